@@ -1,0 +1,26 @@
+// The binary index: an IndexHashTable of 1026 little-endian 32-bit offsets
+// (4104 bytes), then the data region: for each key hash that occurs, in
+// ascending order, a NUL byte and the index lines of that hash; then one
+// more NUL. Slot 0 is 0, slot h + 1 points at the first line of hash h's
+// group (0 when there is none), slot 1025 holds the file's length.
+#ifndef QEV_FORMATS_BINARY_INDEX_H
+#define QEV_FORMATS_BINARY_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qev {
+
+inline constexpr std::size_t kIndexSlots = 1026;
+inline constexpr std::size_t kIndexTableSize = kIndexSlots * 4;  // 4104
+inline constexpr std::size_t kLengthSlot = 1025;
+inline constexpr std::uint16_t kHashMask = 0x3FF;
+
+// The 10-bit hash of a key (upper-cased bytes), read up to its first blank,
+// tab or NUL: v = 1, then v = (v * c mod 65536) XOR c for each byte c, and
+// the hash is v AND 1023. The first byte never counts.
+std::uint16_t indexKeyHash(const char* key);
+
+}  // namespace qev
+
+#endif

@@ -1,0 +1,42 @@
+// The work file's records: one per entry, back to back from offset 0.
+//
+// A record is the TAG file name up to its first CR and a NUL; a location
+// mark (0 none, '(' a line number, '<' a file pointer) and the location as 4
+// little-endian bytes; the key text, followed by CR LF when it holds no CR;
+// and a NUL. The mark and the location may be zero bytes, so readers find
+// them by position, never by searching.
+#ifndef QEV_FORMATS_WORK_RECORD_H
+#define QEV_FORMATS_WORK_RECORD_H
+
+#include <cstdint>
+#include <vector>
+
+#include "run/entry.h"
+#include "run/exit_code.h"
+#include "run/file_stream.h"
+
+namespace qev {
+
+inline constexpr unsigned char kNoLocationMark = 0;
+inline constexpr unsigned char kLineNumberMark = '(';
+inline constexpr unsigned char kFilePointerMark = '<';
+inline constexpr std::size_t kLocationBlockSize = 5;
+// Records are read in pieces of this size; a longer record is read on.
+inline constexpr std::size_t kWorkReadSize = 2000;
+
+// Appends the entry as one record at the work file's end, cutting the
+// entry's tagFile at its first CR first. Returns 0 or kWriteError.
+ExitCode writeWorkRecord(OutputFile& work, Entry& entry);
+
+// Reads the record at the work file's position into `buffer` and leaves the
+// position just after it. Returns 0, -1 at the end of the file, or -2 when
+// a read or a seek fails.
+int readWorkRecord(InputFile& work, std::vector<char>& buffer);
+
+// Sets the entry from the record in `buffer`: tagFile and keyText point into
+// it, keyText cut at its first CR. Returns the record's location mark.
+unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry);
+
+}  // namespace qev
+
+#endif

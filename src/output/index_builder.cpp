@@ -1,0 +1,127 @@
+#include "output/index_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "formats/binary_index.h"
+#include "formats/byte_order.h"
+#include "formats/work_record.h"
+#include "run/console.h"
+#include "run/messages.h"
+#include "run/platform.h"
+#include "scan/byte_scan.h"
+#include "scan/sjis.h"
+
+namespace qev {
+namespace {
+
+// The write pass seeks from record to record, so it reads in small pieces.
+constexpr std::size_t kRecordReadBuffer = 4096;
+
+ExitCode hashEntries(IndexBuild& build, RunState& state) {
+    printProgress(text::kHashPass);
+    for (;;) {
+        ++state.currentLine;
+        std::uint64_t at = tellInput(build.work);
+        int result = readWorkRecord(build.work, build.record);
+        if (result == -2) return kReadError;
+        if (result == -1) break;
+        unsigned char mark;
+        char* key = takeIndexKey(build, state, &mark);
+        if (*key == '\0') continue;
+        printCounter(build.hashedCount, key);
+        std::uint16_t hash = indexKeyHash(key);
+        std::vector<HashBucketEntry>& bucket = build.buckets[hash / kHashesPerBucket];
+        bucket.push_back(HashBucketEntry{at, hash});
+        ++build.hashedCount;
+        if (bucket.size() > kBucketCapacity) return kTooMuchIndexData;
+    }
+    return build.hashedCount == 0 ? kNoValidData : kSuccess;
+}
+
+void sortBuckets(IndexBuild& build, RunState& state) {
+    printProgress(text::kSortPass);
+    for (std::vector<HashBucketEntry>& bucket : build.buckets)
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const HashBucketEntry& a, const HashBucketEntry& b) { return a.hash < b.hash; });
+    printDone(build.hashedCount, state.mode.inputKind == TagList ? text::kTagListKind : text::kIndexKind,
+              text::kSorted);
+}
+
+ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
+    printProgress(text::kWritePass);
+    OutputFile& out = state.output;
+    if (!seekOutput(out, kIndexTableSize)) return kSeekError;
+    std::string line;
+    for (std::vector<HashBucketEntry>& bucket : build.buckets) {
+        int previous = -1;
+        for (const HashBucketEntry& item : bucket) {
+            if (!seekInput(build.work, item.offset)) return kSeekError;
+            if (readWorkRecord(build.work, build.record) != 0) return kReadError;
+            unsigned char mark;
+            char* key = takeIndexKey(build, state, &mark);
+            if (item.hash != previous) {
+                if (!writeOutput(out, "", 1)) return kWriteError;
+                build.table[item.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
+            }
+            previous = item.hash;
+            line = key;
+            line.push_back('=');
+            line += state.entry.tagFile;
+            if (mark != kNoLocationMark) {
+                bool lineNumber = mark == kLineNumberMark;
+                line += lineNumber ? " (" : " <";
+                appendNumber(line, state.entry.location, 7);
+                line.push_back(lineNumber ? ')' : '>');
+            }
+            line += "\r\n";
+            if (!writeOutput(out, line.data(), line.size())) return kWriteError;
+            ++state.entryCount;
+            printCounter(item.hash, key);
+        }
+    }
+    if (!writeOutput(out, "", 1)) return kWriteError;
+    build.table[0] = 0;
+    build.table[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
+    unsigned char bytes[kIndexTableSize];
+    for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, build.table[slot]);
+    if (!seekOutput(out, 0)) return kSeekError;
+    if (!writeOutput(out, bytes, sizeof bytes)) return kWriteError;
+    if (!seekOutputToEnd(out)) return kSeekError;
+    return kSuccess;
+}
+
+}  // namespace
+
+char* takeIndexKey(IndexBuild& build, RunState& state, unsigned char* mark) {
+    *mark = decodeWorkRecord(build.record, state.entry);
+    char* key = skipSet(state.entry.keyText, kBlanks);
+    *findFirstOf(key, kBlanks) = '\0';
+    toUpperSjis(key);
+    return key;
+}
+
+ExitCode buildBinaryIndex(RunState& state) {
+    auto build = std::make_unique<IndexBuild>();
+    int fd = platform::ops().open(state.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
+    if (fd < 0) {
+        printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
+        return kOpenFailed;
+    }
+    attachInput(build->work, fd, kRecordReadBuffer);
+    state.currentLine = 0;
+    state.entryCount = 0;
+    ExitCode code = hashEntries(*build, state);
+    if (code == kSuccess) {
+        sortBuckets(*build, state);
+        code = writeIndexLines(*build, state);
+    }
+    closeInput(build->work);
+    if (code != kSuccess) return code;
+    printDone(state.entryCount, text::kIndexKind, text::kWritten);
+    return kSuccess;
+}
+
+}  // namespace qev

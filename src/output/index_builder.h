@@ -1,0 +1,50 @@
+// The binary index builder. The entries of the analysis phase are in the
+// work file; three passes turn them into the binary index:
+//  - the hash pass reads every work record, takes its key (the first word of
+//    its text, upper-cased) and notes (hash, record offset) in the bucket of
+//    the hash's range (six buckets of 171 hash values, 10899 entries each);
+//  - the sort pass orders each bucket by hash (stable, so lines of one hash
+//    keep the order of the input);
+//  - the write pass reads each record again and writes its index line, group
+//    by group, behind the room of the offset table, then the table itself.
+#ifndef QEV_OUTPUT_INDEX_BUILDER_H
+#define QEV_OUTPUT_INDEX_BUILDER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "run/exit_code.h"
+#include "run/run_state.h"
+
+namespace qev {
+
+inline constexpr std::size_t kHashBuckets = 6;
+inline constexpr std::uint16_t kHashesPerBucket = 171;
+// The 10900th entry of one bucket ends the build.
+inline constexpr std::uint32_t kBucketCapacity = 10899;
+
+struct HashBucketEntry {
+    std::uint64_t offset = 0;  // where the entry's work record starts
+    std::uint16_t hash = 0;
+};
+
+struct IndexBuild {
+    std::vector<HashBucketEntry> buckets[kHashBuckets];
+    std::uint32_t hashedCount = 0;
+    InputFile work;
+    std::vector<char> record;
+    std::uint32_t table[1026] = {};
+};
+
+// Builds the binary index from the work file into the (empty) output.
+// Returns 0, 3, 4, 5, 7 or 9, or kOpenFailed when the work file cannot be
+// opened again.
+ExitCode buildBinaryIndex(RunState& state);
+
+// The key of the work record in build.record, cut in place: the first word
+// of its text, upper-cased; empty when the text has none.
+char* takeIndexKey(IndexBuild& build, RunState& state, unsigned char* mark);
+
+}  // namespace qev
+
+#endif

@@ -1,0 +1,13 @@
+#include "parse/line_report.h"
+
+#include "run/console.h"
+#include "run/messages.h"
+
+namespace qev {
+
+void reportLineError(RunState& state, ExitCode code) {
+    printLineError(state.currentLine, code, state.lineBuffer);
+    printProgress(text::kAnalysis);
+}
+
+}  // namespace qev

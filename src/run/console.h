@@ -1,0 +1,53 @@
+// The console: every banner, summary, progress line, running count, per-line
+// error report and exit message goes through here, and nothing else writes
+// escape sequences or message bytes.
+//
+// Standard error carries the banner, the summary, open failures and exit
+// messages; standard output the progress lines, counts, done lines and
+// per-line reports. Standard output is buffered (flushed before anything goes
+// to standard error, and at the end); on a terminal it is flushed after each
+// line and its running counts are refreshed at most about 30 times a second.
+// On a terminal whose locale is UTF-8 the Shift-JIS text is shown in UTF-8;
+// files and pipes always get the Shift-JIS bytes.
+#ifndef QEV_RUN_CONSOLE_H
+#define QEV_RUN_CONSOLE_H
+
+#include <cstdint>
+#include <string>
+
+#include "run/exit_code.h"
+
+namespace qev {
+
+// Looks at both streams once (terminal? UTF-8 locale?). Without it the
+// console writes plain Shift-JIS, every count, as to a file.
+void startConsole();
+// Writes out what standard output holds.
+void flushConsole();
+
+void printBanner();
+void printUsage();
+// "   入力%sﾌｧｲﾙ名：%s\n   書込%sﾌｧｲﾙ名：%s\n\n"
+void printSummary(const char* inputKind, const char* inputName, const char* outputKind, const char* outputName);
+// "%sﾌｧｲﾙ：%s がｵｰﾌﾟﾝ出来ません." with no line end.
+void printOpenFailure(const char* whichFile, const char* name);
+// The line of an exit code: its message, or for 16 the TAG file name line.
+void printExitMessage(ExitCode code, const char* tagFile);
+
+// "\e[2K\e[80D\e[5m   %s中...\e[m  "
+void printProgress(const char* passName);
+// "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
+void printCounter(std::uint32_t count, const char* name);
+// "\e[2K\e[80D   %05u 個の%sを%sました.\n"
+void printDone(std::uint32_t count, const char* kindName, const char* verb);
+// "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n"
+void printLineError(std::uint32_t line, ExitCode code, const char* shownText);
+// Raw text on standard output (already Shift-JIS).
+void printOut(const std::string& bytes);
+
+// Appends `value` in decimal with at least `digits` digits, zero-padded.
+void appendNumber(std::string& out, std::uint32_t value, int digits);
+
+}  // namespace qev
+
+#endif

@@ -1,0 +1,25 @@
+// The current entry that the list readers fill and the converter and the
+// writers use.
+#ifndef QEV_RUN_ENTRY_H
+#define QEV_RUN_ENTRY_H
+
+#include <cstdint>
+
+namespace qev {
+
+// The one current entry. Its strings point into the buffer that holds the
+// current line or record and are valid until the next one is read.
+struct Entry {
+    char* tagFile = nullptr;       // the TAG file name, or LIST_JUMP
+    char* keyText = nullptr;       // the comment of a TAG entry, the key (and rest) of an index entry
+    char* locationText = nullptr;  // the digits as written; empty when there is no location
+    std::uint16_t locationKind = 0;  // 0 a line number, 1 a file pointer
+    std::uint32_t location = 0;
+};
+
+inline constexpr std::uint16_t kLineNumber = 0;
+inline constexpr std::uint16_t kFilePointer = 1;
+
+}  // namespace qev
+
+#endif

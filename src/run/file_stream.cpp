@@ -1,0 +1,170 @@
+// Buffered reading and writing over the platform table.
+#include "run/file_stream.h"
+
+#include <cstring>
+
+namespace qev {
+namespace {
+
+// Refills an exhausted buffer; false at the end of the file or on failure.
+bool fillInput(InputFile& file) {
+    if (file.failed) return false;
+    file.bufferAt += file.end;
+    file.begin = 0;
+    file.end = 0;
+    long n = platform::ops().read(file.fd, file.buffer.get(), file.capacity);
+    if (n < 0) {
+        file.failed = true;
+        return false;
+    }
+    if (n == 0) {
+        file.atEnd = true;
+        return false;
+    }
+    file.atEnd = false;
+    file.end = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool drain(OutputFile& file) {
+    std::size_t done = 0;
+    while (!file.failed && done < file.used) {
+        long n = platform::ops().write(file.fd, file.buffer.get() + done, file.used - done);
+        if (n <= 0) file.failed = true;
+        else done += static_cast<std::size_t>(n);
+    }
+    file.bufferAt += done;
+    file.used = 0;
+    return !file.failed;
+}
+
+}  // namespace
+
+void attachInput(InputFile& file, int fd, std::size_t capacity) {
+    file = InputFile{};
+    file.fd = fd;
+    file.capacity = capacity;
+    file.buffer.reset(new unsigned char[capacity]);
+}
+
+bool openInput(InputFile& file, const char* path, platform::OpenMode mode) {
+    int fd = platform::ops().open(path, mode);
+    if (fd < 0) return false;
+    attachInput(file, fd);
+    return true;
+}
+
+void closeInput(InputFile& file) {
+    if (file.fd >= 0) platform::ops().close(file.fd);
+    file.fd = -1;
+}
+
+long readInput(InputFile& file, void* target, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(target);
+    std::size_t done = 0;
+    while (done < size) {
+        if (file.begin == file.end && !fillInput(file)) break;
+        std::size_t take = file.end - file.begin;
+        if (take > size - done) take = size - done;
+        std::memcpy(out + done, file.buffer.get() + file.begin, take);
+        file.begin += take;
+        done += take;
+    }
+    if (done == 0 && file.failed) return -1;
+    return static_cast<long>(done);
+}
+
+int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count) {
+    std::size_t done = 0;
+    while (done < limit) {
+        if (file.begin == file.end && !fillInput(file)) break;
+        const unsigned char* from = file.buffer.get() + file.begin;
+        std::size_t avail = file.end - file.begin;
+        if (avail > limit - done) avail = limit - done;
+        const void* lf = std::memchr(from, '\n', avail);
+        std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1 : avail;
+        std::memcpy(target + done, from, take);
+        file.begin += take;
+        done += take;
+        if (lf != nullptr) break;
+    }
+    *count = done;
+    if (done > 0) return 0;
+    return file.failed ? -2 : -1;
+}
+
+std::uint64_t tellInput(const InputFile& file) { return file.bufferAt + file.begin; }
+
+bool seekInput(InputFile& file, std::uint64_t offset) {
+    if (offset >= file.bufferAt && offset <= file.bufferAt + file.end) {
+        file.begin = static_cast<std::size_t>(offset - file.bufferAt);
+        return true;
+    }
+    long long at = platform::ops().seek(file.fd, static_cast<long long>(offset), platform::SeekFrom::Start);
+    if (at < 0) return false;
+    file.bufferAt = static_cast<std::uint64_t>(at);
+    file.begin = 0;
+    file.end = 0;
+    file.atEnd = false;
+    file.failed = false;
+    return true;
+}
+
+void attachOutput(OutputFile& file, int fd) {
+    file = OutputFile{};
+    file.fd = fd;
+    file.buffer.reset(new unsigned char[kStreamBufferSize]);
+}
+
+bool openOutput(OutputFile& file, const char* path, platform::OpenMode mode) {
+    int fd = platform::ops().open(path, mode);
+    if (fd < 0) return false;
+    attachOutput(file, fd);
+    return true;
+}
+
+bool writeOutput(OutputFile& file, const void* data, std::size_t size) {
+    if (file.failed) return false;
+    const auto* from = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        if (file.used == kStreamBufferSize && !drain(file)) return false;
+        std::size_t take = kStreamBufferSize - file.used;
+        if (take > size) take = size;
+        std::memcpy(file.buffer.get() + file.used, from, take);
+        file.used += take;
+        from += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool flushOutput(OutputFile& file) { return drain(file); }
+
+std::uint64_t tellOutput(const OutputFile& file) { return file.bufferAt + file.used; }
+
+bool seekOutput(OutputFile& file, std::uint64_t offset) {
+    if (!drain(file)) return false;
+    long long at = platform::ops().seek(file.fd, static_cast<long long>(offset), platform::SeekFrom::Start);
+    if (at < 0) return false;
+    file.bufferAt = static_cast<std::uint64_t>(at);
+    return true;
+}
+
+bool seekOutputToEnd(OutputFile& file) {
+    if (!drain(file)) return false;
+    long long at = platform::ops().seek(file.fd, 0, platform::SeekFrom::End);
+    if (at < 0) return false;
+    file.bufferAt = static_cast<std::uint64_t>(at);
+    return true;
+}
+
+bool closeOutput(OutputFile& file) {
+    if (file.fd < 0) return !file.failed;
+    bool ok = drain(file);
+    if (platform::ops().close(file.fd) != 0) ok = false;
+    file.fd = -1;
+    if (!ok) file.failed = true;
+    return ok;
+}
+
+}  // namespace qev

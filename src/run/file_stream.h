@@ -1,0 +1,72 @@
+// Buffered files over the platform layer.
+//
+// An InputFile reads through a 64 KiB buffer and knows its position without
+// asking the system, so that reading a list line by line costs one system
+// call per buffer, not per line. An OutputFile collects writes in a buffer of
+// the same size; a failed write is sticky, so the first failure shows at the
+// next checked write, flush or close.
+#ifndef QEV_RUN_FILE_STREAM_H
+#define QEV_RUN_FILE_STREAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "run/platform.h"
+
+namespace qev {
+
+inline constexpr std::size_t kStreamBufferSize = 65536;
+
+struct InputFile {
+    int fd = -1;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t begin = 0;       // next unread byte in buffer
+    std::size_t end = 0;         // bytes held in buffer
+    std::uint64_t bufferAt = 0;  // file offset of buffer[0]
+    bool atEnd = false;          // the last fill found the end of the file
+    bool failed = false;         // a read or seek failed
+};
+
+struct OutputFile {
+    int fd = -1;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t used = 0;
+    std::uint64_t bufferAt = 0;  // file offset at which buffer[0] goes
+    bool failed = false;
+};
+
+// Opens `path` for reading; false when it cannot be opened.
+bool openInput(InputFile& file, const char* path, platform::OpenMode mode = platform::OpenMode::Read);
+// Attaches an already open descriptor, read in pieces of `capacity` bytes.
+void attachInput(InputFile& file, int fd, std::size_t capacity = kStreamBufferSize);
+void closeInput(InputFile& file);
+
+// Reads up to `size` bytes; returns the count, 0 at the end, -1 on failure.
+long readInput(InputFile& file, void* target, std::size_t size);
+
+// Reads bytes up to and including the first LF, at most `limit` bytes, into
+// `target`, and stores their count. Returns 0 (something read), -1 (end of
+// file, nothing read) or -2 (failure, nothing read).
+int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
+
+std::uint64_t tellInput(const InputFile& file);
+bool seekInput(InputFile& file, std::uint64_t offset);
+
+// Opens `path` for writing as the platform mode says; false on failure.
+bool openOutput(OutputFile& file, const char* path, platform::OpenMode mode);
+void attachOutput(OutputFile& file, int fd);
+
+// Each returns false when this or an earlier write has failed.
+bool writeOutput(OutputFile& file, const void* data, std::size_t size);
+bool flushOutput(OutputFile& file);
+std::uint64_t tellOutput(const OutputFile& file);
+bool seekOutput(OutputFile& file, std::uint64_t offset);
+bool seekOutputToEnd(OutputFile& file);
+// Flushes and closes; false when anything failed. The file is closed either way.
+bool closeOutput(OutputFile& file);
+
+}  // namespace qev
+
+#endif

@@ -1,0 +1,166 @@
+#include "run/run_driver.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "formats/byte_order.h"
+#include "output/index_builder.h"
+#include "parse/index_list_reader.h"
+#include "parse/tag_list_reader.h"
+#include "run/console.h"
+#include "run/messages.h"
+#include "run/platform.h"
+
+namespace qev {
+namespace {
+
+const char* kindName(bool index, bool binary) {
+    if (index) return text::kIndexKind;
+    if (binary) return text::kBatchListKind;
+    return text::kTagKind;
+}
+
+std::string makeWorkFileName(unsigned long pid) {
+    std::string name = "QEV#";
+    appendNumber(name, static_cast<std::uint32_t>(pid % 10000000u), 7);
+    return name;
+}
+
+ExitCode writePreamble(RunState& state) {
+    const RunMode& mode = state.mode;
+    if (mode.outputFormat == Text) {
+        std::string block;
+        if (mode.outputKind == TagList)
+            for (const char* line : text::kTagListComment) block += sjis(line) + "\r\n";
+        else
+            for (const char* line : text::kIndexComment) block += sjis(line) + "\r\n";
+        block += "\r\n";
+        if (!writeOutput(state.output, block.data(), block.size())) return kWriteError;
+    } else if (mode.outputKind == TagList) {
+        // A placeholder; the finished header is written over it at the end.
+        if (!writeOutput(state.output, state.inputHeader, kBatchHeaderSize)) return kWriteError;
+    }
+    return kSuccess;
+}
+
+ExitCode writeBatchHeader(RunState& state) {
+    std::memcpy(state.outputHeader + kMagicOffset, kBatchMagic, kMagicSize);
+    if (readU16le(state.outputHeader + kRecordCountOffset) == 0) return kNoValidData;
+    if (!seekOutput(state.output, 0)) return kSeekError;
+    if (!writeOutput(state.output, state.outputHeader, kBatchHeaderSize)) return kWriteError;
+    return kSuccess;
+}
+
+int runSteps(RunState& state, int argc, const char* const* argv) {
+    printBanner();
+    if (parseCommandLine(argc, argv, state.mode) != 0) return exitWithMessage(state, kUsage);
+    if (!openInput(state.input, state.mode.inputName.c_str())) {
+        printOpenFailure(text::kInputFile, state.mode.inputName.c_str());
+        return exitWithMessage(state, kOpenFailed);
+    }
+    ExitCode code = detectInputForm(state);
+    if (code == kSuccess) code = openOutputFile(state);
+    if (code != kSuccess) return exitWithMessage(state, code);
+    writeU16le(state.outputHeader + kRecordCountOffset, 0);
+    writeU16le(state.outputHeader + kFileCountOffset, 0);
+
+    code = runAnalysisPhase(state);
+    if (code == kSuccess && state.mode.outputKind == IndexList && state.mode.outputFormat == Binary)
+        code = buildBinaryIndex(state);
+    if (code == kSuccess && !closeOutput(state.output)) code = kWriteError;
+    if (code != kSuccess) return exitWithMessage(state, code);
+    if (!state.mode.workDump) platform::ops().remove(state.workFileName.c_str());
+    return exitWithMessage(state, kSuccess);
+}
+
+}  // namespace
+
+ExitCode detectInputForm(RunState& state) {
+    RunMode& mode = state.mode;
+    long n = readInput(state.input, state.lineBuffer, kLineBufferSize);
+    if (n <= 0) return kReadError;
+    if (!seekInput(state.input, 0)) return kSeekError;
+    auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
+    bool hasNul = std::memchr(bytes, 0, static_cast<std::size_t>(n)) != nullptr;
+    if (mode.modeFlags & kInputIndex) {
+        if (readU16le(bytes) == 0) mode.modeFlags |= kInputBinary;
+        else if (hasNul) return kNotBinaryIndex;
+    } else {
+        if (hasBatchMagic(bytes)) mode.modeFlags |= kInputBinary;
+        else if (hasNul) return kBadBatchList;
+    }
+    printSummary(kindName(mode.modeFlags & kInputIndex, mode.modeFlags & kInputBinary), mode.inputName.c_str(),
+                 kindName(mode.modeFlags & kOutputIndex, mode.modeFlags & kOutputBinary), mode.outputName.c_str());
+    return kSuccess;
+}
+
+ExitCode openOutputFile(RunState& state) {
+    const char* name = state.mode.outputName.c_str();
+    platform::FileIdentity byName, input, output;
+    if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
+    if (platform::ops().identifyOpen(state.input.fd, &input) != 0) return kSeekError;
+    int fd = platform::ops().open(name, platform::OpenMode::WriteKeep);
+    bool refused = fd < 0;
+    if (!refused) {
+        if (platform::ops().identifyOpen(fd, &output) != 0) refused = true;
+        else if (output.device == input.device && output.inode == input.inode) refused = true;
+        else if (output.regular && platform::ops().truncate(fd) != 0) refused = true;
+        if (refused) platform::ops().close(fd);
+    }
+    if (refused) {
+        printOpenFailure(text::kOutputFile, name);
+        return kOpenFailed;
+    }
+    attachOutput(state.output, fd);
+    return kSuccess;
+}
+
+ExitCode runAnalysisPhase(RunState& state) {
+    state.workFileName = makeWorkFileName(platform::ops().processId());
+    if (!openOutput(state.workFile, state.workFileName.c_str(), platform::OpenMode::WriteNew)) {
+        printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
+        return kOpenFailed;
+    }
+    ExitCode code = writePreamble(state);
+    if (code != kSuccess) return code;
+    state.currentLine = 0;
+    state.entryCount = 0;
+    printProgress(text::kAnalysis);
+    code = state.mode.inputKind == IndexList ? readIndexList(state) : readTagList(state);
+    if (code != kSuccess) return code;
+    if (!closeOutput(state.workFile)) return kWriteError;
+    if (state.mode.outputKind == TagList && state.mode.outputFormat == Binary) {
+        code = writeBatchHeader(state);
+        if (code != kSuccess) return code;
+    }
+    printDone(state.entryCount, text::kTagKind, text::kAnalysed);
+    return kSuccess;
+}
+
+int exitWithMessage(RunState& state, ExitCode code) {
+    if (code != kSuccess) {
+        // Nothing is undone: the output and the work file keep what was written.
+        if (state.output.fd >= 0) flushOutput(state.output);
+        if (state.workFile.fd >= 0) closeOutput(state.workFile);
+    }
+    if (code != kOpenFailed) printExitMessage(code, state.entry.tagFile != nullptr ? state.entry.tagFile : "");
+    flushConsole();
+    return code;
+}
+
+int runQev(int argc, const char* const* argv) {
+    startConsole();
+    std::unique_ptr<RunState> state;
+    try {
+        state = std::make_unique<RunState>();
+        return runSteps(*state, argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (state) return exitWithMessage(*state, kNoMemory);
+        printExitMessage(kNoMemory, "");
+        flushConsole();
+        return kNoMemory;
+    }
+}
+
+}  // namespace qev

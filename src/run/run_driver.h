@@ -1,0 +1,38 @@
+// The run driver: one run from the banner to the exit message.
+//
+// It parses the command line, opens the input, tells a text list from a
+// binary one, opens the output (refusing an output that is the input file
+// under any name), runs the analysis phase and, for a binary index, the build
+// phase, and ends every run through one exit routine.
+#ifndef QEV_RUN_RUN_DRIVER_H
+#define QEV_RUN_RUN_DRIVER_H
+
+#include "run/exit_code.h"
+#include "run/run_state.h"
+
+namespace qev {
+
+// Runs QEV with the given arguments (the program's path first) and returns
+// the exit status: an ExitCode 0 to 17, or 255 after an open failure.
+int runQev(int argc, const char* const* argv);
+
+// Reads the first 2000 bytes of the input, sets the input-binary bit of
+// modeFlags and prints the summary. Returns 0, 3, 4, 10 or 15.
+ExitCode detectInputForm(RunState& state);
+
+// Opens the output for writing without truncating it, refuses it with an
+// open-failure report when it is the input file itself, and truncates it
+// otherwise (a regular file only). Returns 0, 3 or kOpenFailed.
+ExitCode openOutputFile(RunState& state);
+
+// Creates the work file, writes the output's preamble, runs the list reader
+// and finishes a binary TAG list header. Returns 0 or the reader's code.
+ExitCode runAnalysisPhase(RunState& state);
+
+// Prints the message of `code`, writes out what the output and the work file
+// hold, and returns the exit status.
+int exitWithMessage(RunState& state, ExitCode code);
+
+}  // namespace qev
+
+#endif

@@ -1,0 +1,75 @@
+#include "run/run_mode.h"
+
+namespace qev {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The letter of a one-letter argument part: `text` must hold exactly one
+// character, else 0.
+char singleLetter(const char* text) {
+    if (text[0] == '\0' || text[1] != '\0') return 0;
+    return upper(text[0]);
+}
+
+}  // namespace
+
+int parseCommandLine(int argc, const char* const* argv, RunMode& mode) {
+    if (argc < 2) return -1;
+    const char* modeArg = argv[1];
+    const char* defaultInput = nullptr;
+    switch (upper(modeArg[0])) {
+    case 'I': mode.inputKind = IndexList; defaultInput = "ZELKO.IDX"; break;
+    case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
+    default: return -1;
+    }
+    const char* extension = nullptr;
+    switch (upper(modeArg[1])) {
+    case 'B': mode.outputFormat = Binary; break;
+    case 'T': mode.outputFormat = Text; extension = ".TXT"; break;
+    default: return -1;
+    }
+    switch (singleLetter(modeArg + 2)) {
+    case 'I': mode.outputKind = IndexList; if (mode.outputFormat == Binary) extension = ".BDX"; break;
+    case 'T': mode.outputKind = TagList; if (mode.outputFormat == Binary) extension = ".KGL"; break;
+    default: return -1;
+    }
+
+    bool haveInput = false;
+    bool haveOutput = false;
+    for (int i = 2; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' || arg[0] == '/') {
+            switch (singleLetter(arg + 1)) {
+            case 'D': mode.workDump = 1; break;
+            case 'L': mode.conversion = Line; break;
+            case 'P': mode.conversion = Pointer; break;
+            default: return -1;
+            }
+        } else if (!haveInput) {
+            mode.inputName = arg;
+            haveInput = !mode.inputName.empty();
+        } else if (!haveOutput) {
+            mode.outputName = arg;
+            haveOutput = !mode.outputName.empty();
+        } else {
+            return -1;
+        }
+    }
+    if (!haveInput) mode.inputName = defaultInput;
+    if (!haveOutput) {
+        // Only a "." in the last path component starts an extension.
+        std::string name = mode.inputName;
+        std::size_t slash = name.rfind('/');
+        std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+        mode.outputName = name + extension;
+    }
+    if (mode.outputKind == TagList && mode.outputFormat == Binary) mode.conversion = Pointer;
+    if (mode.inputKind == IndexList) mode.modeFlags |= kInputIndex;
+    if (mode.outputFormat == Binary) mode.modeFlags |= kOutputBinary;
+    if (mode.outputKind == IndexList) mode.modeFlags |= kOutputIndex;
+    return 0;
+}
+
+}  // namespace qev

@@ -1,0 +1,43 @@
+// The command line: QEV MODE [NAME | OPTION] ...
+//
+// MODE is three letters in any case: the input kind (T or I), the output
+// format (B or T) and the output kind (T or I). An option is "-" or "/" and
+// one of L, P, D. The first other argument is the input name, the second the
+// output name; a third is refused. File names have no length limit.
+#ifndef QEV_RUN_RUN_MODE_H
+#define QEV_RUN_RUN_MODE_H
+
+#include <cstdint>
+#include <string>
+
+namespace qev {
+
+enum ListKind : std::int16_t { TagList = 0, IndexList = 1 };
+enum OutputFormat : std::int16_t { Text = 0, Binary = 1 };
+enum ConversionOption : std::int16_t { None = 0, Line = 1, Pointer = 2 };
+
+// Bits of `modeFlags`.
+inline constexpr std::uint16_t kInputBinary = 1;
+inline constexpr std::uint16_t kInputIndex = 2;
+inline constexpr std::uint16_t kOutputBinary = 4;
+inline constexpr std::uint16_t kOutputIndex = 8;
+
+struct RunMode {
+    std::int16_t inputKind = -1;
+    std::int16_t outputFormat = -1;
+    std::int16_t outputKind = -1;
+    ConversionOption conversion = None;
+    std::uint16_t workDump = 0;
+    std::uint16_t modeFlags = 0;
+    std::string inputName;
+    std::string outputName;
+};
+
+// Fills `mode` from the arguments (the program's path first). Returns 0 when
+// the command line is accepted, -1 when it is refused (the caller then shows
+// the usage text). Only the input-binary bit of `modeFlags` is left open.
+int parseCommandLine(int argc, const char* const* argv, RunMode& mode);
+
+}  // namespace qev
+
+#endif

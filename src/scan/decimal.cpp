@@ -1,0 +1,16 @@
+#include "scan/decimal.h"
+
+namespace qev {
+
+bool parseDecimal(const char* text, std::uint32_t* value) {
+    std::uint64_t total = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        total = total * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (total > 0xFFFFFFFFu) return false;
+    }
+    *value = static_cast<std::uint32_t>(total);
+    return true;
+}
+
+}  // namespace qev

@@ -1,0 +1,26 @@
+// Reading the lines of a text list into the shared line buffer.
+#ifndef QEV_SCAN_LINE_READER_H
+#define QEV_SCAN_LINE_READER_H
+
+#include <cstddef>
+
+#include "run/file_stream.h"
+
+namespace qev {
+
+// The shared line buffer holds a line of at most 1999 bytes and its NUL.
+inline constexpr std::size_t kLineBufferSize = 2000;
+inline constexpr int kLineRead = 0;
+inline constexpr int kEndOfInput = -1;
+inline constexpr int kReadFailed = -2;
+
+// Reads the next line (bytes up to and including LF, at most 1999) into
+// `buffer`, NUL-terminated, keeping its CR LF. NUL bytes where a line would
+// begin are passed over one at a time, as between the groups of a binary
+// index. A Ctrl-Z at the start of a line ends the input. Returns kLineRead,
+// kEndOfInput or kReadFailed.
+int readLine(InputFile& input, char* buffer);
+
+}  // namespace qev
+
+#endif
