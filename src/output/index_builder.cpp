@@ -53,6 +53,7 @@ void sortBuckets(IndexBuild& build, RunState& state) {
 ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     printProgress(text::kWritePass);
     OutputFile& out = state.output;
+    if (!flushOutput(out)) return kWriteError;
     if (!seekOutput(out, kIndexTableSize)) return kSeekError;
     std::string line;
     for (std::vector<HashBucketEntry>& bucket : build.buckets) {
@@ -87,6 +88,9 @@ ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     build.table[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
     unsigned char bytes[kIndexTableSize];
     for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, build.table[slot]);
+    // The lines still buffered are written first, so a full disk shows as a
+    // write error, not as a failed seek.
+    if (!flushOutput(out)) return kWriteError;
     if (!seekOutput(out, 0)) return kSeekError;
     if (!writeOutput(out, bytes, sizeof bytes)) return kWriteError;
     if (!seekOutputToEnd(out)) return kSeekError;

@@ -47,6 +47,9 @@ ExitCode writePreamble(RunState& state) {
 ExitCode writeBatchHeader(RunState& state) {
     std::memcpy(state.outputHeader + kMagicOffset, kBatchMagic, kMagicSize);
     if (readU16le(state.outputHeader + kRecordCountOffset) == 0) return kNoValidData;
+    // The records still buffered are written first, so a full disk shows as
+    // a write error, not as a failed seek.
+    if (!flushOutput(state.output)) return kWriteError;
     if (!seekOutput(state.output, 0)) return kSeekError;
     if (!writeOutput(state.output, state.outputHeader, kBatchHeaderSize)) return kWriteError;
     return kSuccess;
