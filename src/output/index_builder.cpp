@@ -92,7 +92,7 @@ ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     // write error, not as a failed seek.
     if (!flushOutput(out)) return kWriteError;
     if (!seekOutput(out, 0)) return kSeekError;
-    if (!writeOutput(out, bytes, sizeof bytes)) return kWriteError;
+    if (!writeOutput(out, bytes, sizeof bytes) || !flushOutput(out)) return kWriteError;
     if (!seekOutputToEnd(out)) return kSeekError;
     return kSuccess;
 }

@@ -70,7 +70,8 @@ long readInput(InputFile& file, void* target, std::size_t size) {
         file.begin += take;
         done += take;
     }
-    if (done == 0 && file.failed) return -1;
+    // A failed read is reported even when some bytes came before it.
+    if (file.failed) return -1;
     return static_cast<long>(done);
 }
 
@@ -89,8 +90,8 @@ int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t*
         if (lf != nullptr) break;
     }
     *count = done;
-    if (done > 0) return 0;
-    return file.failed ? -2 : -1;
+    if (file.failed) return -2;
+    return done > 0 ? 0 : -1;
 }
 
 std::uint64_t tellInput(const InputFile& file) { return file.bufferAt + file.begin; }

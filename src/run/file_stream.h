@@ -43,12 +43,13 @@ bool openInput(InputFile& file, const char* path, platform::OpenMode mode = plat
 void attachInput(InputFile& file, int fd, std::size_t capacity = kStreamBufferSize);
 void closeInput(InputFile& file);
 
-// Reads up to `size` bytes; returns the count, 0 at the end, -1 on failure.
+// Reads up to `size` bytes; returns the count, 0 at the end, -1 when a read
+// fails (also after some bytes).
 long readInput(InputFile& file, void* target, std::size_t size);
 
 // Reads bytes up to and including the first LF, at most `limit` bytes, into
 // `target`, and stores their count. Returns 0 (something read), -1 (end of
-// file, nothing read) or -2 (failure, nothing read).
+// file, nothing read) or -2 (a read failed).
 int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
 
 std::uint64_t tellInput(const InputFile& file);

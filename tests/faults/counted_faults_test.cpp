@@ -1,0 +1,247 @@
+// Counted fault injection: for N = 1, 2, 3 ... the Nth open, read, write,
+// seek or close of a whole run fails (once, or from then on), and the run must
+// end with the code that the failing step calls for, never with success
+// unless the step is one whose failure the program rightly shrugs off, and
+// never crash. The loop for an operation ends at the first run that reaches
+// no Nth call.
+//
+// The runs happen in this process through runQev, in a scratch directory,
+// with the platform table wrapped; the console (descriptors 1 and 2) is
+// silenced and not counted.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/platform.h"
+#include "run/run_driver.h"
+
+namespace {
+
+using qev::platform::Ops;
+
+enum class Op { Open, Read, Write, Seek, Close };
+const char* opName(Op op) {
+    switch (op) {
+    case Op::Open: return "open";
+    case Op::Read: return "read";
+    case Op::Write: return "write";
+    case Op::Seek: return "seek";
+    case Op::Close: return "close";
+    }
+    return "?";
+}
+
+// What kind of file a descriptor or path is, for the expected outcome.
+enum class FileRole { Input, Output, WorkFile, TagFile };
+
+struct Injector {
+    Op op = Op::Open;
+    int failAt = 0;         // the Nth counted call fails; 0: none
+    bool persistent = false;
+    int calls = 0;
+    bool hit = false;
+    FileRole firstRole = FileRole::Input;  // role of the file of the first failure
+    bool firstWasReading = false;          // the first failing close was of a file read
+    std::map<int, std::string> paths;      // open descriptors
+    std::set<int> reading;                 // descriptors opened for reading
+    std::string inputName;
+    std::string outputName;
+};
+
+Injector injector;
+
+FileRole roleOf(const std::string& path) {
+    if (path.rfind("QEV#", 0) == 0) return FileRole::WorkFile;
+    if (path == injector.inputName) return FileRole::Input;
+    if (path == injector.outputName) return FileRole::Output;
+    return FileRole::TagFile;
+}
+
+// Counts a call of `op` on a file of the given role; true when it must fail.
+bool shouldFail(Op op, FileRole role) {
+    if (op != injector.op) return false;
+    ++injector.calls;
+    bool fail = injector.calls == injector.failAt || (injector.persistent && injector.failAt > 0 && injector.calls > injector.failAt);
+    if (fail && !injector.hit) {
+        injector.hit = true;
+        injector.firstRole = role;
+    }
+    return fail;
+}
+
+FileRole roleOfFd(int fd) {
+    auto found = injector.paths.find(fd);
+    return found == injector.paths.end() ? FileRole::TagFile : roleOf(found->second);
+}
+
+int faultyOpen(const char* path, qev::platform::OpenMode mode) {
+    if (shouldFail(Op::Open, roleOf(path))) return -1;
+    int fd = qev::platform::systemOps().open(path, mode);
+    if (fd >= 0) {
+        injector.paths[fd] = path;
+        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow;
+        if (forReading) injector.reading.insert(fd);
+        else injector.reading.erase(fd);
+    }
+    return fd;
+}
+long faultyRead(int fd, void* buffer, std::size_t size) {
+    if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().read(fd, buffer, size);
+}
+long faultyWrite(int fd, const void* buffer, std::size_t size) {
+    if (fd == 1 || fd == 2) return static_cast<long>(size);
+    if (shouldFail(Op::Write, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().write(fd, buffer, size);
+}
+long long faultySeek(int fd, long long offset, qev::platform::SeekFrom from) {
+    if (shouldFail(Op::Seek, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().seek(fd, offset, from);
+}
+int faultyClose(int fd) {
+    FileRole role = roleOfFd(fd);
+    bool forReading = injector.reading.count(fd) == 1;
+    injector.paths.erase(fd);
+    injector.reading.erase(fd);
+    int result = qev::platform::systemOps().close(fd);
+    bool wasHit = injector.hit;
+    if (shouldFail(Op::Close, role)) {
+        if (!wasHit) injector.firstWasReading = forReading;
+        return -1;
+    }
+    return result;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class CountedFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qev-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        home_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_EQ(mkdir("DOCS", 0755), 0);
+        writeAll("DOCS/MEMO.TXT", "first line\r\nsecond line\r\nthird line\r\n");
+        writeAll("NOTE.TXT", "alpha\nbeta\ngamma\ndelta\n");
+        writeAll("list.tgl",
+                 "; a comment\r\nDOCS\\MEMO.TXT(2):second\r\nnote.txt<6>:beta\r\nNOTE.TXT 3 gamma\r\n"
+                 "LIST_JUMP:other\r\nBAD.TXT(x)\r\n");
+        writeAll("list.idx",
+                 "; index\r\nSecond = DOCS\\MEMO.TXT (2)\r\nbeta = note.txt <6>\r\n$TITLE = text\r\n"
+                 "gamma = NOTE.TXT (3) more\r\nBROKEN\r\n");
+        // Binary forms made by a clean run.
+        saved_ = qev::platform::ops();
+        qev::platform::ops().write = faultyWrite;  // silence only; no fault planned
+        ASSERT_EQ(run({"TBT", "list.tgl", "list.kgl"}), 0);
+        ASSERT_EQ(run({"IBI", "list.idx", "list.bdx"}), 0);
+        qev::platform::ops() = saved_;
+    }
+    void TearDown() override {
+        qev::platform::ops() = saved_;
+        ASSERT_EQ(chdir(home_.c_str()), 0);
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static int run(std::vector<std::string> args) {
+        std::vector<const char*> argv = {"qev"};
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        int status = qev::runQev(static_cast<int>(argv.size()), argv.data());
+        // Leave no work file behind for the next run.
+        std::string command = "rm -f QEV#*";
+        (void)std::system(command.c_str());
+        return status;
+    }
+
+    // The outcomes a first failure of `op` on a file of `role` may give.
+    static std::set<int> allowed(Op op, FileRole role, bool reading, bool persistent) {
+        switch (op) {
+        case Op::Open:
+            // A TAG file that cannot be opened leaves the entry unconverted or
+            // its time 0; the list, the output and the work file end the run.
+            if (role == FileRole::TagFile) return persistent ? std::set<int>{0, 255} : std::set<int>{0};
+            return {255};
+        case Op::Read: return {4};
+        case Op::Write: return {9};
+        case Op::Seek: return {3, 4};
+        case Op::Close:
+            // A TAG file closed after reading its time: 8. A file that was
+            // only read loses nothing by a failed close; a written one does.
+            if (!reading) return {9};
+            if (persistent) return role == FileRole::TagFile ? std::set<int>{0, 8, 9} : std::set<int>{0, 9};
+            return role == FileRole::TagFile ? std::set<int>{0, 8} : std::set<int>{0};
+        }
+        return {};
+    }
+
+    std::string dir_;
+    std::string home_;
+    Ops saved_{};
+};
+
+TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"TTT", "list.tgl", "out.txt", "-P"}, {"TTI", "list.tgl", "out.txt", "-L"},
+        {"TBT", "list.tgl", "out.kgl"},       {"TBI", "list.tgl", "out.bdx", "-P"},
+        {"ITT", "list.idx", "out.txt", "-P"}, {"ITI", "list.bdx", "out.txt", "-L"},
+        {"IBT", "list.bdx", "out.kgl"},       {"IBI", "list.idx", "out.bdx", "-D"},
+        {"TTT", "list.kgl", "out.txt", "-L"}, {"TBI", "list.kgl", "out.bdx"},
+        {"TTI", "list.tgl", "out.txt", "-D"},
+    };
+    const std::string inputs[] = {"list.tgl", "list.idx", "list.kgl", "list.bdx"};
+    std::map<std::string, std::string> before;
+    for (const std::string& name : inputs) before[name] = readAll(name);
+
+    for (const auto& command : commands) {
+        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close}) {
+            for (bool persistent : {false, true}) {
+                for (int n = 1;; ++n) {
+                    injector = Injector{};
+                    injector.op = op;
+                    injector.failAt = n;
+                    injector.persistent = persistent;
+                    injector.inputName = command[1];
+                    injector.outputName = command[2];
+                    Ops& ops = qev::platform::ops();
+                    ops.open = faultyOpen;
+                    ops.read = faultyRead;
+                    ops.write = faultyWrite;
+                    ops.seek = faultySeek;
+                    ops.close = faultyClose;
+                    int status = run(command);
+                    qev::platform::ops() = saved_;
+                    if (!injector.hit) break;
+                    std::set<int> ok = allowed(op, injector.firstRole, injector.firstWasReading, persistent);
+                    EXPECT_TRUE(ok.count(status) == 1)
+                        << command[0] << " " << command[1] << ": " << opName(op) << " #" << n
+                        << (persistent ? " and after" : " once") << " gave status " << status;
+                    for (const std::string& name : inputs)
+                        ASSERT_EQ(readAll(name), before[name]) << name << " changed by " << command[0];
+                    ASSERT_LT(n, 10000) << "runaway loop";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
