@@ -77,6 +77,14 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     return exitWithMessage(state, kSuccess);
 }
 
+// Closes what is still open once the run has ended and its message is out,
+// so that a caller running QEV more than once keeps no descriptors.
+void releaseFiles(RunState& state) {
+    closeInput(state.input);
+    if (state.output.fd >= 0) closeOutput(state.output);
+    if (state.workFile.fd >= 0) closeOutput(state.workFile);
+}
+
 }  // namespace
 
 ExitCode detectInputForm(RunState& state) {
@@ -157,9 +165,15 @@ int runQev(int argc, const char* const* argv) {
     std::unique_ptr<RunState> state;
     try {
         state = std::make_unique<RunState>();
-        return runSteps(*state, argc, argv);
+        int status = runSteps(*state, argc, argv);
+        releaseFiles(*state);
+        return status;
     } catch (const std::bad_alloc&) {
-        if (state) return exitWithMessage(*state, kNoMemory);
+        if (state) {
+            int status = exitWithMessage(*state, kNoMemory);
+            releaseFiles(*state);
+            return status;
+        }
         printExitMessage(kNoMemory, "");
         flushConsole();
         return kNoMemory;

@@ -24,6 +24,7 @@
 
 #include "run/platform.h"
 #include "run/run_driver.h"
+#include "faults/in_process_run.h"
 
 namespace {
 
@@ -122,55 +123,13 @@ int faultyClose(int fd) {
     return result;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-class CountedFaults : public ::testing::Test {
+class CountedFaults : public qevtest::InProcessScratch {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qev-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        ASSERT_EQ(mkdir("DOCS", 0755), 0);
-        writeAll("DOCS/MEMO.TXT", "first line\r\nsecond line\r\nthird line\r\n");
-        writeAll("NOTE.TXT", "alpha\nbeta\ngamma\ndelta\n");
-        writeAll("list.tgl",
-                 "; a comment\r\nDOCS\\MEMO.TXT(2):second\r\nnote.txt<6>:beta\r\nNOTE.TXT 3 gamma\r\n"
-                 "LIST_JUMP:other\r\nBAD.TXT(x)\r\n");
-        writeAll("list.idx",
-                 "; index\r\nSecond = DOCS\\MEMO.TXT (2)\r\nbeta = note.txt <6>\r\n$TITLE = text\r\n"
-                 "gamma = NOTE.TXT (3) more\r\nBROKEN\r\n");
-        // Binary forms made by a clean run.
-        saved_ = qev::platform::ops();
-        qev::platform::ops().write = faultyWrite;  // silence only; no fault planned
-        ASSERT_EQ(run({"TBT", "list.tgl", "list.kgl"}), 0);
-        ASSERT_EQ(run({"IBI", "list.idx", "list.bdx"}), 0);
-        qev::platform::ops() = saved_;
-    }
-    void TearDown() override {
-        qev::platform::ops() = saved_;
-        ASSERT_EQ(chdir(home_.c_str()), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    static int run(std::vector<std::string> args) {
-        std::vector<const char*> argv = {"qev"};
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        int status = qev::runQev(static_cast<int>(argv.size()), argv.data());
-        // Leave no work file behind for the next run.
-        std::string command = "rm -f QEV#*";
-        (void)std::system(command.c_str());
-        return status;
+        InProcessScratch::SetUp();
+        // Binary forms made by clean runs.
+        ASSERT_EQ(qevtest::runInProcess({"TBT", "list.tgl", "list.kgl"}), 0);
+        ASSERT_EQ(qevtest::runInProcess({"IBI", "list.idx", "list.bdx"}), 0);
     }
 
     // The outcomes a first failure of `op` on a file of `role` may give.
@@ -194,9 +153,6 @@ protected:
         return {};
     }
 
-    std::string dir_;
-    std::string home_;
-    Ops saved_{};
 };
 
 TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
@@ -210,7 +166,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
     };
     const std::string inputs[] = {"list.tgl", "list.idx", "list.kgl", "list.bdx"};
     std::map<std::string, std::string> before;
-    for (const std::string& name : inputs) before[name] = readAll(name);
+    for (const std::string& name : inputs) before[name] = qevtest::readAll(name);
 
     for (const auto& command : commands) {
         for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close}) {
@@ -225,18 +181,19 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     Ops& ops = qev::platform::ops();
                     ops.open = faultyOpen;
                     ops.read = faultyRead;
-                    ops.write = faultyWrite;
+                    ops.write = faultyWrite;  // also keeps the console silent
                     ops.seek = faultySeek;
                     ops.close = faultyClose;
-                    int status = run(command);
+                    int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
+                    qev::platform::ops().write = qevtest::silentWrite;
                     if (!injector.hit) break;
                     std::set<int> ok = allowed(op, injector.firstRole, injector.firstWasReading, persistent);
                     EXPECT_TRUE(ok.count(status) == 1)
                         << command[0] << " " << command[1] << ": " << opName(op) << " #" << n
                         << (persistent ? " and after" : " once") << " gave status " << status;
                     for (const std::string& name : inputs)
-                        ASSERT_EQ(readAll(name), before[name]) << name << " changed by " << command[0];
+                        ASSERT_EQ(qevtest::readAll(name), before[name]) << name << " changed by " << command[0];
                     ASSERT_LT(n, 10000) << "runaway loop";
                 }
             }
