@@ -1,0 +1,269 @@
+// The command line: mode letters, options, file names, the usage text of a
+// rejected command line, default input names and derived output names.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+// A one-entry text TAG list and a TAG file of three lines of 4 bytes.
+const Bytes kOneEntryList = crlf({"DOC.TXT(3):x", "DOC.TXT<5>:y"});
+const Bytes kThreeLines = "ab\r\ncd\r\nef\r\n";
+const Bytes kTextIndex = crlf({"KEY = DOC.TXT (1)"});
+
+struct RejectedCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+TEST(CommandLine, RejectedCommandLinesPrintTheUsageTextAndEndWithStatus1) {
+    const RejectedCase cases[] = {
+        {"no argument", {}},
+        {"empty mode", {""}},
+        {"mode of four letters", {"TBIX"}},
+        {"mode of two letters", {"TB"}},
+        {"mode of one letter", {"T"}},
+        {"unknown input kind", {"XTT"}},
+        {"unknown output format", {"TXT"}},
+        {"unknown output kind", {"TTX"}},
+        {"a word for a letter", {"TAG"}},
+        {"option before the mode", {"-L", "TTT"}},
+        {"file name before the mode", {"LIST.DAT", "TTT"}},
+        {"lone dash", {"TTT", "-"}},
+        {"unknown option", {"TTT", "-X"}},
+        {"option word", {"TTT", "-Line"}},
+        {"double dash", {"TTT", "--"}},
+        {"two option letters", {"TTT", "/LP"}},
+        {"name that begins with a dash", {"TTT", "-LIST.DAT"}},
+        {"three names", {"TTT", "LIST.DAT", "OUT.TXT", "THIRD"}},
+        {"three names around options", {"TTT", "-L", "LIST.DAT", "/D", "OUT.TXT", "-P", "THIRD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.write("LIST.DAT", kOneEntryList);
+        scratch.write("DOC.TXT", kThreeLines);
+        RunResult r = scratch.run(c.args);
+        EXPECT_EQ(r.status, 1);
+        expectBytes(std::string(c.name) + ": stderr", usageFailure(), r.err);
+        expectBytes(std::string(c.name) + ": stdout", "", r.out);
+        EXPECT_EQ(scratch.list(), (std::vector<std::string>{"DOC.TXT", "LIST.DAT"}))
+            << c.name << ": a rejected command line creates no file";
+    }
+}
+
+struct ModeCase {
+    const char* mode;
+    bool indexInput;
+    Bytes inputKind;
+    Bytes outputKind;
+    const char* derivedName;
+};
+
+// The derived output name is made a directory, so the run stops at the output
+// open and the summary shows how the mode was read without running a conversion.
+TEST(CommandLine, EveryModeNamesItsKindsAndItsDerivedOutput) {
+    const ModeCase cases[] = {
+        {"TTT", false, tagKind(), tagKind(), "LIST.TXT"},
+        {"tti", false, tagKind(), indexKind(), "LIST.TXT"},
+        {"TbT", false, tagKind(), batchKind(), "LIST.KGL"},
+        {"tbi", false, tagKind(), indexKind(), "LIST.BDX"},
+        {"ITT", true, indexKind(), tagKind(), "LIST.TXT"},
+        {"iTi", true, indexKind(), indexKind(), "LIST.TXT"},
+        {"IBT", true, indexKind(), batchKind(), "LIST.KGL"},
+        {"Ibi", true, indexKind(), indexKind(), "LIST.BDX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Scratch scratch;
+        scratch.write("LIST.DAT", c.indexInput ? kTextIndex : kOneEntryList);
+        scratch.mkdir(c.derivedName);
+        RunResult r = scratch.run({c.mode, "LIST.DAT"});
+        EXPECT_EQ(r.status, 255);
+        expectBytes(std::string(c.mode) + ": stderr",
+                    banner() + summary(c.inputKind, "LIST.DAT", c.outputKind, c.derivedName) +
+                        openFailure("出力", c.derivedName),
+                    r.err);
+        expectBytes(std::string(c.mode) + ": stdout", "", r.out);
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
+struct DerivedCase {
+    const char* mode;
+    const char* input;
+    const char* derived;
+    std::vector<std::string> dirs;
+};
+
+TEST(CommandLine, OutputNameIsDerivedFromTheLastDotOfTheLastComponent) {
+    const DerivedCase cases[] = {
+        {"TTT", "A.B.DAT", "A.B.TXT", {}},
+        {"TBI", "LIST", "LIST.BDX", {}},
+        {"TBT", "LIST", "LIST.KGL", {}},
+        {"TTI", "dir.v2/TAGS", "dir.v2/TAGS.TXT", {"dir.v2"}},
+        {"TTT", "./TAGS", "./TAGS.TXT", {}},
+        {"TBT", "sub.d/x.y/LIST.DAT", "sub.d/x.y/LIST.KGL", {"sub.d", "sub.d/x.y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        Scratch scratch;
+        for (const auto& d : c.dirs) scratch.mkdir(d);
+        scratch.write(c.input, kOneEntryList);
+        scratch.mkdir(c.derived);
+        RunResult r = scratch.run({c.mode, c.input});
+        Bytes outputKind = c.mode[1] == 'B' ? (c.mode[2] == 'I' ? indexKind() : batchKind())
+                                            : (c.mode[2] == 'I' ? indexKind() : tagKind());
+        EXPECT_EQ(r.status, 255);
+        expectBytes(std::string(c.input) + ": stderr",
+                    banner() + summary(tagKind(), c.input, outputKind, c.derived) +
+                        openFailure("出力", c.derived),
+                    r.err);
+    }
+}
+
+TEST(CommandLine, DerivedOutputIsWrittenBesideTheInput) {
+    Scratch scratch;
+    scratch.mkdir("dir.v2");
+    scratch.write("dir.v2/TAGS", crlf({"DOC.TXT(1):x"}));
+    RunResult r = scratch.run({"ttt", "dir.v2/TAGS"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "dir.v2/TAGS", tagKind(), "dir.v2/TAGS.TXT"), r.err);
+    ASSERT_TRUE(scratch.exists("dir.v2/TAGS.TXT"));
+    expectBytes("output", tagListComment() + crlf({"DOC.TXT (0000001) :x"}),
+                scratch.read("dir.v2/TAGS.TXT"));
+    EXPECT_FALSE(scratch.exists("dir.TXT"));
+}
+
+TEST(CommandLine, DefaultInputIsZelkoTglForTagListModes) {
+    Scratch scratch;
+    scratch.write("ZELKO.TGL", crlf({"DOC.TXT(1):x"}));
+    RunResult r = scratch.run({"TTT"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "ZELKO.TGL", tagKind(), "ZELKO.TXT"), r.err);
+    expectBytes("output", tagListComment() + crlf({"DOC.TXT (0000001) :x"}), scratch.read("ZELKO.TXT"));
+
+    Scratch kgl;
+    kgl.write("ZELKO.TGL", crlf({"DOC.TXT(1):x"}));
+    kgl.mkdir("ZELKO.KGL");
+    r = kgl.run({"TBT", "-L"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr of TBT",
+                banner() + summary(tagKind(), "ZELKO.TGL", batchKind(), "ZELKO.KGL") +
+                    openFailure("出力", "ZELKO.KGL"),
+                r.err);
+}
+
+TEST(CommandLine, DefaultInputIsZelkoIdxForIndexModes) {
+    Scratch missing;
+    RunResult r = missing.run({"ITT"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr without ZELKO.IDX", banner() + openFailure("入力", "ZELKO.IDX"), r.err);
+    EXPECT_TRUE(missing.list().empty());
+
+    Scratch present;
+    present.write("ZELKO.IDX", kTextIndex);
+    present.mkdir("ZELKO.TXT");
+    r = present.run({"ITT"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr with ZELKO.IDX",
+                banner() + summary(indexKind(), "ZELKO.IDX", tagKind(), "ZELKO.TXT") +
+                    openFailure("出力", "ZELKO.TXT"),
+                r.err);
+
+    Scratch tagList;
+    r = tagList.run({"TBI"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr of TBI", banner() + openFailure("入力", "ZELKO.TGL"), r.err);
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;  // after the mode
+    const char* outputName;
+    int conversion;  // 0 none, 1 line numbers, 2 file pointers
+};
+
+TEST(CommandLine, OptionsInEitherFormAndCaseLaterOneWins) {
+    const OptionCase cases[] = {
+        {"no option", {"LIST.DAT"}, "LIST.TXT", 0},
+        {"-L", {"LIST.DAT", "-L"}, "LIST.TXT", 1},
+        {"/l", {"LIST.DAT", "/l"}, "LIST.TXT", 1},
+        {"-l", {"-l", "LIST.DAT"}, "LIST.TXT", 1},
+        {"-P", {"LIST.DAT", "-P"}, "LIST.TXT", 2},
+        {"/p", {"/p", "LIST.DAT", "OUT.TXT"}, "OUT.TXT", 2},
+        {"-L then -P", {"LIST.DAT", "-L", "-P"}, "LIST.TXT", 2},
+        {"-P then /L", {"-P", "LIST.DAT", "/L"}, "LIST.TXT", 1},
+        {"-p -l /P", {"-p", "LIST.DAT", "-l", "OUT.TXT", "/P"}, "OUT.TXT", 2},
+        {"repeated -L", {"-L", "-L", "LIST.DAT"}, "LIST.TXT", 1},
+        {"option between names", {"LIST.DAT", "-P", "OUT.TXT"}, "OUT.TXT", 2},
+    };
+    const Bytes lines[3][2] = {
+        {"DOC.TXT (0000003) :x", "DOC.TXT <0000005> :y"},
+        {"DOC.TXT (0000003) :x", "DOC.TXT (0000002) :y"},
+        {"DOC.TXT <0000008> :x", "DOC.TXT <0000005> :y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.write("LIST.DAT", kOneEntryList);
+        scratch.write("DOC.TXT", kThreeLines);
+        std::vector<std::string> args = {"TTT"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = scratch.run(args);
+        EXPECT_EQ(r.status, 0);
+        expectBytes(std::string(c.name) + ": stderr",
+                    successErr(tagKind(), "LIST.DAT", tagKind(), c.outputName), r.err);
+        ASSERT_TRUE(scratch.exists(c.outputName));
+        expectBytes(std::string(c.name) + ": output",
+                    tagListComment() + crlf({lines[c.conversion][0], lines[c.conversion][1]}),
+                    scratch.read(c.outputName));
+        // Only the entry whose location is of the other kind reads DOC.TXT.
+        Bytes read = lineTableCounts(3) + progressLine();
+        Bytes out = progressLine() + (c.conversion == 2 ? read : "") + runningCount(1, "DOC.TXT") +
+                    (c.conversion == 1 ? read : "") + runningCount(2, "DOC.TXT") + doneLine(2);
+        expectBytes(std::string(c.name) + ": stdout", out, r.out);
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
+TEST(CommandLine, BinaryTagListOutputAlwaysConvertsToFilePointers) {
+    for (const char* option : {"-L", "/l", "-P"}) {
+        SCOPED_TRACE(option);
+        Scratch scratch;
+        scratch.write("LIST.DAT", crlf({"DOC.TXT(3):x"}));
+        scratch.write("DOC.TXT", kThreeLines);
+        RunResult r = scratch.run({"tbt", "LIST.DAT", option});
+        EXPECT_EQ(r.status, 0);
+        Bytes output = scratch.read("LIST.KGL");
+        ASSERT_EQ(output.size(), 2000u + 89u);
+        EXPECT_EQ(readLe32(output, 2000 + 85), 8u) << "line 3 of DOC.TXT begins at byte 8";
+    }
+}
+
+TEST(CommandLine, WorkDumpOptionInEitherFormKeepsTheWorkFile) {
+    for (const char* option : {"-D", "/d", "-d", "/D"}) {
+        SCOPED_TRACE(option);
+        Scratch scratch;
+        scratch.write("LIST.DAT", crlf({"DOC.TXT(3):x"}));
+        RunResult r = scratch.run({"TTT", option, "LIST.DAT"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
+        expectBytes("output", tagListComment(), scratch.read("LIST.TXT"));
+    }
+}
+
+TEST(CommandLine, LongFileNamesAreAccepted) {
+    Scratch scratch;
+    std::string longName = repeat('N', 120) + ".LST";
+    scratch.write(longName, crlf({"DOC.TXT(1):x"}));
+    RunResult r = scratch.run({"TTT", longName});
+    std::string derived = repeat('N', 120) + ".TXT";
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), longName, tagKind(), derived), r.err);
+    EXPECT_TRUE(scratch.exists(derived));
+}
+
+}  // namespace
+}  // namespace e2e

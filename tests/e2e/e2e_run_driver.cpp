@@ -1,0 +1,378 @@
+// The run as a whole: banner, summary and exit messages, the open failures,
+// input detection, the output that designates the input, the work file's life
+// and the comment blocks at the head of a text output.
+#include "harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace e2e {
+namespace {
+
+const Bytes kList = crlf({"DOC.TXT(12):hello world"});
+
+TEST(RunDriver, SuccessfulRunWritesEveryStreamExactly) {
+    Scratch scratch;
+    scratch.write("IN.LST", kList);
+    RunResult r = scratch.run({"TTT", "IN.LST", "OUT.LST"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.LST") + successTail(),
+                r.err);
+    expectBytes("stdout", progressLine() + runningCount(1, "DOC.TXT") + doneLine(1), r.out);
+    expectBytes("output", tagListComment() + crlf({"DOC.TXT (0000012) :hello world"}),
+                scratch.read("OUT.LST"));
+    EXPECT_TRUE(scratch.workFiles().empty()) << "the work file is removed after success";
+}
+
+TEST(RunDriver, TextOutputsBeginWithTheirCommentBlock) {
+    Scratch scratch;
+    scratch.write("IN.LST", crlf({"; only a comment", "", "  \t"}));
+    RunResult r = scratch.run({"TTT", "IN.LST", "TAGS.TXT"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("text TAG list of no entry", tagListComment(), scratch.read("TAGS.TXT"));
+    expectBytes("stdout", progressLine() + doneLine(0), r.out);
+
+    r = scratch.run({"TTI", "IN.LST", "INDEX.TXT"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("text index of no entry", indexComment(), scratch.read("INDEX.TXT"));
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", indexKind(), "INDEX.TXT"), r.err);
+}
+
+TEST(RunDriver, ExistingOutputIsReplaced) {
+    for (const char* mode : {"TTT", "TBT", "TBI"}) {
+        SCOPED_TRACE(mode);
+        Scratch scratch;
+        scratch.write("IN.LST", kList);
+        scratch.write("OUT.LST", repeat('z', 5000));
+        RunResult r = scratch.run({mode, "IN.LST", "OUT.LST"}, {"OUT.LST"});
+        EXPECT_EQ(r.status, 0);
+        Bytes output = scratch.read("OUT.LST");
+        if (mode[1] == 'T')
+            expectBytes("output", tagListComment() + crlf({"DOC.TXT (0000012) :hello world"}), output);
+        else if (mode[2] == 'T')
+            EXPECT_EQ(output.size(), 2000u + 89u) << "header and one record, nothing of the old file";
+        else
+            EXPECT_EQ(output.size(), 4104u + 2u + std::string("HELLO=DOC.TXT (0000012)\r\n").size());
+    }
+}
+
+TEST(RunDriver, MissingInputIsAnOpenFailureWithoutLineEnd) {
+    Scratch scratch;
+    RunResult r = scratch.run({"TTT", "NOFILE.LST"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr", banner() + openFailure("入力", "NOFILE.LST"), r.err);
+    expectBytes("stdout", "", r.out);
+    EXPECT_TRUE(scratch.list().empty()) << "nothing is created";
+}
+
+TEST(RunDriver, OutputThatCannotBeOpenedIsAnOpenFailure) {
+    Scratch scratch;
+    scratch.write("IN.LST", kList);
+    RunResult r = scratch.run({"TTT", "IN.LST", "nodir/OUT.LST"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr",
+                banner() + summary(tagKind(), "IN.LST", tagKind(), "nodir/OUT.LST") +
+                    openFailure("出力", "nodir/OUT.LST"),
+                r.err);
+    expectBytes("stdout", "", r.out);
+    EXPECT_TRUE(scratch.workFiles().empty()) << "the work file is made only after the output";
+}
+
+TEST(RunDriver, EmptyInputEndsWithStatus4AndLeavesAnExistingOutput) {
+    Scratch scratch;
+    scratch.write("EMPTY.LST", "");
+    scratch.write("EMPTY.TXT", "keep me\r\n");
+    RunResult r = scratch.run({"TTT", "EMPTY.LST"});  // the guard checks EMPTY.TXT too
+    EXPECT_EQ(r.status, 4);
+    expectBytes("stderr", banner() + exitMessage("読み込みエラーが発生しました."), r.err);
+    expectBytes("stdout", "", r.out);
+    EXPECT_TRUE(scratch.workFiles().empty());
+
+    r = scratch.run({"TBT", "EMPTY.LST", "NEW.KGL"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_FALSE(scratch.exists("NEW.KGL")) << "the output is not opened";
+}
+
+TEST(RunDriver, NulInTextTagListEndsWithStatus15BeforeTheOutputIsOpened) {
+    struct Case {
+        const char* name;
+        Bytes input;
+    };
+    Bytes header(2000, '\0');
+    header.replace(4, 10, "VROOK_LIST");
+    header[14] = 'X';  // the magic is not followed by its NUL
+    const Case cases[] = {
+        {"NUL inside a line", crlf({"DOC.TXT(1):a"}) + Bytes("DOC.TXT(2):b\0c\r\n", 16)},
+        {"NUL as the last of 2000 bytes", repeat(';', 1997) + "\r\n" + Bytes(1, '\0')},
+        {"magic without its NUL", header},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.write("BAD.LST", c.input);
+        scratch.write("BAD.TXT", "old output\r\n");
+        RunResult r = scratch.run({"TTT", "BAD.LST"});
+        EXPECT_EQ(r.status, 15);
+        expectBytes(std::string(c.name) + ": stderr",
+                    banner() + exitMessage("一括検索リストの書式に誤りがあります."), r.err);
+        expectBytes("stdout", "", r.out);
+        Scratch fresh;
+        fresh.write("BAD.LST", c.input);
+        fresh.run({"TBT", "BAD.LST"});
+        EXPECT_EQ(fresh.list(), std::vector<std::string>{"BAD.LST"}) << "no output, no work file";
+    }
+}
+
+TEST(RunDriver, NulAfterTheFirst2000BytesIsNotSeenByDetection) {
+    Scratch scratch;
+    // 2000 bytes of comment lines, then lines with NUL bytes: a NUL where a line
+    // begins is passed over, a NUL inside a line ends its text.
+    Bytes input = repeat(';', 1997) + "\r\n" + ";\r\n";
+    input += Bytes("\0\0DOC.TXT(1):a\r\n", 16);
+    input += Bytes("DOC.TXT(2):b\0junk\r\n", 19);
+    input += crlf({"DOC.TXT(3):c"});
+    scratch.write("IN.LST", input);
+    RunResult r = scratch.run({"TTT", "IN.LST", "OUT.TXT"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("output",
+                tagListComment() + crlf({"DOC.TXT (0000001) :a", "DOC.TXT (0000002) :b",
+                                         "DOC.TXT (0000003) :c"}),
+                scratch.read("OUT.TXT"));
+    expectBytes("stdout",
+                progressLine() + runningCount(1, "DOC.TXT") + runningCount(2, "DOC.TXT") +
+                    runningCount(3, "DOC.TXT") + doneLine(3),
+                r.out);
+}
+
+TEST(RunDriver, MagicAtOffset4MakesTheInputABatchSearchList) {
+    Scratch scratch;
+    Bytes header(2000, '\0');
+    header.replace(4, 10, "VROOK_LIST");
+    scratch.write("LIST.KGL", header);
+    scratch.mkdir("LIST.TXT");
+    RunResult r = scratch.run({"TTT", "LIST.KGL"});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr",
+                banner() + summary(batchKind(), "LIST.KGL", tagKind(), "LIST.TXT") +
+                    openFailure("出力", "LIST.TXT"),
+                r.err);
+}
+
+// The output named so that it is the input file itself, in every spelling.
+struct SameFileCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* outputName;
+    unsigned inputMode;
+};
+
+void expectSameFileRefused(const SameFileCase& c, bool asUser) {
+    std::string label = std::string(c.name) + (asUser ? " (ordinary user)" : " (as is)");
+    SCOPED_TRACE(label);
+    Scratch scratch;
+    scratch.mkdir("sub");
+    scratch.write("LIST.TXT", kList, c.inputMode);
+    scratch.write("LIST.KGL", kList, c.inputMode);
+    scratch.hardlink("LIST.TXT", "HARD.TXT");
+    scratch.symlink("LIST.TXT", "SOFT.TXT");
+    scratch.symlink("../LIST.TXT", "sub/UP.TXT");
+    RunOptions options;
+    options.args = c.args;
+    options.asOrdinaryUser = asUser;
+    RunResult r = scratch.run(options);  // the guard checks bytes and mode of every file
+    EXPECT_EQ(r.status, 255);
+    const std::string& input = c.args[1];
+    Bytes outputKind = c.args[0] == "TBT" ? batchKind() : tagKind();
+    expectBytes(label + ": stderr",
+                banner() + summary(tagKind(), input, outputKind, c.outputName) +
+                    openFailure("出力", c.outputName),
+                r.err);
+    expectBytes(label + ": stdout", "", r.out);
+    EXPECT_TRUE(scratch.workFiles().empty());
+}
+
+TEST(RunDriver, OutputThatDesignatesTheInputIsRefused) {
+    const SameFileCase cases[] = {
+        {"derived name equals the input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0644},
+        {"same name given", {"TTT", "LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+        {"another spelling", {"TTT", "LIST.TXT", "./LIST.TXT"}, "./LIST.TXT", 0644},
+        {"through a directory", {"TTT", "./sub/../LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+        {"hard link", {"TTT", "LIST.TXT", "HARD.TXT"}, "HARD.TXT", 0644},
+        {"symbolic link", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0644},
+        {"link in a subdirectory", {"TTT", "LIST.TXT", "sub/UP.TXT"}, "sub/UP.TXT", 0644},
+        {"input through a link", {"TTT", "SOFT.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+        {"binary output", {"TBT", "LIST.KGL"}, "LIST.KGL", 0644},
+        {"read-only input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0444},
+        {"writable by all", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0666},
+    };
+    for (const auto& c : cases) {
+        expectSameFileRefused(c, false);
+        if (runningAsRoot()) expectSameFileRefused(c, true);
+    }
+}
+
+TEST(RunDriver, ReadOnlyInputStaysReadOnly) {
+    Scratch scratch;
+    scratch.write("IN.LST", kList, 0444);
+    RunResult r = scratch.run({"TTT", "IN.LST"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(scratch.mode("IN.LST"), 0444u);
+    expectBytes("output", tagListComment() + crlf({"DOC.TXT (0000012) :hello world"}),
+                scratch.read("IN.TXT"));
+}
+
+TEST(RunDriver, OrdinaryUserRunSucceeds) {
+    if (!runningAsRoot()) GTEST_SKIP() << "already an ordinary user";
+    Scratch scratch;
+    scratch.write("IN.LST", kList);
+    RunOptions options;
+    options.args = {"TTT", "IN.LST"};
+    options.asOrdinaryUser = true;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "IN.TXT"), r.err);
+    EXPECT_TRUE(scratch.workFiles().empty());
+}
+
+// A file planted at the work file's name: a regular file is taken over and
+// removed at the end of a successful run.
+TEST(RunDriver, WorkFileIsCreatedInEveryRunAndRemovedAfterSuccess) {
+    for (const char* mode : {"TTT", "TTI", "TBT"}) {
+        SCOPED_TRACE(mode);
+        Scratch scratch;
+        scratch.write("IN.LST", kList);
+        RunOptions options;
+        options.args = {mode, "IN.LST", "OUT"};
+        options.beforeExec = [](pid_t pid) {
+            FILE* f = std::fopen(workFileNameFor(pid).c_str(), "wb");
+            if (f) {
+                std::fputs("stale work file", f);
+                std::fclose(f);
+            }
+        };
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(scratch.exists(r.workFileName)) << "the work file is removed";
+        EXPECT_EQ(scratch.list(), (std::vector<std::string>{"IN.LST", "OUT"}));
+    }
+}
+
+TEST(RunDriver, WorkFileIsKeptWithWorkDump) {
+    Scratch scratch;
+    scratch.write("IN.LST", kList);
+    RunResult r = scratch.run({"TTT", "-D", "IN.LST", "OUT.TXT"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+    expectBytes("output", tagListComment(), scratch.read("OUT.TXT"));
+    ASSERT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
+    expectBytes("work file", workRecord("DOC.TXT", '(', 12, "hello world"),
+                scratch.read(r.workFileName));
+    expectBytes("stdout", progressLine() + runningCount(1, "DOC.TXT") + doneLine(1), r.out);
+}
+
+TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Bytes input;
+        Bytes workFile;
+        Bytes out;
+    };
+    const Case cases[] = {
+        {"only comments", {"TBT", "IN.LST", "OUT.KGL"}, crlf({";x", ""}), "",
+         progressLine()},
+        {"work dump", {"TBT", "IN.LST", "OUT.KGL", "/D"}, crlf({"LIST_JUMP<7>:x"}),
+         workRecord("LIST_JUMP", '<', 7, "x"), progressLine() + runningCount(1, "LIST_JUMP")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.write("IN.LST", c.input);
+        RunResult r = scratch.run(c.args);
+        EXPECT_EQ(r.status, 5);
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
+                        exitMessage("有効データが見つかりません."),
+                    r.err);
+        expectBytes("stdout", c.out, r.out);
+        EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u) << "only the placeholder";
+        ASSERT_TRUE(scratch.exists(r.workFileName));
+        expectBytes("work file", c.workFile, scratch.read(r.workFileName));
+    }
+}
+
+TEST(RunDriver, WorkFileIsKeptAfterAFailure) {
+    // The 100th distinct TAG file of a batch search list ends the run.
+    Scratch scratch;
+    std::vector<Bytes> lines;
+    Bytes out = progressLine();
+    char name[16];
+    for (int i = 1; i <= 100; ++i) {
+        std::snprintf(name, sizeof name, "F%03d.TXT", i);
+        lines.push_back(std::string(name) + ":x");
+        if (i < 100) out += runningCount(i, name);
+    }
+    scratch.write("IN.LST", crlf(lines));
+    RunResult r = scratch.run({"TBT", "IN.LST", "OUT.KGL"});
+    EXPECT_EQ(r.status, 11);
+    expectBytes("stderr",
+                banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
+                    exitMessage("ＴＡＧファイルが多すぎます."),
+                r.err);
+    expectBytes("stdout", out, r.out);
+    EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u + 99u * 89u)
+        << "the placeholder and the 99 records written before";
+    ASSERT_TRUE(scratch.exists(r.workFileName));
+    expectBytes("work file", "", scratch.read(r.workFileName));
+}
+
+TEST(RunDriver, LinkPlantedAtTheWorkFileNameIsRefused) {
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"link to a file", true}, Case{"dangling link", false}}) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.write("IN.LST", kList);
+        if (c.targetExists) scratch.write("VICTIM", "precious\r\n");
+        RunOptions options;
+        options.args = {"TTT", "IN.LST", "OUT.TXT"};
+        options.outputs = {};
+        options.beforeExec = [](pid_t pid) {
+            if (::symlink("VICTIM", workFileNameFor(pid).c_str()) != 0) _exit(126);
+        };
+        RunResult r = scratch.run(options);  // the guard checks VICTIM
+        EXPECT_EQ(r.status, 255);
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT") +
+                        openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
+                    r.err);
+        expectBytes("stdout", "", r.out);
+        EXPECT_EQ(c.targetExists, scratch.exists("VICTIM")) << "the link's target is not created";
+        struct stat st;
+        EXPECT_EQ(::lstat(scratch.path(r.workFileName).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        ASSERT_TRUE(scratch.exists("OUT.TXT")) << "the output was opened before";
+        EXPECT_EQ(scratch.read("OUT.TXT"), "") << "and is empty";
+    }
+}
+
+TEST(RunDriver, DeviceAsOutputIsWrittenAsItIs) {
+    Scratch scratch;
+    scratch.write("IN.LST", kList);
+    scratch.symlink("/dev/null", "NULL");
+    for (const std::string& name : {scratch.fromRoot("/dev/null"), std::string("NULL")}) {
+        SCOPED_TRACE(name);
+        RunResult r = scratch.run({"TTT", "IN.LST", name});
+        EXPECT_EQ(r.status, 0);
+        expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), name), r.err);
+    }
+}
+
+}  // namespace
+}  // namespace e2e

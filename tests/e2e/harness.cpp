@@ -1,0 +1,545 @@
+// Scratch directories, the fork/exec runner with its file guard, and the
+// expected console texts of qev. The texts are written readable (UTF-8) and
+// converted to Shift-JIS with iconv(3), the way the program's user sees them.
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#ifndef QEV_BINARY_PATH
+#error "QEV_BINARY_PATH must name the qev program"
+#endif
+
+namespace e2e {
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+Bytes readFd(int fd) {
+    Bytes bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("read");
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+Bytes readWhole(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) fail("open " + path);
+    Bytes bytes = readFd(fd);
+    ::close(fd);
+    return bytes;
+}
+
+void removeTree(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        ::chmod(path.c_str(), 0700);
+        if (DIR* d = ::opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (dirent* e = ::readdir(d)) {
+                std::string name = e->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            ::closedir(d);
+            for (const auto& name : names) removeTree(path + "/" + name);
+        }
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+void chownTree(const std::string& path, uid_t uid, gid_t gid) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    ::lchown(path.c_str(), uid, gid);
+    if (!S_ISDIR(st.st_mode)) return;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") chownTree(path + "/" + name, uid, gid);
+        }
+        ::closedir(d);
+    }
+}
+
+// What the guard remembers of one file of the scratch directory.
+struct FileState {
+    mode_t type = 0;
+    mode_t mode = 0;
+    Bytes content;  // bytes of a regular file, target of a link
+};
+
+void snapshotTree(const std::string& root, const std::string& rel,
+                  std::map<std::string, FileState>& into) {
+    std::string full = rel.empty() ? root : root + "/" + rel;
+    DIR* d = ::opendir(full.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    for (const auto& name : names) {
+        std::string childRel = rel.empty() ? name : rel + "/" + name;
+        std::string childFull = root + "/" + childRel;
+        struct stat st;
+        if (::lstat(childFull.c_str(), &st) != 0) continue;
+        FileState state;
+        state.type = st.st_mode & S_IFMT;
+        state.mode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode)) {
+            state.content = readWhole(childFull);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = ::readlink(childFull.c_str(), target, sizeof target);
+            if (n > 0) state.content.assign(target, static_cast<size_t>(n));
+        }
+        into[childRel] = state;
+        if (S_ISDIR(st.st_mode)) snapshotTree(root, childRel, into);
+    }
+}
+
+std::string describeType(mode_t type) {
+    switch (type) {
+    case S_IFREG: return "regular file";
+    case S_IFDIR: return "directory";
+    case S_IFLNK: return "symbolic link";
+    default: return "special file";
+    }
+}
+
+std::string printable(const Bytes& bytes, size_t from, size_t to) {
+    std::string text;
+    for (size_t i = from; i < to && i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+    }
+    return text;
+}
+
+std::string hexDump(const Bytes& bytes, size_t from, size_t to) {
+    std::string dump;
+    char line[32];
+    for (size_t row = from - from % 16; row < to && row < bytes.size(); row += 16) {
+        std::snprintf(line, sizeof line, "  %08zx: ", row);
+        dump += line;
+        for (size_t i = row; i < row + 16; ++i) {
+            if (i < bytes.size() && i >= from && i < to) {
+                std::snprintf(line, sizeof line, "%02x ", static_cast<unsigned char>(bytes[i]));
+                dump += line;
+            } else {
+                dump += "   ";
+            }
+        }
+        dump += " |" + printable(bytes, std::max(row, from), std::min(row + 16, to)) + "|\n";
+    }
+    return dump;
+}
+
+}  // namespace
+
+Bytes sjis(const char* utf8) {
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) fail("iconv_open CP932");
+    std::string in = utf8;
+    std::string out(in.size() * 2 + 16, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) fail(std::string("iconv of \"") + utf8 + "\"");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+Bytes le16(uint16_t value) {
+    Bytes b;
+    b += static_cast<char>(value & 0xFF);
+    b += static_cast<char>(value >> 8);
+    return b;
+}
+
+Bytes le32(uint32_t value) {
+    Bytes b;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return b;
+}
+
+uint16_t readLe16(const Bytes& bytes, size_t offset) {
+    if (offset + 2 > bytes.size()) return 0;
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                 static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+uint32_t readLe32(const Bytes& bytes, size_t offset) {
+    if (offset + 4 > bytes.size()) return 0;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return v;
+}
+
+Bytes repeat(char byte, size_t n) { return Bytes(n, byte); }
+
+Bytes crlf(const std::vector<Bytes>& lines) {
+    Bytes text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+uint16_t dosTime(time_t when) {
+    struct tm local;
+    ::localtime_r(&when, &local);
+    return static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+}
+
+std::string workFileNameFor(pid_t pid) {
+    char name[16];
+    std::snprintf(name, sizeof name, "QEV#%07ld", static_cast<long>(pid) % 10000000L);
+    return name;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+Scratch::Scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    std::string pattern = base + "/qev-e2e-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) fail("mkdtemp");
+    dir_ = buffer.data();
+    ::chmod(dir_.c_str(), 0755);
+}
+
+Scratch::~Scratch() { removeTree(dir_); }
+
+std::string Scratch::path(const std::string& name) const { return dir_ + "/" + name; }
+
+std::string Scratch::fromRoot(const std::string& absolute) const {
+    char resolved[PATH_MAX];
+    std::string real = ::realpath(dir_.c_str(), resolved) ? resolved : dir_;
+    std::string up;
+    for (char c : real)
+        if (c == '/') up += "../";
+    return up + absolute.substr(absolute.find_first_not_of('/'));
+}
+
+void Scratch::write(const std::string& name, const Bytes& bytes, unsigned mode) {
+    std::string full = path(name);
+    ::chmod(full.c_str(), 0600);
+    int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) fail("create " + full);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) fail("write " + full);
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (::chmod(full.c_str(), mode) != 0) fail("chmod " + full);
+}
+
+Bytes Scratch::read(const std::string& name) const { return readWhole(path(name)); }
+
+bool Scratch::exists(const std::string& name) const {
+    struct stat st;
+    return ::lstat(path(name).c_str(), &st) == 0;
+}
+
+unsigned Scratch::mode(const std::string& name) const {
+    struct stat st;
+    if (::lstat(path(name).c_str(), &st) != 0) fail("lstat " + name);
+    return st.st_mode & 07777;
+}
+
+void Scratch::mkdir(const std::string& name) {
+    if (::mkdir(path(name).c_str(), 0755) != 0) fail("mkdir " + name);
+}
+
+void Scratch::symlink(const std::string& target, const std::string& name) {
+    if (::symlink(target.c_str(), path(name).c_str()) != 0) fail("symlink " + name);
+}
+
+void Scratch::hardlink(const std::string& existing, const std::string& name) {
+    if (::link(path(existing).c_str(), path(name).c_str()) != 0) fail("link " + name);
+}
+
+time_t Scratch::touch(const std::string& name, time_t when) {
+    struct timeval times[2] = {{when, 0}, {when, 0}};
+    if (::utimes(path(name).c_str(), times) != 0) fail("utimes " + name);
+    return when;
+}
+
+std::vector<std::string> Scratch::list() const {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Scratch::workFiles() const {
+    std::vector<std::string> names;
+    for (const auto& name : list())
+        if (name.rfind("QEV#", 0) == 0) names.push_back(name);
+    return names;
+}
+
+RunResult Scratch::run(const RunOptions& options) {
+    bool asUser = options.asOrdinaryUser && runningAsRoot();
+    if (asUser) chownTree(dir_, kNobody, kNobody);
+
+    std::map<std::string, FileState> before;
+    snapshotTree(dir_, "", before);
+
+    // Standard output and error go to files outside the scratch directory.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string capturePattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/qev-e2e-capture-XXXXXX";
+    std::vector<char> captureDir(capturePattern.begin(), capturePattern.end());
+    captureDir.push_back('\0');
+    if (!::mkdtemp(captureDir.data())) fail("mkdtemp capture");
+    std::string outPath = std::string(captureDir.data()) + "/stdout";
+    std::string errPath = std::string(captureDir.data()) + "/stderr";
+    int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (outFd < 0 || errFd < 0) fail("create capture files");
+
+    std::vector<std::string> argStrings;
+    argStrings.push_back(QEV_BINARY_PATH);
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (::chdir(dir_.c_str()) != 0) _exit(126);
+        int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) _exit(126);
+        for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+        if (options.beforeExec) options.beforeExec(::getpid());
+        if (asUser) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                _exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) fail("waitpid");
+    }
+
+    RunResult result;
+    result.pid = pid;
+    result.workFileName = workFileNameFor(pid);
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+    ::lseek(outFd, 0, SEEK_SET);
+    ::lseek(errFd, 0, SEEK_SET);
+    result.out = readFd(outFd);
+    result.err = readFd(errFd);
+    ::close(outFd);
+    ::close(errFd);
+    removeTree(captureDir.data());
+
+    EXPECT_NE(result.status, 126) << "the child could not be prepared";
+    EXPECT_NE(result.status, 127) << "could not exec " << QEV_BINARY_PATH;
+    EXPECT_EQ(result.signal, 0) << "qev was killed by signal " << result.signal;
+
+    // Every file that was there before the run is as it was, unless named as output.
+    std::map<std::string, FileState> after;
+    snapshotTree(dir_, "", after);
+    for (const auto& [name, state] : before) {
+        if (std::find(options.outputs.begin(), options.outputs.end(), name) != options.outputs.end())
+            continue;
+        auto it = after.find(name);
+        if (it == after.end()) {
+            ADD_FAILURE() << "file guard: " << name << " was removed by the run";
+            continue;
+        }
+        if (it->second.type != state.type) {
+            ADD_FAILURE() << "file guard: " << name << " was a " << describeType(state.type)
+                          << " and is now a " << describeType(it->second.type);
+            continue;
+        }
+        if (it->second.mode != state.mode) {
+            ADD_FAILURE() << "file guard: mode of " << name << " changed from 0" << std::oct
+                          << state.mode << " to 0" << it->second.mode << std::dec;
+        }
+        if (it->second.content != state.content) {
+            expectBytes("file guard: content of " + name, state.content, it->second.content);
+        }
+    }
+    if (asUser) chownTree(dir_, 0, 0);
+    return result;
+}
+
+void expectBytes(const std::string& what, const Bytes& expected, const Bytes& actual) {
+    if (expected == actual) return;
+    size_t diff = 0;
+    while (diff < expected.size() && diff < actual.size() && expected[diff] == actual[diff]) ++diff;
+    size_t from = diff > 48 ? diff - 48 : 0;
+    from -= from % 16;
+    size_t to = diff + 80;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "?";
+    std::string shown = from == 0 && to >= std::max(expected.size(), actual.size())
+                            ? "" : " (bytes " + std::to_string(from) + " to " + std::to_string(to) + ")";
+    ADD_FAILURE() << name << ": " << what << " differs at byte " << diff << "; expected "
+                  << expected.size() << " bytes, got " << actual.size() << shown << "\n"
+                  << "expected:\n" << hexDump(expected, from, std::min(to, expected.size()))
+                  << "actual:\n" << hexDump(actual, from, std::min(to, actual.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Console texts.
+
+const Bytes kErase = "\x1b[2K\x1b[80D";
+
+Bytes banner() {
+    return "\n" + sjis("Ж QEV.EXE  VERSION 1.00  for ZELKO-II") + "\n" +
+           "   Copyright (C) 2026 the QEV developers" + "\n" + "\n";
+}
+
+Bytes tagKind() { return "TAG"; }
+Bytes batchKind() { return sjis("一括検索ﾘｽﾄ"); }
+Bytes indexKind() { return sjis("ｲﾝﾃﾞｯｸｽ"); }
+
+Bytes summary(const Bytes& inputKind, const std::string& inputName,
+              const Bytes& outputKind, const std::string& outputName) {
+    return sjis("   入力") + inputKind + sjis("ﾌｧｲﾙ名：") + inputName + "\n" +
+           sjis("   書込") + outputKind + sjis("ﾌｧｲﾙ名：") + outputName + "\n\n";
+}
+
+Bytes usage() {
+    return sjis(" > QEV [入力種別][書込形式][書込種別] [入力ﾌｧｲﾙ名][出力ﾌｧｲﾙ名] [-ｵﾌﾟｼｮﾝ];") + "\n" +
+           "\n" +
+           sjis("    入力ﾌｧｲﾙ種別   TAG : TAGﾘｽﾄﾌｧｲﾙ   Index : ｲﾝﾃﾞｯｸｽﾌｧｲﾙ") + "\n" +
+           sjis("    書込ﾌｧｲﾙ形式   Bin : ﾊﾞｲﾅﾘｰ形式   Text  : ﾃｷｽﾄ形式") + "\n" +
+           sjis("    書込ﾌｧｲﾙ種別   TAG : TAGﾘｽﾄﾌｧｲﾙ   Index : ｲﾝﾃﾞｯｸｽﾌｧｲﾙ") + "\n" +
+           sjis("    {-|/} ｵﾌﾟｼｮﾝ   Line: 行番号変換   fPtr  : ﾌｧｲﾙﾎﾟｲﾝﾀ変換");
+}
+
+Bytes usageFailure() { return banner() + kErase + usage() + "\a\n"; }
+
+Bytes openFailure(const char* whichUtf8, const std::string& name) {
+    return sjis(whichUtf8) + sjis("ﾌｧｲﾙ：") + name + sjis(" がｵｰﾌﾟﾝ出来ません.");
+}
+
+Bytes exitMessage(const char* messageUtf8) { return kErase + sjis(messageUtf8) + "\a\n"; }
+
+Bytes successTail() { return kErase + "\n" + sjis("おまちどおさまでした.") + "\a\n"; }
+
+Bytes progressLine() { return kErase + "\x1b[5m   " + sjis("ﾃﾞｰﾀ解析中...") + "\x1b[m  "; }
+
+Bytes runningCount(uint32_t count, const Bytes& name) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", count);
+    return "\x1b[s" + std::string(digits) + " " + name.substr(0, 50) + "\x1b[0K\x1b[u";
+}
+
+Bytes lineTableStart() { return sjis("ﾌｧｲﾙ行情報取得中..."); }
+
+Bytes lineTableCounts(uint32_t lines) {
+    Bytes text = lineTableStart();
+    for (uint32_t k = 1; k <= lines + 1; ++k) text += runningCount(k, "");
+    return text;
+}
+
+Bytes doneLine(uint32_t count) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", count);
+    return kErase + "   " + digits + sjis(" 個のTAGを解析しました.") + "\n";
+}
+
+Bytes errorReport(uint32_t line, const Bytes& shown) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", line);
+    return kErase + "   ERORR:" + digits + sjis("（行番号不正）") + shown.substr(0, 45) + "\n" +
+           progressLine();
+}
+
+Bytes tagListComment() {
+    const char* lines[] = {
+        ";",
+        "; 先頭に ';' が指定されている場合はその行をコメントとみなします.",
+        ";",
+        ";   <TAG書式>   ﾌｧｲﾙ名[ ]{[(]行番号[)]|<ﾌｧｲﾙﾎﾟｲﾝﾀ>}[ ]:ｺﾒﾝﾄ文字列",
+        ";",
+    };
+    Bytes text;
+    for (const char* line : lines) text += sjis(line) + "\r\n";
+    return text + "\r\n";
+}
+
+Bytes indexComment() {
+    const char* lines[] = {
+        ";",
+        "; '=' を含む行のみをｲﾝﾃﾞｯｸｽﾃﾞｰﾀとして解析します。'=' を含んでいても、",
+        "; 先頭に ';' が指定されている場合はその行をコメントとみなします.",
+        ";",
+    };
+    Bytes text;
+    for (const char* line : lines) text += sjis(line) + "\r\n";
+    return text + "\r\n";
+}
+
+Bytes successErr(const Bytes& inputKind, const std::string& inputName,
+                 const Bytes& outputKind, const std::string& outputName) {
+    return banner() + summary(inputKind, inputName, outputKind, outputName) + successTail();
+}
+
+Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText) {
+    Bytes record = tagFile;
+    record += '\0';
+    record += mark;
+    record += le32(location);
+    record += keyText;
+    if (keyText.find('\r') == Bytes::npos) record += "\r\n";
+    record += '\0';
+    return record;
+}
+
+}  // namespace e2e

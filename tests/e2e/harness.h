@@ -1,0 +1,157 @@
+// Harness of the end-to-end tests: a scratch directory per test, a runner that
+// starts the qev program in it without a shell and captures its standard output,
+// standard error and exit status byte for byte, and builders of the console
+// texts and list preambles the program is expected to write.
+//
+// Every run goes through Scratch::run, which records every file already in the
+// scratch directory (bytes, mode, link target) before the program starts and
+// checks afterwards that none of them changed, except the files a case names
+// as outputs. So no case can forget to check that its input list and its TAG
+// files come out untouched.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Bytes = std::string;
+
+// Shift-JIS bytes of a UTF-8 text, converted with iconv(3) "CP932".
+Bytes sjis(const char* utf8);
+inline Bytes sjis(const std::string& utf8) { return sjis(utf8.c_str()); }
+
+// Little-endian numbers as they stand in the binary lists and work records.
+Bytes le16(uint16_t value);
+Bytes le32(uint32_t value);
+uint16_t readLe16(const Bytes& bytes, size_t offset);
+uint32_t readLe32(const Bytes& bytes, size_t offset);
+
+// A text of n bytes, each the given byte.
+Bytes repeat(char byte, size_t n);
+
+// Lines joined as a list file holds them: each followed by CR LF.
+Bytes crlf(const std::vector<Bytes>& lines);
+
+// DOS packed time of day of a moment in local time: hour, minute, second / 2.
+uint16_t dosTime(time_t when);
+
+struct RunOptions {
+    std::vector<std::string> args;  // after the program's own path
+    // Names (relative to the scratch directory) that the run may create,
+    // change or remove among the files that exist before it.
+    std::vector<std::string> outputs;
+    // Environment variables set in the child before exec.
+    std::vector<std::pair<std::string, std::string>> env;
+    // Runs in the child, in the scratch directory, just before exec; gets the
+    // child's pid, which is the program's pid too.
+    std::function<void(pid_t)> beforeExec;
+    // When the tests run as root: run the program as the user nobody (65534),
+    // with the scratch directory and its files handed to that user first.
+    bool asOrdinaryUser = false;
+};
+
+struct RunResult {
+    int status = -1;     // exit status, or -1 when the program did not exit
+    int signal = 0;      // terminating signal, 0 when it exited
+    Bytes out;           // standard output
+    Bytes err;           // standard error
+    pid_t pid = 0;
+    std::string workFileName;  // "QEV#" and the last seven digits of pid
+};
+
+// The name of the work file of a process.
+std::string workFileNameFor(pid_t pid);
+
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const;
+    // A relative name, from the scratch directory, of an absolute path such as
+    // /dev/full: a name that begins with "/" would be read as an option.
+    std::string fromRoot(const std::string& absolute) const;
+
+    void write(const std::string& name, const Bytes& bytes, unsigned mode = 0644);
+    Bytes read(const std::string& name) const;
+    bool exists(const std::string& name) const;  // lstat: a dangling link exists
+    unsigned mode(const std::string& name) const;  // permission bits
+    void mkdir(const std::string& name);
+    void symlink(const std::string& target, const std::string& name);
+    void hardlink(const std::string& existing, const std::string& name);
+    // Sets the modification time of a file; returns the time set.
+    time_t touch(const std::string& name, time_t when);
+    // Names of the entries of the scratch directory, in byte order.
+    std::vector<std::string> list() const;
+    // Names in the scratch directory that begin with "QEV#", the work files.
+    std::vector<std::string> workFiles() const;
+
+    // Runs qev in the scratch directory. The files present before the run are
+    // checked afterwards (see above); failures are reported in the current test.
+    RunResult run(const RunOptions& options);
+    RunResult run(std::vector<std::string> args) {
+        RunOptions options;
+        options.args = std::move(args);
+        return run(options);
+    }
+    RunResult run(std::vector<std::string> args, std::vector<std::string> outputs) {
+        RunOptions options;
+        options.args = std::move(args);
+        options.outputs = std::move(outputs);
+        return run(options);
+    }
+
+private:
+    std::string dir_;
+};
+
+bool runningAsRoot();
+
+// Compares two byte strings; on a difference reports a failure naming `what`
+// with a hex dump of both around the first differing byte.
+void expectBytes(const std::string& what, const Bytes& expected, const Bytes& actual);
+
+// Expected console texts (Shift-JIS).
+extern const Bytes kErase;  // "\e[2K\e[80D"
+Bytes banner();
+// Kind names for the summary: "TAG", "一括検索ﾘｽﾄ", "ｲﾝﾃﾞｯｸｽ".
+Bytes tagKind();
+Bytes batchKind();
+Bytes indexKind();
+Bytes summary(const Bytes& inputKind, const std::string& inputName,
+              const Bytes& outputKind, const std::string& outputName);
+Bytes usage();                       // the six usage lines, no line end
+Bytes usageFailure();                // banner, erase, usage, bell, line end
+Bytes openFailure(const char* whichUtf8, const std::string& name);  // "入力", "出力", "ﾃﾝﾎﾟﾗﾘ"
+Bytes exitMessage(const char* messageUtf8);  // erase, message, bell, line end
+Bytes successTail();                 // the exit message of a successful run
+Bytes progressLine();                // the analysis progress line
+Bytes runningCount(uint32_t count, const Bytes& name);
+Bytes lineTableStart();              // "ﾌｧｲﾙ行情報取得中..."
+// The console text of reading a TAG file of `lines` lines: the start text and
+// the count of every line read, up to lines + 1.
+Bytes lineTableCounts(uint32_t lines);
+Bytes doneLine(uint32_t count);
+Bytes errorReport(uint32_t line, const Bytes& shown);  // ERORR line for 行番号不正, then the progress line
+Bytes tagListComment();              // comment block of a text TAG list, with its empty line
+Bytes indexComment();                // comment block of a text index, with its empty line
+
+// Whole streams of a run that succeeds.
+Bytes successErr(const Bytes& inputKind, const std::string& inputName,
+                 const Bytes& outputKind, const std::string& outputName);
+
+// A work record: name, NUL, mark (0, '(' or '<'), location, key text, end.
+Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText);
+
+}  // namespace e2e
