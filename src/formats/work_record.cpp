@@ -22,43 +22,38 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
     return ok ? kSuccess : kWriteError;
 }
 
-int readWorkRecord(InputFile& work, std::vector<char>& buffer) {
-    std::uint64_t start = tellInput(work);
-    std::size_t held = 0;
-    std::size_t nameEnd = std::string::npos;
-    std::size_t length = 0;
-    for (;;) {
-        buffer.resize(held + kWorkReadSize + 1);
-        long n = readInput(work, buffer.data() + held, kWorkReadSize);
+int readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length) {
+    const std::uint64_t start = tellInput(work);
+    buffer.clear();
+    int result = readInputThrough(work, '\0', buffer);
+    if (result == -2) return -2;
+    if (result == -1 && buffer.empty()) return -1;
+    // A record cut short by the end of the file is taken as far as it goes,
+    // completed with zero bytes so that it decodes like any other.
+    bool cut = result == -1;
+    if (cut) buffer.push_back('\0');
+    const std::size_t blockStart = buffer.size();
+    if (!cut) {
+        char block[kLocationBlockSize];
+        long n = readInput(work, block, sizeof block);
         if (n < 0) return -2;
-        if (n == 0 && held == 0) return -1;
-        std::size_t searchFrom = held;
-        held += static_cast<std::size_t>(n);
-        if (nameEnd == std::string::npos) {
-            const void* nul = std::memchr(buffer.data() + searchFrom, 0, held - searchFrom);
-            if (nul != nullptr) nameEnd = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.data());
-        }
-        if (nameEnd != std::string::npos && nameEnd + 1 + kLocationBlockSize <= held) {
-            std::size_t textStart = nameEnd + 1 + kLocationBlockSize;
-            std::size_t from = searchFrom > textStart ? searchFrom : textStart;
-            const void* nul = std::memchr(buffer.data() + from, 0, held - from);
-            if (nul != nullptr) {
-                length = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.data()) + 1;
-                break;
-            }
-        }
-        if (n == 0) {
-            // A record cut short by the end of the file: take what is there.
-            buffer.resize(held + kLocationBlockSize + 2);
-            std::memset(buffer.data() + held, 0, kLocationBlockSize + 2);
-            length = held;
-            break;
-        }
+        buffer.insert(buffer.end(), block, block + n);
+        cut = n < static_cast<long>(sizeof block);
     }
-    if (buffer.size() <= length) buffer.resize(length + 1);
-    buffer[length] = '\0';
-    if (!seekInput(work, start + length)) return -2;
+    buffer.resize(blockStart + kLocationBlockSize, '\0');
+    if (!cut) {
+        result = readInputThrough(work, '\0', buffer);
+        if (result == -2) return -2;
+        cut = result == -1;
+    }
+    if (cut) buffer.push_back('\0');
+    if (length != nullptr) *length = static_cast<std::size_t>(tellInput(work) - start);
     return 0;
+}
+
+int readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer) {
+    buffer.assign(length + kLocationBlockSize + 3, '\0');
+    return readInputAt(work, offset, buffer.data(), length) ? 0 : -2;
 }
 
 unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {

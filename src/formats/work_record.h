@@ -21,17 +21,20 @@ inline constexpr unsigned char kNoLocationMark = 0;
 inline constexpr unsigned char kLineNumberMark = '(';
 inline constexpr unsigned char kFilePointerMark = '<';
 inline constexpr std::size_t kLocationBlockSize = 5;
-// Records are read in pieces of this size; a longer record is read on.
-inline constexpr std::size_t kWorkReadSize = 2000;
 
 // Appends the entry as one record at the work file's end, cutting the
 // entry's tagFile at its first CR first. Returns 0 or kWriteError.
 ExitCode writeWorkRecord(OutputFile& work, Entry& entry);
 
 // Reads the record at the work file's position into `buffer` and leaves the
-// position just after it. Returns 0, -1 at the end of the file, or -2 when
-// a read or a seek fails.
-int readWorkRecord(InputFile& work, std::vector<char>& buffer);
+// position just after it; a record of any length is read whole. Stores the
+// record's length in the file when `length` is given. Returns 0, -1 at the
+// end of the file, or -2 when a read fails.
+int readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length = nullptr);
+
+// Reads the record of `length` bytes at `offset` (as readWorkRecord found
+// it) into `buffer`, leaving the position alone. Returns 0 or -2.
+int readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer);
 
 // Sets the entry from the record in `buffer`: tagFile and keyText point into
 // it, keyText cut at its first CR. Returns the record's location mark.

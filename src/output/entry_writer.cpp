@@ -40,7 +40,8 @@ ExitCode writeTextTagLine(RunState& state) {
     Entry& entry = state.entry;
     cutAtCr(entry.tagFile);
     cutAtCr(entry.keyText);
-    std::string line = entry.tagFile;
+    std::string& line = state.textLine;
+    line = entry.tagFile;
     if (hasLocation(entry)) {
         line.push_back(' ');
         appendLocation(line, entry);
@@ -79,7 +80,8 @@ ExitCode writeTextIndexLine(RunState& state) {
         --state.entryCount;
     }
 
-    std::string line(key, keyLength);
+    std::string& line = state.textLine;
+    line.assign(key, keyLength);
     line.append(kIndexKeyWidth - keyLength, ' ');
     line += " = ";
     line += entry.tagFile;

@@ -17,15 +17,13 @@
 namespace qev {
 namespace {
 
-// The write pass seeks from record to record, so it reads in small pieces.
-constexpr std::size_t kRecordReadBuffer = 4096;
-
 ExitCode hashEntries(IndexBuild& build, RunState& state) {
     printProgress(text::kHashPass);
     for (;;) {
         ++state.currentLine;
         std::uint64_t at = tellInput(build.work);
-        int result = readWorkRecord(build.work, build.record);
+        std::size_t length = 0;
+        int result = readWorkRecord(build.work, build.record, &length);
         if (result == -2) return kReadError;
         if (result == -1) break;
         unsigned char mark;
@@ -34,7 +32,7 @@ ExitCode hashEntries(IndexBuild& build, RunState& state) {
         printCounter(build.hashedCount, key);
         std::uint16_t hash = indexKeyHash(key);
         std::vector<HashBucketEntry>& bucket = build.buckets[hash / kHashesPerBucket];
-        bucket.push_back(HashBucketEntry{at, hash});
+        bucket.push_back(HashBucketEntry{at, static_cast<std::uint32_t>(length), hash});
         ++build.hashedCount;
         if (bucket.size() > kBucketCapacity) return kTooMuchIndexData;
     }
@@ -59,8 +57,7 @@ ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     for (std::vector<HashBucketEntry>& bucket : build.buckets) {
         int previous = -1;
         for (const HashBucketEntry& item : bucket) {
-            if (!seekInput(build.work, item.offset)) return kSeekError;
-            if (readWorkRecord(build.work, build.record) != 0) return kReadError;
+            if (readWorkRecordAt(build.work, item.offset, item.length, build.record) != 0) return kReadError;
             unsigned char mark;
             char* key = takeIndexKey(build, state, &mark);
             if (item.hash != previous) {
@@ -114,7 +111,7 @@ ExitCode buildBinaryIndex(RunState& state) {
         printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
         return kOpenFailed;
     }
-    attachInput(build->work, fd, kRecordReadBuffer);
+    attachInput(build->work, fd);
     state.currentLine = 0;
     state.entryCount = 0;
     ExitCode code = hashEntries(*build, state);

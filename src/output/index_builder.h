@@ -25,6 +25,7 @@ inline constexpr std::uint32_t kBucketCapacity = 10899;
 
 struct HashBucketEntry {
     std::uint64_t offset = 0;  // where the entry's work record starts
+    std::uint32_t length = 0;  // and how long it is
     std::uint16_t hash = 0;
 };
 

@@ -70,14 +70,14 @@ void flushConsole() {
 }
 
 void appendNumber(std::string& out, std::uint32_t value, int digits) {
-    char reversed[16];
+    char text[16];
     int n = 0;
     do {
-        reversed[n++] = static_cast<char>('0' + value % 10);
+        text[15 - n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    for (int i = n; i < digits; ++i) out.push_back('0');
-    while (n > 0) out.push_back(reversed[--n]);
+    if (n < digits) out.append(static_cast<std::size_t>(digits - n), '0');
+    out.append(text + 16 - n, static_cast<std::size_t>(n));
 }
 
 void printBanner() {
@@ -120,12 +120,15 @@ void printCounter(std::uint32_t count, const char* name) {
         console.lastCounterAt = now;
         console.counterShown = true;
     }
-    std::string line = "\x1b[s";
-    appendNumber(line, count, 5);
-    line.push_back(' ');
-    line.append(name, strnlen(name, 50));
-    line += "\x1b[0K\x1b[u";
-    toOut(line);
+    // Built in place at the end of what standard output holds: this line is
+    // written for every entry and every line of a TAG file.
+    std::string& out = console.pending;
+    out += "\x1b[s";
+    appendNumber(out, count, 5);
+    out.push_back(' ');
+    out.append(name, strnlen(name, 50));
+    out += "\x1b[0K\x1b[u";
+    if (console.outTerminal || out.size() >= 65536) flushConsole();
 }
 
 void printDone(std::uint32_t count, const char* kindName, const char* verb) {

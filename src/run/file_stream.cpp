@@ -94,6 +94,30 @@ int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t*
     return done > 0 ? 0 : -1;
 }
 
+int readInputThrough(InputFile& file, char delimiter, std::vector<char>& target) {
+    for (;;) {
+        if (file.begin == file.end && !fillInput(file)) return file.failed ? -2 : -1;
+        const unsigned char* from = file.buffer.get() + file.begin;
+        std::size_t avail = file.end - file.begin;
+        const void* found = std::memchr(from, delimiter, avail);
+        std::size_t take = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from) + 1 : avail;
+        target.insert(target.end(), from, from + take);
+        file.begin += take;
+        if (found != nullptr) return 0;
+    }
+}
+
+bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(target);
+    std::size_t done = 0;
+    while (done < size) {
+        long n = platform::ops().readAt(file.fd, out + done, size - done, static_cast<long long>(offset + done));
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::uint64_t tellInput(const InputFile& file) { return file.bufferAt + file.begin; }
 
 bool seekInput(InputFile& file, std::uint64_t offset) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "run/platform.h"
 
@@ -51,6 +52,15 @@ long readInput(InputFile& file, void* target, std::size_t size);
 // `target`, and stores their count. Returns 0 (something read), -1 (end of
 // file, nothing read) or -2 (a read failed).
 int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
+
+// Appends to `target` the bytes up to and including the next `delimiter`.
+// Returns 0 when the delimiter was found, -1 at the end of the file (what
+// came before it is appended), -2 when a read fails.
+int readInputThrough(InputFile& file, char delimiter, std::vector<char>& target);
+
+// Reads exactly `size` bytes at `offset` without using or moving the
+// buffered position; false when they cannot all be read.
+bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size);
 
 std::uint64_t tellInput(const InputFile& file);
 bool seekInput(InputFile& file, std::uint64_t offset);

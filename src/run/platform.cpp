@@ -123,11 +123,20 @@ std::uint64_t systemMonotonicMillis() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
 }
 
+long systemReadAt(int fd, void* buffer, std::size_t size, long long offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
 const Ops kSystemOps = {
     systemOpen,         systemRead,         systemWrite,        systemSeek,
     systemClose,        systemIdentifyOpen, systemIdentifyPath, systemTruncate,
     systemDosTime,      systemRemove,       systemPathExists,   systemListDirectory,
     systemEnvironment,  systemProcessId,    systemIsTerminal,   systemMonotonicMillis,
+    systemReadAt,
 };
 
 }  // namespace

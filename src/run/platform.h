@@ -60,6 +60,8 @@ struct Ops {
     unsigned long (*processId)();
     int (*isTerminal)(int fd);
     std::uint64_t (*monotonicMillis)();
+    // Reads at an offset without moving the position: bytes read, or -1.
+    long (*readAt)(int fd, void* buffer, std::size_t size, long long offset);
 };
 
 // The table in force; starts as the real system calls.

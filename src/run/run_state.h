@@ -53,6 +53,7 @@ struct RunState {
     unsigned char recordBuffer[kTagRecordSize + 1] = {};  // one TAG record and a NUL
 
     LineTable lineTable;
+    std::string textLine;  // the text line being written, kept for its capacity
 
     // Writable texts that an entry may point at.
     char emptyText[1] = {0};
