@@ -100,6 +100,10 @@ long faultyRead(int fd, void* buffer, std::size_t size) {
     if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().read(fd, buffer, size);
 }
+long faultyReadAt(int fd, void* buffer, std::size_t size, long long offset) {
+    if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().readAt(fd, buffer, size, offset);
+}
 long faultyWrite(int fd, const void* buffer, std::size_t size) {
     if (fd == 1 || fd == 2) return static_cast<long>(size);
     if (shouldFail(Op::Write, roleOfFd(fd))) return -1;
@@ -181,6 +185,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     Ops& ops = qev::platform::ops();
                     ops.open = faultyOpen;
                     ops.read = faultyRead;
+                    ops.readAt = faultyReadAt;
                     ops.write = faultyWrite;  // also keeps the console silent
                     ops.seek = faultySeek;
                     ops.close = faultyClose;

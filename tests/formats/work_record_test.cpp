@@ -1,0 +1,135 @@
+// Work records: the bytes writeWorkRecord stores for an entry, and what
+// readWorkRecord and decodeWorkRecord give back from them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/work_record.h"
+#include "output/run_state_fixture.h"
+
+namespace qev {
+namespace {
+
+using testing::hex;
+
+struct RecordCase {
+    const char* name;
+    // The entry.
+    std::string tagFile;
+    std::string locationText;
+    std::uint16_t locationKind;
+    std::uint32_t location;
+    std::string keyText;
+    // What is stored, and what reading it back gives.
+    std::string stored;
+    std::string tagFileAfter;  // the entry's own tagFile after the write
+    unsigned char mark;
+    std::string keyRead;
+};
+
+TEST(WorkRecord, WrittenBytesAndReadBack) {
+    using std::string;
+    const string z(1, '\0');
+    const RecordCase cases[] = {
+        {"the 21-byte example", "DOC\\A.TXT", "123", 0, 123, "KEY",
+         string("DOC\\A.TXT\0\x28\x7B\0\0\0KEY\r\n\0", 21), "DOC\\A.TXT", '(', "KEY"},
+        {"empty tagFile", "", "5", 1, 5, "k", string("\0<\x05\0\0\0k\r\n\0", 10), "", '<', "k"},
+        {"tagFile cut at CR", "DOC.TXT\r\n", "", 0, 0, "k", "DOC.TXT" + z + z + z + z + z + z + "k\r\n" + z,
+         "DOC.TXT", 0, "k"},
+        {"key ending in CR LF", "F", "1", 0, 1, "KEY rest\r\n", "F" + z + "(\x01" + z + z + z + "KEY rest\r\n" + z,
+         "F", '(', "KEY rest"},
+        {"CR in the middle of the key", "F", "1", 0, 1, "AB\rCD", "F" + z + "(\x01" + z + z + z + "AB\rCD" + z, "F",
+         '(', "AB"},
+        {"no location, location ignored", "F", "", 1, 0x01020304, "x",
+         "F" + z + z + "\x04\x03\x02\x01" + "x\r\n" + z, "F", 0, "x"},
+        {"location 0 as a pointer", "F", " ", 1, 0, "x", "F" + z + "<" + z + z + z + z + "x\r\n" + z, "F", '<', "x"},
+        {"location with inner zero bytes", "F", "9", 1, 0x00FF0000, "x",
+         "F" + z + "<" + z + z + "\xFF" + z + "x\r\n" + z, "F", '<', "x"},
+        {"empty key", "F", "", 0, 0, "", "F" + z + z + z + z + z + z + "\r\n" + z, "F", 0, ""},
+    };
+
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDirectory scratch;
+        auto state = testing::makeState();
+        std::string tagFile = c.tagFile, locationText = c.locationText, keyText = c.keyText;
+        Entry& entry = state->entry;
+        entry.tagFile = tagFile.data();
+        entry.locationText = locationText.data();
+        entry.locationKind = c.locationKind;
+        entry.location = c.location;
+        entry.keyText = keyText.data();
+
+        ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+        EXPECT_EQ(writeWorkRecord(state->workFile, entry), kSuccess);
+        ASSERT_TRUE(closeOutput(state->workFile));
+        EXPECT_EQ(std::string(entry.tagFile), c.tagFileAfter) << hex(entry.tagFile);
+        std::string stored = testing::readFileBytes("work");
+        EXPECT_EQ(stored, c.stored) << "got      " << hex(stored) << "\nexpected " << hex(c.stored);
+
+        InputFile work;
+        ASSERT_TRUE(openInput(work, "work"));
+        std::vector<char> buffer;
+        ASSERT_EQ(readWorkRecord(work, buffer), 0);
+        EXPECT_EQ(tellInput(work), c.stored.size());
+        Entry decoded;
+        unsigned char mark = decodeWorkRecord(buffer, decoded);
+        EXPECT_EQ(std::string(decoded.tagFile), c.tagFileAfter) << hex(decoded.tagFile);
+        EXPECT_EQ(mark, c.mark);
+        if (c.mark != 0) {
+            EXPECT_EQ(decoded.location, c.location);
+        }
+        EXPECT_EQ(std::string(decoded.keyText), c.keyRead) << hex(decoded.keyText);
+        EXPECT_EQ(readWorkRecord(work, buffer), -1);
+        closeInput(work);
+    }
+}
+
+TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
+    testing::ScratchDirectory scratch;
+    auto state = testing::makeState();
+    const std::vector<std::string> keys = {std::string(2990, 'L') + " long", "short", std::string(5000, 'M')};
+    std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT"};
+    std::string locationText = "1";
+    ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+    std::vector<std::string> keyCopies = keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        state->entry.tagFile = names[i].data();
+        state->entry.locationText = locationText.data();
+        state->entry.locationKind = kLineNumber;
+        state->entry.location = static_cast<std::uint32_t>(i + 1);
+        state->entry.keyText = keyCopies[i].data();
+        ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
+    }
+    ASSERT_TRUE(closeOutput(state->workFile));
+
+    InputFile work;
+    ASSERT_TRUE(openInput(work, "work"));
+    std::vector<char> buffer;
+    std::uint64_t expectedAt = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        ASSERT_EQ(readWorkRecord(work, buffer), 0);
+        expectedAt += names[i].size() + 1 + 5 + keys[i].size() + 3;
+        EXPECT_EQ(tellInput(work), expectedAt);
+        Entry decoded;
+        EXPECT_EQ(decodeWorkRecord(buffer, decoded), '(');
+        EXPECT_EQ(std::string(decoded.tagFile), names[i]);
+        EXPECT_EQ(decoded.location, i + 1);
+        EXPECT_EQ(std::string(decoded.keyText), keys[i]);
+    }
+    EXPECT_EQ(readWorkRecord(work, buffer), -1);
+
+    // A record can be read again at its remembered offset.
+    ASSERT_TRUE(seekInput(work, keys[0].size() + 5 + 1 + 5 + 3));
+    ASSERT_EQ(readWorkRecord(work, buffer), 0);
+    Entry decoded;
+    decodeWorkRecord(buffer, decoded);
+    EXPECT_STREQ(decoded.tagFile, "B.TXT");
+    EXPECT_STREQ(decoded.keyText, "short");
+    closeInput(work);
+}
+
+}  // namespace
+}  // namespace qev

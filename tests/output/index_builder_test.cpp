@@ -1,0 +1,254 @@
+// The binary index builder: a work file written here is turned into a
+// binary index, which is then checked byte for byte or against the rules
+// of its offset table and groups.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/binary_index.h"
+#include "formats/work_record.h"
+#include "output/index_builder.h"
+#include "output/run_state_fixture.h"
+
+namespace qev {
+namespace {
+
+using testing::hex;
+using testing::readU32At;
+
+struct WorkEntry {
+    std::string tagFile;
+    std::string locationText;  // empty: no location
+    std::uint16_t locationKind;
+    std::uint32_t location;
+    std::string keyText;
+};
+
+class IndexBuilderTest : public ::testing::Test {
+protected:
+    void writeWork(std::vector<WorkEntry> entries) {
+        ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+        for (WorkEntry& e : entries) {
+            state->entry.tagFile = e.tagFile.data();
+            state->entry.locationText = e.locationText.data();
+            state->entry.locationKind = e.locationKind;
+            state->entry.location = e.location;
+            state->entry.keyText = e.keyText.data();
+            ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
+        }
+        ASSERT_TRUE(closeOutput(state->workFile));
+        state->workFileName = "work";
+    }
+    // Builds the index into "out" and returns the build's result.
+    ExitCode build() {
+        state->mode.modeFlags = kOutputIndex | kOutputBinary;
+        state->mode.inputKind = TagList;
+        EXPECT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
+        ExitCode code = buildBinaryIndex(*state);
+        EXPECT_TRUE(closeOutput(state->output));
+        return code;
+    }
+    std::string output() { return testing::readFileBytes("out"); }
+
+    testing::ScratchDirectory scratch;
+    testing::ConsoleCapture console;
+    std::unique_ptr<RunState> state = testing::makeState();
+};
+
+std::string table(const std::vector<std::pair<std::size_t, std::uint32_t>>& slots) {
+    std::string bytes(4104, '\0');
+    for (auto [slot, value] : slots) bytes.replace(slot * 4, 4, testing::u32le(value));
+    return bytes;
+}
+
+TEST_F(IndexBuilderTest, TwoEntryExampleByteForByte) {
+    writeWork({{"DOC\\A.TXT", "12", kLineNumber, 12, "ABC"}, {"DOC\\B.TXT", "", kLineNumber, 0, "AB"}});
+    ASSERT_EQ(build(), kSuccess);
+    std::string expected = table({{67, 4105}, {262, 4120}, {1025, 4146}}) + std::string(1, '\0') +
+                           "AB=DOC\\B.TXT\r\n" + std::string(1, '\0') + "ABC=DOC\\A.TXT (0000012)\r\n" +
+                           std::string(1, '\0');
+    ASSERT_EQ(expected.size(), 4146u);
+    std::string file = output();
+    ASSERT_EQ(file.size(), expected.size()) << hex(file.substr(std::min<std::size_t>(file.size(), 4104)));
+    EXPECT_EQ(file, expected) << "data region " << hex(file.substr(4104));
+    EXPECT_EQ(state->entryCount, 2u);
+}
+
+// The console of a build: each pass's progress line; the hash pass counts
+// the entries from 00000, the write pass shows each line's hash.
+TEST_F(IndexBuilderTest, ConsoleShowsThePassesAndTheirCounts) {
+    writeWork({{"DOC\\A.TXT", "12", kLineNumber, 12, "abc more"}, {"DOC\\B.TXT", "", kLineNumber, 0, ""},
+               {"DOC\\B.TXT", "", kLineNumber, 0, "AB"}});
+    console.clear();
+    ASSERT_EQ(build(), kSuccess);
+    const std::string erase = "\x1b[2K\x1b[80D";
+    auto progress = [&](const std::string& pass) { return erase + "\x1b[5m   " + pass + "\x92\x86...\x1b[m  "; };
+    auto counter = [](const std::string& number, const std::string& key) {
+        return "\x1b[s" + number + " " + key + "\x1b[0K\x1b[u";
+    };
+    const std::string tagList = "TAG\xd8\xbd\xc4", index = "\xb2\xdd\xc3\xde\xaf\xb8\xbd";
+    const std::string sorted = "\xbf\xb0\xc4\x82\xb5", written = "\x8f\x91\x82\xab\x8d\x9e\x82\xdd";
+    auto done = [&](const std::string& number, const std::string& kind, const std::string& verb) {
+        return erase + "   " + number + " \x8c\xc2\x82\xcc" + kind + "\x82\xf0" + verb + "\x82\xdc\x82\xb5\x82\xbd.\n";
+    };
+    std::string expected = progress("Hash \x8c\x76\x8e\x5a") + counter("00000", "ABC") + counter("00001", "AB") +
+                           progress("\xbf\xb0\xc4") + done("00002", tagList, sorted) + progress(written) +
+                           counter("00066", "AB") + counter("00261", "ABC") + done("00002", index, written);
+    EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
+    EXPECT_EQ(state->currentLine, 4u);  // three records and the read that finds the end
+}
+
+TEST_F(IndexBuilderTest, SingleEntryWithAKeyLongerThanTwentyBytes) {
+    const std::string key = "VERYLONGKEYOFTHIRTYBYTES012345";
+    writeWork({{"F.TXT", "1", kFilePointer, 12345678, key + " and words"}});
+    ASSERT_EQ(build(), kSuccess);
+    std::string line = key + "=F.TXT <12345678>\r\n";
+    std::uint32_t length = static_cast<std::uint32_t>(4104 + 1 + line.size() + 1);
+    std::string expected = table({{indexKeyHash(key.c_str()) + 1u, 4105}, {1025, length}}) + std::string(1, '\0') +
+                           line + std::string(1, '\0');
+    std::string file = output();
+    EXPECT_EQ(file, expected) << "data region " << hex(file.substr(std::min<std::size_t>(file.size(), 4104)));
+}
+
+std::string expectedLine(const WorkEntry& e) {
+    std::string key = e.keyText.substr(e.keyText.find_first_not_of(" \t"));
+    key = key.substr(0, key.find_first_of(" \t\r"));
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string line = key + "=" + e.tagFile;
+    if (!e.locationText.empty()) {
+        std::string digits = std::to_string(e.location);
+        if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
+        line += e.locationKind == kLineNumber ? " (" + digits + ")" : " <" + digits + ">";
+    }
+    return line + "\r\n";
+}
+
+TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
+    std::vector<WorkEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        std::string key;
+        key.push_back(static_cast<char>('A' + i % 26));
+        key.push_back(static_cast<char>('A' + (i / 26) % 26));
+        key.push_back(static_cast<char>('a' + i % 17));
+        if (i % 5 == 0) key = "abc and more words";  // a TAG list comment: its first word is the key
+        if (i % 7 == 0) key += "\r\n";
+        if (i % 11 == 0) key = "A";                   // hash 0
+        if (i % 13 == 0) key = "A>A";                 // hash 1023
+        if (i % 29 == 0) key = std::string(40, 'Q');  // a long key, written whole
+        std::string location = i % 3 == 0 ? "" : "1";
+        std::uint16_t kind = i % 2 == 0 ? kLineNumber : kFilePointer;
+        entries.push_back({"DIR\\FILE" + std::to_string(i % 9) + ".TXT", location, kind,
+                           static_cast<std::uint32_t>(i * 997), key});
+    }
+    writeWork(entries);
+    ASSERT_EQ(build(), kSuccess);
+    std::string file = output();
+    ASSERT_GT(file.size(), 4104u);
+
+    EXPECT_EQ(readU32At(file, 0), 0u);
+    EXPECT_EQ(readU32At(file, 1025 * 4), file.size());
+    EXPECT_EQ(file[4104], '\0');
+    EXPECT_EQ(file.back(), '\0');
+    std::vector<std::string> lines;
+    std::size_t groups = 0;
+    std::uint32_t previous = 0;
+    for (std::size_t h = 0; h < 1024; ++h) {
+        std::uint32_t v = readU32At(file, (h + 1) * 4);
+        if (v == 0) continue;
+        SCOPED_TRACE("hash " + std::to_string(h) + " at " + std::to_string(v));
+        ++groups;
+        ASSERT_GE(v, 4105u);
+        ASSERT_LT(v, file.size());
+        EXPECT_GT(v, previous);
+        previous = v;
+        EXPECT_EQ(file[v - 1], '\0');
+        std::size_t end = file.find('\0', v);
+        ASSERT_NE(end, std::string::npos);
+        std::string group = file.substr(v, end - v);
+        ASSERT_FALSE(group.empty());
+        for (std::size_t at = 0; at < group.size();) {
+            std::size_t lineEnd = group.find("\r\n", at);
+            ASSERT_NE(lineEnd, std::string::npos) << hex(group.substr(at));
+            std::string line = group.substr(at, lineEnd + 2 - at);
+            std::string key = line.substr(0, line.find('='));
+            EXPECT_EQ(indexKeyHash(key.c_str()), h) << line;
+            lines.push_back(line);
+            at = lineEnd + 2;
+        }
+    }
+    EXPECT_EQ(readU32At(file, 4), 4105u);  // the group of hash 0 always comes first
+
+    std::vector<std::string> expected;
+    std::size_t lineBytes = 0;
+    for (const WorkEntry& e : entries) {
+        expected.push_back(expectedLine(e));
+        lineBytes += expected.back().size();
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(file.size(), 4104 + groups + 1 + lineBytes);
+    EXPECT_EQ(state->entryCount, entries.size());
+}
+
+TEST_F(IndexBuilderTest, EmptyKeysArePassedOver) {
+    writeWork({{"A.TXT", "", kLineNumber, 0, ""},
+               {"B.TXT", "1", kLineNumber, 1, " \t \r\n"},
+               {"C.TXT", "", kLineNumber, 0, "  key text"},
+               {"D.TXT", "", kLineNumber, 0, "\t"}});
+    ASSERT_EQ(build(), kSuccess);
+    std::string line = "KEY=C.TXT\r\n";
+    std::string expected = table({{indexKeyHash("KEY") + 1u, 4105}, {1025, 4104 + 1 + 11 + 1}}) +
+                           std::string(1, '\0') + line + std::string(1, '\0');
+    std::string file = output();
+    EXPECT_EQ(file, expected) << "data region " << hex(file.substr(std::min<std::size_t>(file.size(), 4104)));
+    EXPECT_EQ(state->entryCount, 1u);
+}
+
+TEST_F(IndexBuilderTest, OnlyEmptyKeysOrNoRecordsGiveNoValidData) {
+    writeWork({});
+    EXPECT_EQ(build(), kNoValidData);
+    EXPECT_EQ(output().size(), 0u);
+
+    writeWork({{"A.TXT", "", kLineNumber, 0, "   "}});
+    EXPECT_EQ(build(), kNoValidData);
+    EXPECT_EQ(output().size(), 0u);
+}
+
+TEST_F(IndexBuilderTest, WorkFileThatCannotBeOpenedIsReported) {
+    state->workFileName = "no-such-work";
+    EXPECT_EQ(build(), kOpenFailed);
+    const std::string expected =
+        "\xc3\xdd\xce\xdf\xd7\xd8\xcc\xa7\xb2\xd9\x81\x46no-such-work"
+        " \x82\xaa\xb5\xb0\xcc\xdf\xdd\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1.";  // ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ：%s がｵｰﾌﾟﾝ出来ません.
+    EXPECT_EQ(console.err(), expected) << hex(console.err());
+    EXPECT_EQ(output().size(), 0u);
+}
+
+std::vector<WorkEntry> crowdedBucket(int inFirstBucket) {
+    std::vector<WorkEntry> entries = {{"OTHER.TXT", "", kLineNumber, 0, "A-C"}};  // hash 900, the last bucket
+    for (int i = 0; i < inFirstBucket; ++i) entries.push_back({"F", "", kLineNumber, 0, "A"});  // hash 0
+    return entries;
+}
+
+TEST_F(IndexBuilderTest, BucketHolds10899Entries) {
+    writeWork(crowdedBucket(10899));
+    ASSERT_EQ(build(), kSuccess);
+    std::string file = output();
+    EXPECT_EQ(file.size(), 4104u + 3 + 10899 * 5 + 15);  // "A=F\r\n" lines and "A-C=OTHER.TXT\r\n"
+    EXPECT_EQ(readU32At(file, 4), 4105u);
+    EXPECT_EQ(readU32At(file, 901 * 4), 4105u + 10899 * 5 + 1);
+    EXPECT_EQ(state->entryCount, 10900u);
+}
+
+TEST_F(IndexBuilderTest, The10900thEntryOfABucketEndsTheBuild) {
+    writeWork(crowdedBucket(10900));
+    EXPECT_EQ(build(), kTooMuchIndexData);
+    EXPECT_EQ(output().size(), 0u);
+}
+
+}  // namespace
+}  // namespace qev
