@@ -48,36 +48,106 @@ void sortBuckets(IndexBuild& build, RunState& state) {
               text::kSorted);
 }
 
+// Formats the index line of the work record in build.record into `line`
+// and returns the length of its key, which the line begins with.
+std::size_t formatIndexLine(IndexBuild& build, RunState& state, std::string& line) {
+    unsigned char mark;
+    char* key = takeIndexKey(build, state, &mark);
+    line = key;
+    std::size_t keyLength = line.size();
+    line.push_back('=');
+    line += state.entry.tagFile;
+    if (mark != kNoLocationMark) {
+        bool lineNumber = mark == kLineNumberMark;
+        line += lineNumber ? " (" : " <";
+        appendNumber(line, state.entry.location, 7);
+        line.push_back(lineNumber ? ')' : '>');
+    }
+    line += "\r\n";
+    return keyLength;
+}
+
+// A bucket's lines, formatted in one sweep of the work file in file order so
+// that the write pass need not fetch its records one by one.
+struct PreparedLine {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    std::uint32_t keyLength = 0;
+};
+constexpr std::size_t kPreparedBytesLimit = 1u << 20;
+constexpr std::size_t kLineOverhead = 16;  // "=", " (", ")" and CR LF around the record's text
+
+// Formats every line of `bucket` into `arena`; false (nothing prepared)
+// when they would take more than the limit. Returns 0, 3 or 4 in `code`.
+bool prepareBucketLines(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
+                        std::string& arena, std::vector<PreparedLine>& lines, ExitCode* code) {
+    *code = kSuccess;
+    std::size_t bound = 0;
+    for (const HashBucketEntry& item : bucket) bound += item.length + kLineOverhead;
+    if (bound > kPreparedBytesLimit) return false;
+    std::vector<std::uint32_t> order(bucket.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return bucket[x].offset < bucket[y].offset; });
+    arena.clear();
+    lines.assign(bucket.size(), PreparedLine{});
+    std::string line;
+    for (std::uint32_t i : order) {
+        if (!seekInput(build.work, bucket[i].offset)) {
+            *code = kSeekError;
+            return true;
+        }
+        if (readWorkRecord(build.work, build.record) != 0) {
+            *code = kReadError;
+            return true;
+        }
+        std::size_t keyLength = formatIndexLine(build, state, line);
+        lines[i] = PreparedLine{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(line.size()),
+                                static_cast<std::uint32_t>(keyLength)};
+        arena += line;
+    }
+    return true;
+}
+
 ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     printProgress(text::kWritePass);
     OutputFile& out = state.output;
     if (!flushOutput(out)) return kWriteError;
     if (!seekOutput(out, kIndexTableSize)) return kSeekError;
+    std::string arena;
+    std::vector<PreparedLine> prepared;
     std::string line;
+    char shownKey[51];
     for (std::vector<HashBucketEntry>& bucket : build.buckets) {
+        ExitCode code = kSuccess;
+        bool swept = prepareBucketLines(build, state, bucket, arena, prepared, &code);
+        if (code != kSuccess) return code;
         int previous = -1;
-        for (const HashBucketEntry& item : bucket) {
-            if (readWorkRecordAt(build.work, item.offset, item.length, build.record) != 0) return kReadError;
-            unsigned char mark;
-            char* key = takeIndexKey(build, state, &mark);
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            const HashBucketEntry& item = bucket[i];
+            const char* text;
+            std::size_t length;
+            std::size_t keyLength;
+            if (swept) {
+                text = arena.data() + prepared[i].start;
+                length = prepared[i].length;
+                keyLength = prepared[i].keyLength;
+            } else {
+                if (readWorkRecordAt(build.work, item.offset, item.length, build.record) != 0) return kReadError;
+                keyLength = formatIndexLine(build, state, line);
+                text = line.data();
+                length = line.size();
+            }
             if (item.hash != previous) {
                 if (!writeOutput(out, "", 1)) return kWriteError;
                 build.table[item.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
             }
             previous = item.hash;
-            line = key;
-            line.push_back('=');
-            line += state.entry.tagFile;
-            if (mark != kNoLocationMark) {
-                bool lineNumber = mark == kLineNumberMark;
-                line += lineNumber ? " (" : " <";
-                appendNumber(line, state.entry.location, 7);
-                line.push_back(lineNumber ? ')' : '>');
-            }
-            line += "\r\n";
-            if (!writeOutput(out, line.data(), line.size())) return kWriteError;
+            if (!writeOutput(out, text, length)) return kWriteError;
             ++state.entryCount;
-            printCounter(item.hash, key);
+            std::size_t shown = keyLength < 50 ? keyLength : 50;
+            std::memcpy(shownKey, text, shown);
+            shownKey[shown] = '\0';
+            printCounter(item.hash, shownKey);
         }
     }
     if (!writeOutput(out, "", 1)) return kWriteError;

@@ -7,6 +7,10 @@
 //    keep the order of the input);
 //  - the write pass reads each record again and writes its index line, group
 //    by group, behind the room of the offset table, then the table itself.
+//    A bucket's lines are formatted first in one sweep of the work file in
+//    file order (up to 1 MiB of them; a larger bucket fetches each record
+//    where it stands), so the work file is not read record by record at
+//    random.
 #ifndef QEV_OUTPUT_INDEX_BUILDER_H
 #define QEV_OUTPUT_INDEX_BUILDER_H
 
