@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Throughput and memory figures for qev on large generated lists.
+
+Every input is generated afresh in a temporary directory, which is removed at
+the end (--keep leaves it in place). The cases:
+  TTT, TTI   a text TAG list of 500 000 lines, written as a TAG list and as
+             an index;
+  TBI, IBI   a TAG list and a text index of 65 394 entries each, built into a
+             binary index; their keys are picked so that each of the six hash
+             ranges of 171 hash values gets exactly 10 899 entries, the most
+             one range may hold;
+  -P, -L     the 500 000-line list, whose entries name 50 TAG files of 20 000
+             lines in runs of one file each, converted to file pointers, and
+             that output converted back to line numbers.
+qev runs in the temporary directory with relative names, its standard output
+and standard error going to files there, since writing the running count is
+part of the work it does. For each case the script prints the best wall time
+of three runs, the peak resident size of the qev process, and the floor: the
+best time of `cat` reading the same input and writing an output of the same
+size. The figures are for reading only: nothing passes or fails on time; only
+a non-zero exit status of qev (or a wrong round trip of line numbers) stops
+the script.
+
+Usage: run_benchmark.py [QEV_BINARY]   (default: build/qev)
+"""
+
+import argparse
+import os
+import random
+import shutil
+import string
+import subprocess
+import sys
+import tempfile
+import time
+
+TAG_FILES = 50
+TAG_FILE_LINES = 20_000
+LIST_LINES = 500_000
+INDEX_ENTRIES = 65_394
+BUCKETS = 6
+HASHES_PER_BUCKET = 171
+BUCKET_ROOM = 10_899
+RUNS = 3
+MEMORY_BUDGET = 8 * 1024 * 1024
+LINE_TABLE_BYTES = 4 * TAG_FILE_LINES
+
+WORDS = (b"alpha beta gamma delta epsilon zeta theta iota kappa lambda sigma omega "
+         b"search index list entry record buffer offset pointer line table value "
+         b"report notice summary chapter section figure margin paper draft").split()
+KEY_ALPHABET = (string.ascii_uppercase + string.digits).encode()
+
+
+def tag_file_name(number):
+    """The DOS name of TAG file `number`, as a list names it."""
+    return b"DOCS\\FILE%02d.TXT" % number
+
+
+def comment(rng):
+    return b" ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 6)))
+
+
+def write_tag_files(directory, rng):
+    """TAG files DOCS/FILE00.TXT ... of TAG_FILE_LINES lines of text each."""
+    os.makedirs(os.path.join(directory, "DOCS"), exist_ok=True)
+    paths = []
+    for number in range(TAG_FILES):
+        path = os.path.join(directory, "DOCS", "FILE%02d.TXT" % number)
+        lines = []
+        for _ in range(TAG_FILE_LINES):
+            lines.append(b" ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 12))) + b"\r\n")
+        with open(path, "wb") as out:
+            out.write(b"".join(lines))
+        paths.append(path)
+    return paths
+
+
+def write_tag_list(path, rng):
+    """LIST_LINES TAG list lines grouped by file, each file named in one run."""
+    per_file = LIST_LINES // TAG_FILES
+    lines = []
+    for number in range(TAG_FILES):
+        name = tag_file_name(number)
+        for _ in range(per_file):
+            lines.append(b"%s(%d):%s\r\n" % (name, rng.randint(1, TAG_FILE_LINES), comment(rng)))
+    with open(path, "wb") as out:
+        out.write(b"".join(lines))
+
+
+def key_bucket(key):
+    """The hash range of a key: v = 1, v = (v * c mod 65536) XOR c for each byte."""
+    v = 1
+    for c in key:
+        v = ((v * c) & 0xFFFF) ^ c
+    return (v & 1023) // HASHES_PER_BUCKET
+
+
+def spread_keys(rng):
+    """INDEX_ENTRIES distinct keys, exactly BUCKET_ROOM in each hash range."""
+    fill = [0] * BUCKETS
+    seen = set()
+    keys = []
+    while len(keys) < INDEX_ENTRIES:
+        key = b"K" + bytes(rng.choice(KEY_ALPHABET) for _ in range(rng.randint(4, 9)))
+        if key in seen:
+            continue
+        bucket = key_bucket(key)
+        if fill[bucket] == BUCKET_ROOM:
+            continue
+        fill[bucket] += 1
+        seen.add(key)
+        keys.append(key)
+    return keys
+
+
+def write_keyed_tag_list(path, keys, rng):
+    """A TAG list whose comments begin with the given keys."""
+    lines = [b"%s(%d):%s %s\r\n" % (tag_file_name(rng.randrange(TAG_FILES)), rng.randint(1, TAG_FILE_LINES),
+                                   key, comment(rng)) for key in keys]
+    with open(path, "wb") as out:
+        out.write(b"".join(lines))
+
+
+def write_index(path, keys, rng):
+    lines = [b"%s = %s (%d)\r\n" % (key, tag_file_name(rng.randrange(TAG_FILES)), rng.randint(1, TAG_FILE_LINES))
+             for key in keys]
+    with open(path, "wb") as out:
+        out.write(b"".join(lines))
+
+
+def run_measured(argv, cwd, stdout_path, stderr_path):
+    """Runs argv; returns (wall seconds, user seconds, system seconds, exit status)."""
+    with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime, usage.ru_stime, child.returncode
+
+
+def peak_memory(argv, cwd, stdout_path, stderr_path):
+    """Runs argv once more, untimed; returns (peak resident bytes, exit status).
+
+    ru_maxrss of a child counts the image of the process it was forked from
+    (here this script, with the generated lists), so the peak is read instead
+    from VmHWM in /proc/PID/status, which covers the program's own memory
+    only, sampled every half millisecond until the process ends.
+    """
+    peak = 0
+    with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+        child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        status_path = "/proc/%d/status" % child.pid
+        while True:
+            try:
+                with open(status_path, "rb") as status_file:
+                    for line in status_file:
+                        if line.startswith(b"VmHWM:"):
+                            peak = max(peak, int(line.split()[1]) * 1024)
+                            break
+            except OSError:
+                pass
+            pid, status = os.waitpid(child.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            time.sleep(0.0005)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return peak, child.returncode
+
+
+def shell_quote(name):
+    return "'" + name.replace("'", "'\\''") + "'"
+
+
+def floor_time(cwd, inputs, output_size):
+    """Best time of cat reading `inputs` and writing output_size bytes."""
+    script = "cat %s > floor.in && head -c %d /dev/zero > floor.out" % (
+        " ".join(shell_quote(name) for name in inputs), output_size)
+    best = None
+    for _ in range(RUNS):
+        wall, _, _, status = run_measured(["sh", "-c", script], cwd, os.path.join(cwd, "floor.stdout"),
+                                       os.path.join(cwd, "floor.stderr"))
+        if status != 0:
+            sys.exit("floor command failed: %s" % script)
+        best = wall if best is None else min(best, wall)
+    for name in ("floor.in", "floor.out"):
+        os.remove(os.path.join(cwd, name))
+    return best
+
+
+def size_of(cwd, names):
+    return sum(os.path.getsize(os.path.join(cwd, name)) for name in names)
+
+
+def run_case(qev, cwd, case):
+    """Runs one case RUNS times, then once for its memory; returns its figures."""
+    best = None
+    stdout_path = os.path.join(cwd, case["label"] + ".stdout")
+    stderr_path = os.path.join(cwd, case["label"] + ".stderr")
+
+    def check(status):
+        if status != 0:
+            with open(stderr_path, "rb") as err:
+                tail = err.read()[-400:]
+            sys.exit("qev %s exited with status %d; stderr ends: %r" % (" ".join(case["args"]), status, tail))
+
+    argv = [qev] + case["args"]
+    for _ in range(RUNS):
+        wall, user, system, status = run_measured(argv, cwd, stdout_path, stderr_path)
+        check(status)
+        if best is None or wall < best[0]:
+            best = (wall, user, system)
+    rss, status = peak_memory(argv, cwd, stdout_path, stderr_path)
+    check(status)
+    input_size = size_of(cwd, case["inputs"])
+    output_size = size_of(cwd, [case["output"]])
+    floor = floor_time(cwd, case["inputs"], output_size)
+    return {
+        "label": case["label"],
+        "input": input_size,
+        "output": output_size,
+        "stdout": os.path.getsize(stdout_path),
+        "time": best[0],
+        "user": best[1],
+        "system": best[2],
+        "floor": floor,
+        "rss": rss,
+        "ratio_target": case["ratio_target"],
+        "memory_target": case["memory_target"],
+    }
+
+
+def line_numbers(path):
+    """The line numbers of a TAG list's entries, in order (comment lines skipped)."""
+    numbers = []
+    with open(path, "rb") as source:
+        for line in source:
+            if line.startswith(b";") or b"(" not in line:
+                continue
+            numbers.append(int(line.split(b"(", 1)[1].split(b")", 1)[0]))
+    return numbers
+
+
+def mib(size):
+    return size / (1024 * 1024)
+
+
+def print_table(results):
+    header = ("case", "input MiB", "output MiB", "stdout MiB", "qev s", "user s", "sys s", "floor s",
+              "qev/floor", "target", "peak RSS MiB", "memory target")
+    rows = []
+    for r in results:
+        rows.append((r["label"], "%.1f" % mib(r["input"]), "%.1f" % mib(r["output"]), "%.1f" % mib(r["stdout"]),
+                     "%.3f" % r["time"], "%.3f" % r["user"], "%.3f" % r["system"], "%.3f" % r["floor"], "%.1fx" % (r["time"] / r["floor"]),
+                     "<= %dx" % r["ratio_target"], "%.2f" % mib(r["rss"]), "< %.2f MiB" % mib(r["memory_target"])))
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+    line = "  ".join("%-*s" % (widths[0], header[0]) if i == 0 else "%*s" % (widths[i], header[i])
+                     for i in range(len(header)))
+    print(line)
+    print("-" * len(line))
+    for row in rows:
+        print("  ".join("%-*s" % (widths[0], row[0]) if i == 0 else "%*s" % (widths[i], row[i])
+                        for i in range(len(row))))
+    print()
+    print("qev s is the best wall time of %d runs, with the user and system CPU time of that run." % RUNS)
+    print("Peak RSS is the qev process's VmHWM, sampled every 0.5 ms in one more run.")
+    print("The floor is cat reading the case's inputs (for -P and -L the TAG files too, each read once)")
+    print("and writing a file of the output's size; qev's standard output (stdout MiB) is extra work.")
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Throughput and memory figures for qev.")
+    parser.add_argument("qev", nargs="?", default=os.path.join("build", "qev"), help="the qev binary")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the generated inputs")
+    args = parser.parse_args()
+    qev = os.path.abspath(args.qev)
+    if not os.access(qev, os.X_OK):
+        sys.exit("no executable qev at %s" % qev)
+
+    rng = random.Random(args.seed)
+    work = tempfile.mkdtemp(prefix="qev-bench-")
+    try:
+        print("generating inputs in %s ..." % work, file=sys.stderr)
+        tag_files = [os.path.relpath(path, work) for path in write_tag_files(work, rng)]
+        write_tag_list(os.path.join(work, "big.lst"), rng)
+        keys = spread_keys(rng)
+        write_keyed_tag_list(os.path.join(work, "keyed.lst"), keys, rng)
+        write_index(os.path.join(work, "keyed.idx"), keys, rng)
+
+        line_table = MEMORY_BUDGET + LINE_TABLE_BYTES
+        cases = [
+            {"label": "TTT", "args": ["TTT", "big.lst", "ttt.out"], "inputs": ["big.lst"], "output": "ttt.out",
+             "ratio_target": 5, "memory_target": MEMORY_BUDGET},
+            {"label": "TTI", "args": ["TTI", "big.lst", "tti.out"], "inputs": ["big.lst"], "output": "tti.out",
+             "ratio_target": 5, "memory_target": MEMORY_BUDGET},
+            {"label": "TBI", "args": ["TBI", "keyed.lst", "tbi.bdx"], "inputs": ["keyed.lst"], "output": "tbi.bdx",
+             "ratio_target": 10, "memory_target": MEMORY_BUDGET},
+            {"label": "IBI", "args": ["IBI", "keyed.idx", "ibi.bdx"], "inputs": ["keyed.idx"], "output": "ibi.bdx",
+             "ratio_target": 10, "memory_target": MEMORY_BUDGET},
+            {"label": "TTT -P", "args": ["TTT", "big.lst", "pointers.out", "-P"], "inputs": ["big.lst"] + tag_files,
+             "output": "pointers.out", "ratio_target": 10, "memory_target": line_table},
+            {"label": "TTT -L", "args": ["TTT", "pointers.out", "lines.out", "-L"],
+             "inputs": ["pointers.out"] + tag_files, "output": "lines.out", "ratio_target": 10,
+             "memory_target": line_table},
+        ]
+        results = []
+        for case in cases:
+            print("running %s ..." % case["label"], file=sys.stderr)
+            results.append(run_case(qev, work, case))
+
+        if line_numbers(os.path.join(work, "lines.out")) != line_numbers(os.path.join(work, "big.lst")):
+            sys.exit("the -P then -L round trip did not give back the line numbers of the list")
+        print()
+        print_table(results)
+        print("Round trip -P then -L gave back all %d line numbers." % LIST_LINES)
+    finally:
+        if args.keep:
+            print("inputs and outputs kept in %s" % work, file=sys.stderr)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
