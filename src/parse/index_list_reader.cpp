@@ -6,8 +6,8 @@
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/line_report.h"
+#include "parse/location_scan.h"
 #include "scan/byte_scan.h"
-#include "scan/decimal.h"
 #include "scan/line_reader.h"
 
 namespace qev {
@@ -49,54 +49,14 @@ int parseIndexLine(RunState& state) {
         entry.location = 0;
         entry.locationText = state.emptyText;
     } else {
-        entry.locationKind = kLineNumber;
-        char* digits = nullptr;
-        char* delimiter = nullptr;
-        bool endedAtColon = false;
-        for (char* p = name;;) {
-            char c = *p;
-            if (c == '\0') {
-                digits = delimiter = p;
-                break;
-            }
-            if (c == '(' || c == '<') {
-                *p = '\0';
-                if (c == '<') entry.locationKind = kFilePointer;
-                digits = p + 1;
-                delimiter = std::strchr(digits, c == '(' ? ')' : '>');
-                if (delimiter == nullptr) return refuse(state, kInvalidLineNumber);
-                break;
-            }
-            if (c == ':' && p == name + 1) {
-                ++p;  // a drive letter, as in A:FILE.TXT
-                continue;
-            }
-            if (c == ':') {
-                *p = '\0';
-                endedAtColon = true;
-                digits = delimiter = p;
-                break;
-            }
-            if (c == ' ' || c == '\t') {
-                *p = '\0';
-                char* next = skipSet(p + 1, kBlanks);
-                if (*next == '(' || *next == '<') {
-                    p = next;
-                    continue;
-                }
-                digits = next;
-                delimiter = findFirstOf(next, " \t\r:");
-                break;
-            }
-            ++p;
-        }
-        entry.locationText = digits;
-        char kept = *delimiter;
-        *delimiter = '\0';
-        entry.location = 0;
-        bool parsed = parseDecimal(digits, &entry.location);
-        *delimiter = kept;
-        if (!parsed) return refuse(state, kInvalidLineNumber);
+        LocationScan scan;
+        scanLocation(name, false, scan);
+        entry.locationKind = scan.locationKind;
+        if (scan.unclosed) return refuse(state, kInvalidLineNumber);
+        entry.locationText = scan.digits;
+        if (!readLocationDigits(scan, &entry.location)) return refuse(state, kInvalidLineNumber);
+        char* delimiter = scan.delimiter;
+        bool endedAtColon = scan.endedAtColon;
 
         rest = findFirstOf(delimiter, " \t\r:");
         if (endedAtColon || *rest == ':') ++rest;
