@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,52 @@ std::string hexDump(const Bytes& bytes, size_t from, size_t to) {
         dump += " |" + printable(bytes, std::max(row, from), std::min(row + 16, to)) + "|\n";
     }
     return dump;
+}
+
+// A pseudo-terminal whose slave side is in raw mode, so the bytes the program
+// writes arrive on the master side unchanged.
+struct PseudoTerminal {
+    int master = -1;
+    int slave = -1;
+};
+
+PseudoTerminal openPseudoTerminal() {
+    PseudoTerminal pty;
+    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.master < 0) fail("posix_openpt");
+    if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) fail("grantpt/unlockpt");
+    char name[256];
+    if (::ptsname_r(pty.master, name, sizeof name) != 0) fail("ptsname");
+    pty.slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (pty.slave < 0) fail(std::string("open ") + name);
+    struct termios mode;
+    if (::tcgetattr(pty.slave, &mode) != 0) fail("tcgetattr");
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(pty.slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+    return pty;
+}
+
+// Reads the master side until every slave descriptor is closed (EIO on Linux,
+// end of file elsewhere).
+Bytes drainTerminal(int master) {
+    Bytes bytes;
+    char buffer[65536];
+    for (;;) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail("poll");
+        }
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EIO) break;
+            fail("read terminal");
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -350,13 +398,25 @@ RunResult Scratch::run(const RunOptions& options) {
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    PseudoTerminal pty;
+    if (options.terminal != RunOptions::Terminal::None) pty = openPseudoTerminal();
+    using Terminal = RunOptions::Terminal;
+    const int childOut = options.terminal == Terminal::StdoutOnly || options.terminal == Terminal::StdoutAndStderr
+                             ? pty.slave : outFd;
+    const int childErr = options.terminal == Terminal::StderrOnly || options.terminal == Terminal::StdoutAndStderr
+                             ? pty.slave : errFd;
+
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
         if (::chdir(dir_.c_str()) != 0) _exit(126);
         int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) _exit(126);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(childOut, 1) < 0 || ::dup2(childErr, 2) < 0) _exit(126);
+        if (pty.slave >= 0) {
+            ::close(pty.master);
+            ::close(pty.slave);
+        }
         for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.beforeExec) options.beforeExec(::getpid());
         if (asUser) {
@@ -366,6 +426,12 @@ RunResult Scratch::run(const RunOptions& options) {
         ::execv(argv[0], argv.data());
         _exit(127);
     }
+    Bytes terminal;
+    if (pty.slave >= 0) {
+        ::close(pty.slave);
+        terminal = drainTerminal(pty.master);
+        ::close(pty.master);
+    }
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0) {
         if (errno != EINTR) fail("waitpid");
@@ -374,6 +440,7 @@ RunResult Scratch::run(const RunOptions& options) {
     RunResult result;
     result.pid = pid;
     result.workFileName = workFileNameFor(pid);
+    result.terminal = std::move(terminal);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
     ::lseek(outFd, 0, SEEK_SET);

@@ -56,6 +56,11 @@ struct RunOptions {
     // When the tests run as root: run the program as the user nobody (65534),
     // with the scratch directory and its files handed to that user first.
     bool asOrdinaryUser = false;
+    // Standard output, standard error or both on the slave side of a new
+    // pseudo-terminal in raw mode (no "\n" to "\r\n" mapping); what the
+    // program writes there arrives in RunResult::terminal.
+    enum class Terminal { None, StdoutOnly, StderrOnly, StdoutAndStderr };
+    Terminal terminal = Terminal::None;
 };
 
 struct RunResult {
@@ -63,6 +68,7 @@ struct RunResult {
     int signal = 0;      // terminating signal, 0 when it exited
     Bytes out;           // standard output
     Bytes err;           // standard error
+    Bytes terminal;      // what arrived on the pseudo-terminal (RunOptions::terminal)
     pid_t pid = 0;
     std::string workFileName;  // "QEV#" and the last seven digits of pid
 };

@@ -1,0 +1,218 @@
+// Faults from outside the program: a current directory where the work file
+// cannot be made, TAG files that cannot be read, an input that is no file, an
+// input shorter than any header, and inputs of random bytes in every mode.
+// The harness checks after every run that the input and the TAG files are
+// byte for byte and mode for mode as they were.
+#include "harness.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace e2e {
+namespace {
+
+const Bytes kList = crlf({"DOC.TXT(12):hello world"});
+
+// The kind name the summary shows for the output of a mode.
+Bytes outputKindOf(const std::string& mode) {
+    if (mode[2] == 'I') return indexKind();
+    return mode[1] == 'B' ? batchKind() : tagKind();
+}
+
+Bytes tableEntry(const Bytes& name, uint16_t time, uint32_t firstRecord) {
+    return name + Bytes(1, '\0') + le16(time) + le32(firstRecord);
+}
+
+Bytes tagRecord(uint16_t fileNumber, const Bytes& text, uint32_t location) {
+    Bytes field = text.substr(0, 83);
+    field.resize(83, '\0');
+    return le16(fileNumber) + field + le32(location);
+}
+
+TEST(Faults, WorkFileThatCannotBeCreatedIsAnOpenFailure) {
+    // The current directory refuses new files; the output already exists and
+    // can be written. Root ignores the directory's mode, so an ordinary user runs.
+    for (const std::string mode : {"TTT", "TBT", "IBI"}) {
+        SCOPED_TRACE(mode);
+        Scratch scratch;
+        scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
+        scratch.write("OUT.LST", "old contents\r\n", 0666);
+        ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+        RunOptions options;
+        options.args = {mode, "IN.LST", "OUT.LST"};
+        options.outputs = {"OUT.LST"};
+        options.asOrdinaryUser = true;
+        RunResult r = scratch.run(options);
+        ::chmod(scratch.dir().c_str(), 0755);
+        EXPECT_EQ(r.status, 255);
+        expectBytes("stderr",
+                    banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
+                                       outputKindOf(mode), "OUT.LST") +
+                        openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
+                    r.err);
+        expectBytes("stdout", "", r.out);
+        EXPECT_EQ(scratch.read("OUT.LST"), "") << "the output was emptied before the work file failed";
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
+// A TAG file that is a directory and one that cannot be read are both TAG files
+// that cannot be opened. OPEN.TXT beside them shows that reading goes on.
+class UnreadableTagFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!runningAsRoot()) GTEST_SKIP() << "a file of mode 000 is unreadable only to an ordinary user";
+        scratch.mkdir("DIRTAG");
+        scratch.write("LOCKED.TXT", "ab\r\ncd\r\n", 0);
+        scratch.write("OPEN.TXT", "ab\r\ncd\r\n");
+        for (const char* name : {"DIRTAG", "LOCKED.TXT", "OPEN.TXT"}) scratch.touch(name, kWhen);
+    }
+    RunResult runAsOrdinaryUser(std::vector<std::string> args) {
+        RunOptions options;
+        options.args = std::move(args);
+        options.asOrdinaryUser = true;
+        return scratch.run(options);
+    }
+    static constexpr time_t kWhen = 1589723131;  // a time of day with odd seconds
+    Scratch scratch;
+};
+
+TEST_F(UnreadableTagFiles, LocationsStayUnconvertedAndTheRunSucceeds) {
+    scratch.write("IN.LST", crlf({"DIRTAG(2):dir", "LOCKED.TXT(2):locked", "OPEN.TXT(2):open"}));
+    RunResult r = runAsOrdinaryUser({"TTT", "IN.LST", "OUT.TXT", "-P"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+    expectBytes("output",
+                tagListComment() + crlf({"DIRTAG (0000002) :dir", "LOCKED.TXT (0000002) :locked",
+                                         "OPEN.TXT <0000004> :open"}),
+                scratch.read("OUT.TXT"));
+    expectBytes("stdout",
+                progressLine() + lineTableStart() + progressLine() + runningCount(1, "DIRTAG") +
+                    lineTableStart() + progressLine() + runningCount(2, "LOCKED.TXT") +
+                    lineTableCounts(2) + progressLine() + runningCount(3, "OPEN.TXT") + doneLine(3),
+                r.out);
+}
+
+TEST_F(UnreadableTagFiles, BatchSearchListGivesThemTheTime0) {
+    scratch.write("IN.LST", crlf({"DIRTAG<5>:dir", "LOCKED.TXT<6>:locked", "OPEN.TXT<7>:open"}));
+    RunResult r = runAsOrdinaryUser({"TBT", "IN.LST", "OUT.KGL"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "OUT.KGL"), r.err);
+    Bytes list = scratch.read("OUT.KGL");
+    ASSERT_EQ(list.size(), 2000u + 3u * 89u);
+    EXPECT_EQ(readLe16(list, 0), 3u) << "file count";
+    EXPECT_EQ(readLe16(list, 2), 3u) << "record count";
+    Bytes table = tableEntry("DIRTAG", 0, 2000) + tableEntry("LOCKED.TXT", 0, 2089) +
+                  tableEntry("OPEN.TXT", dosTime(kWhen), 2178);
+    expectBytes("TagFileTable", table, list.substr(16, table.size()));
+    expectBytes("records", tagRecord(1, "dir", 5) + tagRecord(2, "locked", 6) + tagRecord(3, "open", 7),
+                list.substr(2000));
+}
+
+TEST(Faults, InputThatIsADirectoryIsAnOpenFailure) {
+    for (const std::string mode : {"TTT", "IBI"}) {
+        SCOPED_TRACE(mode);
+        Scratch scratch;
+        scratch.mkdir("LISTS");
+        RunResult r = scratch.run({mode, "LISTS", "OUT"});
+        EXPECT_EQ(r.status, 255);
+        expectBytes("stderr", banner() + openFailure("入力", "LISTS"), r.err);
+        expectBytes("stdout", "", r.out);
+        EXPECT_EQ(scratch.list(), std::vector<std::string>{"LISTS"}) << "nothing is created";
+    }
+}
+
+TEST(Faults, InputShorterThanEveryHeader) {
+    // One NUL byte, and the first 14 bytes of a batch search list header (counts
+    // and magic, the magic's NUL missing). A TAG list input with the magic is a
+    // batch search list whose header cannot be read whole; without it the NUL
+    // refuses it. An index input whose first word is 0 is a binary index that
+    // ends before its offset table: no line, no entry.
+    const Bytes nul(1, '\0');
+    const Bytes magic = Bytes("\0\0\0\0", 4) + "VROOK_LIST";
+    struct Case {
+        const char* mode;
+        Bytes input;
+        int status;
+    };
+    const Case cases[] = {
+        {"TTT", nul, 15},   {"TTI", nul, 15},   {"TBT", nul, 15},   {"TBI", nul, 15},
+        {"TTT", magic, 4},  {"TTI", magic, 4},  {"TBT", magic, 4},  {"TBI", magic, 4},
+        {"ITT", nul, 0},    {"ITI", nul, 0},    {"IBT", nul, 5},    {"IBI", nul, 5},
+        {"ITT", magic, 0},  {"ITI", magic, 0},  {"IBT", magic, 5},  {"IBI", magic, 5},
+    };
+    for (const auto& c : cases) {
+        const std::string mode = c.mode;
+        SCOPED_TRACE(mode + " with " + std::to_string(c.input.size()) + " bytes");
+        Scratch scratch;
+        scratch.write("SHORT", c.input);
+        RunResult r = scratch.run({mode, "SHORT", "OUT"});
+        EXPECT_EQ(r.status, c.status);
+        const Bytes inputKind = mode[0] == 'I' ? indexKind() : batchKind();
+        const Bytes head = banner() + summary(inputKind, "SHORT", outputKindOf(mode), "OUT");
+        Bytes err;
+        switch (c.status) {
+        case 15: err = banner() + exitMessage("一括検索リストの書式に誤りがあります."); break;
+        case 4: err = head + exitMessage("読み込みエラーが発生しました."); break;
+        case 5: err = head + exitMessage("有効データが見つかりません."); break;
+        default: err = head + successTail(); break;
+        }
+        expectBytes("stderr", err, r.err);
+        if (c.status == 0) {
+            Bytes comment = mode[2] == 'I' ? indexComment() : tagListComment();
+            expectBytes("output", comment, scratch.read("OUT"));
+        }
+    }
+}
+
+// Inputs of random bytes: the program may refuse them in any way it knows, but
+// always ends with one of its own exit statuses (the harness also fails the
+// test when a signal ends it).
+TEST(Faults, RandomBytesEndWithAStatusOfTheProgram) {
+    const std::set<int> statuses = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 255};
+    const Bytes textBytes = "ABCabc.:()<>=;$%\\ \t\r\n\r\n0123456789\x81\x82\x95\xe0\xfc\x1a";
+    std::mt19937 random(20260314);
+    auto byte = [&] { return static_cast<char>(random() & 0xFF); };
+    enum Shape { Plain, BatchHeader, BinaryIndex, TextLike, ShapeCount };
+    for (const std::string mode : {"TTT", "TTI", "TBT", "TBI", "ITT", "ITI", "IBT", "IBI"}) {
+        for (int round = 0; round < 16; ++round) {
+            const Shape shape = static_cast<Shape>(round % ShapeCount);
+            const size_t size = 1 + random() % 6000;
+            Bytes input;
+            for (size_t i = 0; i < size; ++i)
+                input += shape == TextLike ? textBytes[random() % textBytes.size()] : byte();
+            if (shape == BatchHeader) {
+                // Small counts most of the time, so that tables and records are walked.
+                input.resize(std::max<size_t>(size, 2000 + 89 * 4), '\0');
+                input[0] = static_cast<char>(random() % 8);
+                input[1] = random() % 4 == 0 ? byte() : '\0';
+                input[2] = static_cast<char>(random() % 8);
+                input[3] = '\0';
+                input.replace(4, 11, Bytes("VROOK_LIST\0", 11));
+                for (size_t at = 2000; at + 89 <= input.size(); at += 89) {
+                    if (random() % 8 == 0) continue;  // leave a wild file number now and then
+                    input[at] = static_cast<char>(random() % (input[0] + 1));
+                    input[at + 1] = '\0';
+                }
+            } else if (shape == BinaryIndex) {
+                input.resize(std::max<size_t>(size, 2), '\0');
+                input[0] = input[1] = '\0';
+            }
+            const char* option = round % 3 == 0 ? "-L" : round % 3 == 1 ? "-P" : "-D";
+            SCOPED_TRACE(mode + " " + option + ", round " + std::to_string(round) + ", " +
+                         std::to_string(input.size()) + " bytes");
+            Scratch scratch;
+            scratch.write("RANDOM", input);
+            RunResult r = scratch.run({mode, "RANDOM", "OUT", option});
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_TRUE(statuses.count(r.status)) << "exit status " << r.status;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e
