@@ -20,6 +20,7 @@
 #include "run/console.h"
 #include "run/platform.h"
 #include "run/run_state.h"
+#include "support/console_capture.h"
 
 namespace qev::testing {
 
@@ -98,54 +99,7 @@ private:
     std::filesystem::path previous_;
 };
 
-// Catches what the console writes to standard output and standard error;
-// writes to every other descriptor go to the system as usual. The console
-// holds standard output back, so `out()` flushes it first.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        flushConsole();
-        saved_ = platform::ops().write;
-        active() = this;
-        platform::ops().write = &capture;
-    }
-    ~ConsoleCapture() {
-        flushConsole();
-        platform::ops().write = saved_;
-        active() = nullptr;
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    const std::string& out() {
-        flushConsole();
-        return out_;
-    }
-    const std::string& err() { return err_; }
-    void clear() {
-        flushConsole();
-        out_.clear();
-        err_.clear();
-    }
-
-private:
-    static ConsoleCapture*& active() {
-        static ConsoleCapture* current = nullptr;
-        return current;
-    }
-    static long capture(int fd, const void* buffer, std::size_t size) {
-        ConsoleCapture* self = active();
-        if (self != nullptr && (fd == 1 || fd == 2)) {
-            (fd == 1 ? self->out_ : self->err_).append(static_cast<const char*>(buffer), size);
-            return static_cast<long>(size);
-        }
-        return platform::systemOps().write(fd, buffer, size);
-    }
-
-    long (*saved_)(int, const void*, std::size_t) = nullptr;
-    std::string out_;
-    std::string err_;
-};
+using ConsoleCapture = qevtest::ConsoleCapture;
 
 // The console texts of a reported line, as Shift-JIS bytes.
 inline const std::string kEraseLine = "\x1b[2K\x1b[80D";

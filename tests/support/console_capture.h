@@ -1,0 +1,79 @@
+// Test helpers over the platform table: a guard that restores the whole
+// table when a test ends, and a capture of what the console writes to
+// standard output and standard error.
+#ifndef QEV_TESTS_SUPPORT_CONSOLE_CAPTURE_H
+#define QEV_TESTS_SUPPORT_CONSOLE_CAPTURE_H
+
+#include <cstddef>
+#include <string>
+
+#include "run/console.h"
+#include "run/platform.h"
+
+namespace qevtest {
+
+// Restores the whole platform table when the test ends, whatever it replaced.
+class OpsGuard {
+public:
+    OpsGuard() : saved_(qev::platform::ops()) {}
+    ~OpsGuard() { qev::platform::ops() = saved_; }
+    OpsGuard(const OpsGuard&) = delete;
+    OpsGuard& operator=(const OpsGuard&) = delete;
+
+private:
+    qev::platform::Ops saved_;
+};
+
+// Captures what the console writes to standard output (fd 1) and standard
+// error (fd 2) while it lives; other descriptors go to the system.
+class ConsoleCapture {
+public:
+    ConsoleCapture() {
+        qev::flushConsole();  // what earlier tests left behind is not ours
+        active() = this;
+        qev::platform::ops().write = &capture;
+    }
+    ~ConsoleCapture() {
+        qev::flushConsole();
+        active() = nullptr;
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    // What has reached each stream, standard output flushed first.
+    const std::string& out() {
+        qev::flushConsole();
+        return out_;
+    }
+    const std::string& err() {
+        qev::flushConsole();
+        return err_;
+    }
+    void clear() {
+        qev::flushConsole();
+        out_.clear();
+        err_.clear();
+    }
+
+private:
+    static ConsoleCapture*& active() {
+        static ConsoleCapture* current = nullptr;
+        return current;
+    }
+    static long capture(int fd, const void* data, std::size_t size) {
+        ConsoleCapture* self = active();
+        if (self != nullptr && (fd == 1 || fd == 2)) {
+            (fd == 1 ? self->out_ : self->err_).append(static_cast<const char*>(data), size);
+            return static_cast<long>(size);
+        }
+        return qev::platform::systemOps().write(fd, data, size);
+    }
+
+    OpsGuard guard_;
+    std::string out_;
+    std::string err_;
+};
+
+}  // namespace qevtest
+
+#endif
