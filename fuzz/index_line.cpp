@@ -1,0 +1,51 @@
+// One text index line through parseIndexLine. The TAG file name must stay
+// inside the line buffer and the entry's text inside the index text.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "fuzz_support.h"
+#include "parse/index_list_reader.h"
+#include "run/console.h"
+
+namespace {
+
+bool insideBuffer(const char* text, const char* begin, std::size_t size) {
+    return text >= begin && text < begin + size &&
+           std::memchr(text, 0, static_cast<std::size_t>(begin + size - text)) != nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qev::fuzz::quietConsole();
+    qev::fuzz::confineToCurrentDirectory();
+    qev::startConsole();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto state = std::make_unique<qev::RunState>();
+    state->mode.conversion = qev::None;
+    state->mode.inputKind = qev::IndexList;
+    state->mode.modeFlags = qev::kInputIndex;
+    std::size_t length = size < qev::kLineBufferSize - 1 ? size : qev::kLineBufferSize - 1;
+    if (const void* lf = std::memchr(data, '\n', length))
+        length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
+    std::memcpy(state->lineBuffer, data, length);
+    state->lineBuffer[length] = '\0';
+
+    int result = qev::parseIndexLine(*state);
+    if (result != 0 && result != -2) std::abort();
+    if (result == 0) {
+        const qev::Entry& entry = state->entry;
+        if (!insideBuffer(entry.tagFile, state->lineBuffer, qev::kLineBufferSize)) std::abort();
+        if (entry.keyText != state->indexText || !insideBuffer(entry.keyText, state->indexText, qev::kIndexTextSize))
+            std::abort();
+        if (entry.locationText != state->emptyText &&
+            !insideBuffer(entry.locationText, state->lineBuffer, qev::kLineBufferSize))
+            std::abort();
+    }
+    return 0;
+}
