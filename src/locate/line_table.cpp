@@ -30,12 +30,12 @@ ExitCode buildLineTable(RunState& state, const std::string& name) {
     table.offsets.push_back(0);
     table.lineCount = 1;
     ExitCode code = kSuccess;
-    char* line = state.tableLine;
     for (;;) {
         printCounter(table.lineCount, "");
         table.offsets.push_back(static_cast<std::uint32_t>(tellInput(file)));
         std::size_t count = 0;
-        int result = readInputLine(file, line, kLineBufferSize - 1, &count);
+        // Only where each line ends matters, so its bytes are not copied.
+        int result = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
         if (result == -1) break;
         if (result == -2) {
             code = kReadError;

@@ -84,7 +84,7 @@ int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t*
         if (avail > limit - done) avail = limit - done;
         const void* lf = std::memchr(from, '\n', avail);
         std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1 : avail;
-        std::memcpy(target + done, from, take);
+        if (target != nullptr) std::memcpy(target + done, from, take);
         file.begin += take;
         done += take;
         if (lf != nullptr) break;

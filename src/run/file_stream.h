@@ -49,8 +49,9 @@ void closeInput(InputFile& file);
 long readInput(InputFile& file, void* target, std::size_t size);
 
 // Reads bytes up to and including the first LF, at most `limit` bytes, into
-// `target`, and stores their count. Returns 0 (something read), -1 (end of
-// file, nothing read) or -2 (a read failed).
+// `target` (or passes over them when `target` is null), and stores their
+// count. Returns 0 (something read), -1 (end of file, nothing read) or -2
+// (a read failed).
 int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
 
 // Appends to `target` the bytes up to and including the next `delimiter`.

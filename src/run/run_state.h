@@ -42,7 +42,6 @@ struct RunState {
 
     char lineBuffer[kLineBufferSize] = {};     // the shared line buffer
     char indexText[kIndexTextSize] = {};       // the text of an index entry
-    char tableLine[kIndexTextSize] = {};       // a line of a TAG file being measured
     unsigned char inputHeader[kBatchHeaderSize] = {};
     unsigned char outputHeader[kBatchHeaderSize] = {};
 
