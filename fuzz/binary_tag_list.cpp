@@ -7,13 +7,9 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_binary_reader.h"
-#include "run/console.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qev::fuzz::quietConsole();
-    qev::fuzz::enterScratchDirectory(argc, argv);
-    qev::fuzz::confineToCurrentDirectory();
-    qev::startConsole();
+    qev::fuzz::setUpFileTarget(argc, argv);
     return 0;
 }
 

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int status = qev::runQev(static_cast<int>(argv.size() - 1), argv.data());
     if (!((status >= 0 && status <= 17) || status == 255)) std::abort();
-    qev::fuzz::closeLeftovers();
+    qev::fuzz::expectAllClosed();
     cleanDirectory();
     return 0;
 }

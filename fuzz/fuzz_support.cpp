@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "run/console.h"
 #include "run/platform.h"
 
 namespace qev::fuzz {
@@ -220,9 +221,15 @@ int nullDevice() {
 
 void trackDescriptors() { tracking = true; }
 
-void closeLeftovers() {
-    for (int fd : openDescriptors()) ::close(fd);
-    openDescriptors().clear();
+void expectAllClosed() {
+    if (!openDescriptors().empty()) std::abort();
+}
+
+void setUpFileTarget(int* argc, char*** argv) {
+    quietConsole();
+    enterScratchDirectory(argc, argv);
+    confineToCurrentDirectory();
+    qev::startConsole();
 }
 
 }  // namespace qev::fuzz

@@ -49,11 +49,15 @@ void writeWholeFile(const std::string& path, const void* data, std::size_t size)
 // The file descriptor of the null device, opened once.
 int nullDevice();
 
-// Descriptors the program opened through the platform table and has not
-// closed; closeLeftovers() closes them (a run that ends early leaves its
-// files open, which is harmless once per process but not in a loop).
+// Descriptors the program opens through the platform table are noted from
+// trackDescriptors() on; expectAllClosed() aborts, as a finding, when a run
+// has left one open.
 void trackDescriptors();
-void closeLeftovers();
+void expectAllClosed();
+
+// The set-up of a target that works on files: a quiet console, the scratch
+// directory entered, the program confined to it, and the console started.
+void setUpFileTarget(int* argc, char*** argv);
 
 }  // namespace qev::fuzz
 

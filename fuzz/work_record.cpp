@@ -12,7 +12,6 @@
 #include "formats/work_record.h"
 #include "fuzz_support.h"
 #include "output/index_builder.h"
-#include "run/console.h"
 
 namespace {
 
@@ -83,10 +82,7 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qev::fuzz::quietConsole();
-    qev::fuzz::enterScratchDirectory(argc, argv);
-    qev::fuzz::confineToCurrentDirectory();
-    qev::startConsole();
+    qev::fuzz::setUpFileTarget(argc, argv);
     return 0;
 }
 
