@@ -352,9 +352,11 @@ time_t Scratch::touch(const std::string& name, time_t when) {
     return when;
 }
 
-std::vector<std::string> Scratch::list() const {
+std::vector<std::string> Scratch::list() const { return entriesOf(dir_); }
+
+std::vector<std::string> entriesOf(const std::string& directory) {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir_.c_str())) {
+    if (DIR* d = ::opendir(directory.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (name != "." && name != "..") names.push_back(name);

@@ -124,6 +124,9 @@ private:
 
 bool runningAsRoot();
 
+// Names of the entries of a directory, "." and ".." left out, in byte order.
+std::vector<std::string> entriesOf(const std::string& directory);
+
 // Compares two byte strings; on a difference reports a failure naming `what`
 // with a hex dump of both around the first differing byte.
 void expectBytes(const std::string& what, const Bytes& expected, const Bytes& actual);
