@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/binary_index.h"
 #include "run/exit_code.h"
 #include "run/run_state.h"
 
@@ -38,7 +39,7 @@ struct IndexBuild {
     std::uint32_t hashedCount = 0;
     InputFile work;
     std::vector<char> record;
-    std::uint32_t table[1026] = {};
+    std::uint32_t table[kIndexSlots] = {};
 };
 
 // Builds the binary index from the work file into the (empty) output.

@@ -9,6 +9,8 @@ namespace qev {
 namespace {
 
 constexpr std::uint64_t kCounterIntervalMillis = 33;
+// Standard output is written out once it holds this much.
+constexpr std::size_t kPendingLimit = 65536;
 
 struct ConsoleState {
     std::string pending;  // standard output not yet written
@@ -36,10 +38,15 @@ void writeAll(int fd, const std::string& bytes, bool toUtf8) {
     }
 }
 
-void toOut(const std::string& bytes) {
+// Writes standard output out on a terminal at once, else when enough is held.
+void flushIfDue() {
     ConsoleState& console = state();
-    console.pending += bytes;
-    if (console.outTerminal || console.pending.size() >= 65536) flushConsole();
+    if (console.outTerminal || console.pending.size() >= kPendingLimit) flushConsole();
+}
+
+void toOut(const std::string& bytes) {
+    state().pending += bytes;
+    flushIfDue();
 }
 
 void toErr(const std::string& bytes) {
@@ -128,7 +135,7 @@ void printCounter(std::uint32_t count, const char* name) {
     out.push_back(' ');
     out.append(name, strnlen(name, 50));
     out += "\x1b[0K\x1b[u";
-    if (console.outTerminal || out.size() >= 65536) flushConsole();
+    flushIfDue();
 }
 
 void printDone(std::uint32_t count, const char* kindName, const char* verb) {
