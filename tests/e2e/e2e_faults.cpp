@@ -4,6 +4,7 @@
 // The harness checks after every run that the input and the TAG files are
 // byte for byte and mode for mode as they were.
 #include "harness.h"
+#include "ordinary_user.h"
 
 #include <sys/stat.h>
 
@@ -36,6 +37,7 @@ Bytes tagRecord(uint16_t fileNumber, const Bytes& text, uint32_t location) {
 TEST(Faults, WorkFileThatCannotBeCreatedIsAnOpenFailure) {
     // The current directory refuses new files; the output already exists and
     // can be written. Root ignores the directory's mode, so an ordinary user runs.
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
     for (const std::string mode : {"TTT", "TBT", "IBI"}) {
         SCOPED_TRACE(mode);
         Scratch scratch;
@@ -66,6 +68,7 @@ class UnreadableTagFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!runningAsRoot()) GTEST_SKIP() << "a file of mode 000 is unreadable only to an ordinary user";
+        if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
         scratch.mkdir("DIRTAG");
         scratch.write("LOCKED.TXT", "ab\r\ncd\r\n", 0);
         scratch.write("OPEN.TXT", "ab\r\ncd\r\n");

@@ -2,6 +2,7 @@
 // input detection, the output that designates the input, the work file's life
 // and the comment blocks at the head of a text output.
 #include "harness.h"
+#include "ordinary_user.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,24 +196,30 @@ void expectSameFileRefused(const SameFileCase& c, bool asUser) {
     EXPECT_TRUE(scratch.workFiles().empty());
 }
 
+const SameFileCase kSameFileCases[] = {
+    {"derived name equals the input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"same name given", {"TTT", "LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"another spelling", {"TTT", "LIST.TXT", "./LIST.TXT"}, "./LIST.TXT", 0644},
+    {"through a directory", {"TTT", "./sub/../LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"hard link", {"TTT", "LIST.TXT", "HARD.TXT"}, "HARD.TXT", 0644},
+    {"symbolic link", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0644},
+    {"link in a subdirectory", {"TTT", "LIST.TXT", "sub/UP.TXT"}, "sub/UP.TXT", 0644},
+    {"input through a link", {"TTT", "SOFT.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"binary output", {"TBT", "LIST.KGL"}, "LIST.KGL", 0644},
+    {"read-only input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0444},
+    {"writable by all", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0666},
+};
+
 TEST(RunDriver, OutputThatDesignatesTheInputIsRefused) {
-    const SameFileCase cases[] = {
-        {"derived name equals the input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"same name given", {"TTT", "LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"another spelling", {"TTT", "LIST.TXT", "./LIST.TXT"}, "./LIST.TXT", 0644},
-        {"through a directory", {"TTT", "./sub/../LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"hard link", {"TTT", "LIST.TXT", "HARD.TXT"}, "HARD.TXT", 0644},
-        {"symbolic link", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0644},
-        {"link in a subdirectory", {"TTT", "LIST.TXT", "sub/UP.TXT"}, "sub/UP.TXT", 0644},
-        {"input through a link", {"TTT", "SOFT.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"binary output", {"TBT", "LIST.KGL"}, "LIST.KGL", 0644},
-        {"read-only input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0444},
-        {"writable by all", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0666},
-    };
-    for (const auto& c : cases) {
-        expectSameFileRefused(c, false);
-        if (runningAsRoot()) expectSameFileRefused(c, true);
-    }
+    for (const auto& c : kSameFileCases) expectSameFileRefused(c, false);
+}
+
+// The same refusals for an ordinary user, for whom the modes of the files
+// count (root may write a read-only input).
+TEST(RunDriver, OutputThatDesignatesTheInputIsRefusedToAnOrdinaryUser) {
+    if (!runningAsRoot()) GTEST_SKIP() << "already an ordinary user";
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
+    for (const auto& c : kSameFileCases) expectSameFileRefused(c, true);
 }
 
 TEST(RunDriver, ReadOnlyInputStaysReadOnly) {
@@ -227,6 +234,7 @@ TEST(RunDriver, ReadOnlyInputStaysReadOnly) {
 
 TEST(RunDriver, OrdinaryUserRunSucceeds) {
     if (!runningAsRoot()) GTEST_SKIP() << "already an ordinary user";
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
     Scratch scratch;
     scratch.write("IN.LST", kList);
     RunOptions options;

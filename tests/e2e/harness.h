@@ -53,8 +53,9 @@ struct RunOptions {
     // Runs in the child, in the scratch directory, just before exec; gets the
     // child's pid, which is the program's pid too.
     std::function<void(pid_t)> beforeExec;
-    // When the tests run as root: run the program as the user nobody (65534),
-    // with the scratch directory and its files handed to that user first.
+    // When the tests run as root: run the program as the user nobody, with the
+    // scratch directory and its files handed to that user first. A test that
+    // sets this checks whyNoOrdinaryUser() (ordinary_user.h) before it.
     bool asOrdinaryUser = false;
     // Standard output, standard error or both on the slave side of a new
     // pseudo-terminal in raw mode (no "\n" to "\r\n" mapping); what the
@@ -123,6 +124,9 @@ private:
 };
 
 bool runningAsRoot();
+
+// The folder that scratch directories are made in: $TMPDIR, else /tmp.
+std::string temporaryFolder();
 
 // Names of the entries of a directory, "." and ".." left out, in byte order.
 std::vector<std::string> entriesOf(const std::string& directory);
