@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* kUserName = "nobody";
 
-// Copies the program into a fresh folder under the temporary folder, both
-// open to every user; returns the copy's path, or "" with errno set.
+// Copies the program into `folder` as a file every user may run; returns the
+// copy's path, or "" with errno set.
 std::string copyProgram(const std::string& folder) {
     Bytes program;
     int in = ::open(QEV_BINARY_PATH, O_RDONLY);
