@@ -1,6 +1,7 @@
 // The run as a process among others: started with standard descriptors
-// closed, writing to a console nobody reads, stopped by a signal, and two
-// runs writing one output at the same time.
+// closed, writing to a console nobody reads, stopped by a signal, two runs
+// writing one output at the same time, and a device output that another
+// process holds a lock on.
 #include "harness.h"
 
 #include <fcntl.h>
@@ -228,6 +229,27 @@ TEST(Process, TwoRunsOnOneOutputLeaveOneRunsWholeOutput) {
             << outputA.size() << " or " << outputB.size() << " bytes)";
         EXPECT_TRUE(scratch.workFiles().empty());
     }
+}
+
+// A device is written as it is and never locked: another process's lock on
+// /dev/null does not hold a run up.
+TEST(Process, DeviceOutputIsNotLocked) {
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(null, F_SETLK, &whole), 0);
+    Scratch scratch;
+    scratch.write("IN.LST", crlf({"DOC.TXT(12):hello world"}));
+    const std::string name = scratch.fromRoot("/dev/null");
+    RunOptions options;
+    options.args = {"TTT", "IN.LST", name};
+    options.beforeExec = [](pid_t) { ::alarm(10); };  // a run that waits is ended
+    RunResult r = scratch.run(options);
+    ::close(null);
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), name), r.err);
 }
 
 }  // namespace
