@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@ int systemOpen(const char* path, OpenMode mode) {
     case OpenMode::ReadNoFollow: flags = O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::WriteKeep: flags = O_WRONLY | O_CREAT; break;
     case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::CreateNew: flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd;
     do {
@@ -131,12 +134,91 @@ long systemReadAt(int fd, void* buffer, std::size_t size, long long offset) {
     return static_cast<long>(n);
 }
 
+LockResult systemLockForWriting(int fd) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end of the file, however long it grows
+    int result;
+    do {
+        result = ::fcntl(fd, F_SETLKW, &whole);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return LockResult::Locked;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return LockResult::Unsupported;
+    return LockResult::Failed;
+}
+
+int systemOpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is taken, and the ones below are open.
+        int null = ::open("/dev/null", O_RDWR);
+        if (null < 0) return -1;
+        if (null != fd) {
+            int moved = ::dup2(null, fd);
+            ::close(null);
+            if (moved != fd) return -1;
+        }
+    }
+    return 0;
+}
+
+// The file a stopping signal removes. The handler reads these two and nothing
+// else; the name is changed only while the signals are held back.
+constexpr std::size_t kSignalPathSize = 64;
+char signalPath[kSignalPathSize];
+volatile sig_atomic_t signalPathSet = 0;
+
+void onStopSignal(int number) {
+    if (signalPathSet) ::unlink(signalPath);
+    ::_exit(128 + number);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int systemCatchSignals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return -1;
+    struct sigaction stop = {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    for (int number : kStopSignals) {
+        // A signal ignored from the start (a run under nohup, or in the
+        // background of a script) stays ignored.
+        struct sigaction before;
+        if (::sigaction(number, nullptr, &before) != 0) return -1;
+        if (before.sa_handler == SIG_IGN) continue;
+        if (::sigaction(number, &stop, nullptr) != 0) return -1;
+    }
+    return 0;
+}
+
+void systemRemoveOnSignal(const char* path) {
+    signalPathSet = 0;
+    if (path == nullptr) return;
+    std::size_t length = std::strlen(path);
+    if (length >= kSignalPathSize) return;
+    std::memcpy(signalPath, path, length + 1);
+    signalPathSet = 1;
+}
+
+void systemHoldSignals(bool hold) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int number : kStopSignals) sigaddset(&stops, number);
+    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &stops, nullptr);
+}
+
 const Ops kSystemOps = {
     systemOpen,         systemRead,         systemWrite,        systemSeek,
     systemClose,        systemIdentifyOpen, systemIdentifyPath, systemTruncate,
     systemDosTime,      systemRemove,       systemPathExists,   systemListDirectory,
     systemEnvironment,  systemProcessId,    systemIsTerminal,   systemMonotonicMillis,
-    systemReadAt,
+    systemReadAt,       systemLockForWriting, systemOpenStandardDescriptors,
+    systemCatchSignals, systemRemoveOnSignal, systemHoldSignals,
 };
 
 }  // namespace

@@ -13,6 +13,11 @@
 //    time in local time: hour << 11 | minute << 5 | second / 2;
 //  - directories are listed so that DOS names of TAG files can be looked up
 //    without regard to letter case (see dos_path.h).
+//
+// Three services keep a run sound where DOS had nothing to fear: closed
+// standard descriptors are filled with /dev/null before any file is opened,
+// an output is locked while one run writes it, and a run that is told to stop
+// by a signal removes its work file first.
 #ifndef QEV_RUN_PLATFORM_H
 #define QEV_RUN_PLATFORM_H
 
@@ -28,6 +33,14 @@ enum class OpenMode {
     ReadNoFollow,  // as Read, but a symbolic link at the name is refused
     WriteKeep,     // for writing, created if missing, never truncated
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
+    CreateNew,     // for writing, created new: refused when anything has the name
+};
+
+// The outcome of locking a file for writing.
+enum class LockResult {
+    Locked,
+    Unsupported,  // the file's system keeps no locks; nothing was locked
+    Failed,
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -62,6 +75,25 @@ struct Ops {
     std::uint64_t (*monotonicMillis)();
     // Reads at an offset without moving the position: bytes read, or -1.
     long (*readAt)(int fd, void* buffer, std::size_t size, long long offset);
+    // Locks the whole of a file opened for writing, waiting while another
+    // process holds a lock on it. Closing the descriptor releases it.
+    LockResult (*lockForWriting)(int fd);
+    // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
+    // that no file opened later takes a console's place. 0 or -1.
+    int (*openStandardDescriptors)();
+    // Ignores SIGPIPE (a console nobody reads is written in vain, not fatal)
+    // and makes SIGINT, SIGTERM and SIGHUP end the process with status
+    // 128 + the signal's number, removing first the file named by
+    // `removeOnSignal`. One of those three that is ignored when the process
+    // starts stays ignored. 0 or -1.
+    int (*catchSignals)();
+    // Names the file that a stopping signal removes; nullptr names none. A
+    // name of more than 63 bytes is not kept, so none is named.
+    void (*removeOnSignal)(const char* path);
+    // Holds back SIGINT, SIGTERM and SIGHUP (true) until released (false),
+    // so that a file and its naming by `removeOnSignal` come into being
+    // together. Cannot fail: the signals are the system's own.
+    void (*holdSignals)(bool hold);
 };
 
 // The table in force; starts as the real system calls.

@@ -73,16 +73,27 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
         code = buildBinaryIndex(state);
     if (code == kSuccess && !closeOutput(state.output)) code = kWriteError;
     if (code != kSuccess) return exitWithMessage(state, code);
-    if (!state.mode.workDump) platform::ops().remove(state.workFileName.c_str());
+    if (!state.mode.workDump) {
+        platform::ops().removeOnSignal(nullptr);
+        platform::ops().remove(state.workFileName.c_str());
+    }
     return exitWithMessage(state, kSuccess);
 }
 
 // Closes what is still open once the run has ended and its message is out,
 // so that a caller running QEV more than once keeps no descriptors.
 void releaseFiles(RunState& state) {
+    platform::ops().removeOnSignal(nullptr);
     closeInput(state.input);
     if (state.output.fd >= 0) closeOutput(state.output);
     if (state.workFile.fd >= 0) closeOutput(state.workFile);
+}
+
+// Sets up what every run relies on before it opens a file: descriptors 0, 1
+// and 2 are open (on /dev/null where they were closed) and the signals are
+// caught. False when the system refuses either.
+bool prepareProcess() {
+    return platform::ops().openStandardDescriptors() == 0 && platform::ops().catchSignals() == 0;
 }
 
 }  // namespace
@@ -116,7 +127,11 @@ ExitCode openOutputFile(RunState& state) {
     if (!refused) {
         if (platform::ops().identifyOpen(fd, &output) != 0) refused = true;
         else if (output.device == input.device && output.inode == input.inode) refused = true;
-        else if (output.regular && platform::ops().truncate(fd) != 0) refused = true;
+        // Only a regular file is locked: a device or a pipe is not truncated
+        // either, and a lock on one would make every run that writes there
+        // wait for whoever holds it. A file system without locks is written
+        // unlocked.
+        else if (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed) refused = true;
         if (refused) platform::ops().close(fd);
     }
     if (refused) {
@@ -124,15 +139,40 @@ ExitCode openOutputFile(RunState& state) {
         return kOpenFailed;
     }
     attachOutput(state.output, fd);
+    // The output is emptied only once every file of the run is open.
+    ExitCode code = createWorkFile(state);
+    if (code != kSuccess) return code;
+    if (output.regular && platform::ops().truncate(fd) != 0) {
+        // The work file made a moment ago is empty and ours: it goes, as
+        // though the output had failed before it was made.
+        platform::ops().removeOnSignal(nullptr);
+        closeOutput(state.workFile);
+        platform::ops().remove(state.workFileName.c_str());
+        printOpenFailure(text::kOutputFile, name);
+        return kOpenFailed;
+    }
+    return kSuccess;
+}
+
+ExitCode createWorkFile(RunState& state) {
+    state.workFileName = makeWorkFileName(platform::ops().processId());
+    const char* name = state.workFileName.c_str();
+    // Created new, so that a file, link or FIFO that already has the name
+    // (another run's dump, the input itself) is never written or removed.
+    // A stopping signal removes it from the moment it exists.
+    platform::ops().holdSignals(true);
+    int fd = platform::ops().open(name, platform::OpenMode::CreateNew);
+    if (fd >= 0 && !state.mode.workDump) platform::ops().removeOnSignal(name);
+    platform::ops().holdSignals(false);
+    if (fd < 0) {
+        printOpenFailure(text::kTemporaryFile, name);
+        return kOpenFailed;
+    }
+    attachOutput(state.workFile, fd);
     return kSuccess;
 }
 
 ExitCode runAnalysisPhase(RunState& state) {
-    state.workFileName = makeWorkFileName(platform::ops().processId());
-    if (!openOutput(state.workFile, state.workFileName.c_str(), platform::OpenMode::WriteNew)) {
-        printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
-        return kOpenFailed;
-    }
     ExitCode code = writePreamble(state);
     if (code != kSuccess) return code;
     state.currentLine = 0;
@@ -161,7 +201,14 @@ int exitWithMessage(RunState& state, ExitCode code) {
 }
 
 int runQev(int argc, const char* const* argv) {
+    bool prepared = prepareProcess();
     startConsole();
+    if (!prepared) {
+        printBanner();
+        printExitMessage(kUndefinedError, "");
+        flushConsole();
+        return kUndefinedError;
+    }
     std::unique_ptr<RunState> state;
     try {
         state = std::make_unique<RunState>();

@@ -36,29 +36,33 @@ Bytes tagRecord(uint16_t fileNumber, const Bytes& text, uint32_t location) {
 
 TEST(Faults, WorkFileThatCannotBeCreatedIsAnOpenFailure) {
     // The current directory refuses new files; the output already exists and
-    // can be written. Root ignores the directory's mode, so an ordinary user runs.
+    // can be written, there or in a writable directory elsewhere. Root ignores
+    // the directory's mode, so an ordinary user runs. The run ends before the
+    // output is emptied: the guard checks that it is as it was.
     if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
     for (const std::string mode : {"TTT", "TBT", "IBI"}) {
-        SCOPED_TRACE(mode);
-        Scratch scratch;
-        scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
-        scratch.write("OUT.LST", "old contents\r\n", 0666);
-        ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
-        RunOptions options;
-        options.args = {mode, "IN.LST", "OUT.LST"};
-        options.outputs = {"OUT.LST"};
-        options.asOrdinaryUser = true;
-        RunResult r = scratch.run(options);
-        ::chmod(scratch.dir().c_str(), 0755);
-        EXPECT_EQ(r.status, 255);
-        expectBytes("stderr",
-                    banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
-                                       outputKindOf(mode), "OUT.LST") +
-                        openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
-                    r.err);
-        expectBytes("stdout", "", r.out);
-        EXPECT_EQ(scratch.read("OUT.LST"), "") << "the output was emptied before the work file failed";
-        EXPECT_TRUE(scratch.workFiles().empty());
+        for (const std::string output : {"OUT.LST", "rw/OUT.LST"}) {
+            SCOPED_TRACE(mode + " " + output);
+            Scratch scratch;
+            scratch.mkdir("rw");
+            ASSERT_EQ(::chmod(scratch.path("rw").c_str(), 0777), 0);
+            scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
+            scratch.write(output, "old contents\r\n", 0666);
+            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+            RunOptions options;
+            options.args = {mode, "IN.LST", output};
+            options.asOrdinaryUser = true;
+            RunResult r = scratch.run(options);
+            ::chmod(scratch.dir().c_str(), 0755);
+            EXPECT_EQ(r.status, 255);
+            expectBytes("stderr",
+                        banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
+                                           outputKindOf(mode), output) +
+                            openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
+                        r.err);
+            expectBytes("stdout", "", r.out);
+            EXPECT_TRUE(scratch.workFiles().empty());
+        }
     }
 }
 

@@ -427,6 +427,11 @@ RunResult Scratch::run(const RunOptions& options) {
         }
         for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.beforeExec) options.beforeExec(::getpid());
+        for (size_t i = 1; i < argStrings.size(); ++i) {
+            if (argStrings[i] != kWorkFileArgument) continue;
+            argStrings[i] = workFileNameFor(::getpid());
+            argv[i] = argStrings[i].data();
+        }
         if (asUser) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)
                 _exit(126);

@@ -43,8 +43,12 @@ Bytes crlf(const std::vector<Bytes>& lines);
 // DOS packed time of day of a moment in local time: hour, minute, second / 2.
 uint16_t dosTime(time_t when);
 
+// An argument that the child replaces by the name of its own work file, for
+// a case where the input or the output bears that name.
+inline const std::string kWorkFileArgument = "<work file>";
+
 struct RunOptions {
-    std::vector<std::string> args;  // after the program's own path
+    std::vector<std::string> args;  // after the program's own path; see kWorkFileArgument
     // Names (relative to the scratch directory) that the run may create,
     // change or remove among the files that exist before it.
     std::vector<std::string> outputs;
