@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace e2e {
 namespace {
 
@@ -15,29 +17,33 @@ const Bytes kTextIndex = crlf({"KEY = DOC.TXT (1)"});
 struct RejectedCase {
     const char* name;
     std::vector<std::string> args;
+    std::optional<Bytes> refused;  // the argument named before the usage text, as typed
 };
 
-TEST(CommandLine, RejectedCommandLinesPrintTheUsageTextAndEndWithStatus1) {
+TEST(CommandLine, RejectedCommandLinesNameTheArgumentAndPrintTheUsageTextWithStatus1) {
     const RejectedCase cases[] = {
-        {"no argument", {}},
-        {"empty mode", {""}},
-        {"mode of four letters", {"TBIX"}},
-        {"mode of two letters", {"TB"}},
-        {"mode of one letter", {"T"}},
-        {"unknown input kind", {"XTT"}},
-        {"unknown output format", {"TXT"}},
-        {"unknown output kind", {"TTX"}},
-        {"a word for a letter", {"TAG"}},
-        {"option before the mode", {"-L", "TTT"}},
-        {"file name before the mode", {"LIST.DAT", "TTT"}},
-        {"lone dash", {"TTT", "-"}},
-        {"unknown option", {"TTT", "-X"}},
-        {"option word", {"TTT", "-Line"}},
-        {"double dash", {"TTT", "--"}},
-        {"two option letters", {"TTT", "/LP"}},
-        {"name that begins with a dash", {"TTT", "-LIST.DAT"}},
-        {"three names", {"TTT", "LIST.DAT", "OUT.TXT", "THIRD"}},
-        {"three names around options", {"TTT", "-L", "LIST.DAT", "/D", "OUT.TXT", "-P", "THIRD"}},
+        {"no argument", {}, std::nullopt},
+        {"empty mode", {""}, ""},
+        {"mode of four letters", {"TBIX"}, "TBIX"},
+        {"mode of two letters", {"TB"}, "TB"},
+        {"mode of one letter", {"T"}, "T"},
+        {"unknown input kind", {"XTT"}, "XTT"},
+        {"unknown output format", {"TXT"}, "TXT"},
+        {"unknown output kind", {"TTX"}, "TTX"},
+        {"a word for a letter", {"TAG"}, "TAG"},
+        {"option before the mode", {"-L", "TTT"}, "-L"},
+        {"file name before the mode", {"LIST.DAT", "TTT"}, "LIST.DAT"},
+        {"lone dash", {"TTT", "-"}, "-"},
+        {"unknown option", {"TTT", "-X"}, "-X"},
+        {"short help", {"TTT", "-h"}, "-h"},
+        {"option word", {"TTT", "-Line"}, "-Line"},
+        {"double dash", {"TTT", "--"}, "--"},
+        {"two option letters", {"TTT", "-LP"}, "-LP"},
+        {"slash and one unknown letter", {"TTT", "/x"}, "/x"},
+        {"name that begins with a dash", {"TTT", "-LIST.DAT"}, "-LIST.DAT"},
+        {"three names", {"TTT", "LIST.DAT", "OUT.TXT", "THIRD"}, "THIRD"},
+        {"three names around options", {"TTT", "-L", "LIST.DAT", "/D", "OUT.TXT", "-P", "THIRD"}, "THIRD"},
+        {"a Shift-JIS argument, as typed", {"TTT", "-" + sjis("表")}, "-" + sjis("表")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +52,7 @@ TEST(CommandLine, RejectedCommandLinesPrintTheUsageTextAndEndWithStatus1) {
         scratch.write("DOC.TXT", kThreeLines);
         RunResult r = scratch.run(c.args);
         EXPECT_EQ(r.status, 1);
-        expectBytes(std::string(c.name) + ": stderr", usageFailure(), r.err);
+        expectBytes(std::string(c.name) + ": stderr", usageFailure(c.refused ? c.refused->c_str() : nullptr), r.err);
         expectBytes(std::string(c.name) + ": stdout", "", r.out);
         EXPECT_EQ(scratch.list(), (std::vector<std::string>{"DOC.TXT", "LIST.DAT"}))
             << c.name << ": a rejected command line creates no file";
