@@ -109,6 +109,8 @@ RunState* running = nullptr;
         status = exitWithMessage(*running, kNoMemory);
         releaseFiles(*running);
     } else {
+        // Not even the run's state could be had: the banner is still to come.
+        printBanner();
         printExitMessage(kNoMemory, "");
         flushConsole();
     }
@@ -210,23 +212,11 @@ int exitWithMessage(RunState& state, ExitCode code) {
 int runQev(int argc, const char* const* argv) {
     startConsole();
     MemoryGuard guard;
-    std::unique_ptr<RunState> state;
-    try {
-        state = std::make_unique<RunState>();
-        running = state.get();
-        int status = runSteps(*state, argc, argv);
-        releaseFiles(*state);
-        return status;
-    } catch (const std::bad_alloc&) {
-        if (state) {
-            int status = exitWithMessage(*state, kNoMemory);
-            releaseFiles(*state);
-            return status;
-        }
-        printExitMessage(kNoMemory, "");
-        flushConsole();
-        return kNoMemory;
-    }
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
+    running = state.get();
+    int status = runSteps(*state, argc, argv);
+    releaseFiles(*state);
+    return status;
 }
 
 }  // namespace qev

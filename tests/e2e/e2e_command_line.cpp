@@ -271,5 +271,57 @@ TEST(CommandLine, LongFileNamesAreAccepted) {
     EXPECT_TRUE(scratch.exists(derived));
 }
 
+TEST(CommandLine, AbsolutePathsNameTheInputAndTheOutput) {
+    Scratch scratch;
+    scratch.mkdir("lists");
+    scratch.write("lists/in.tgl", kOneEntryList);
+    scratch.write("DOC.TXT", kThreeLines);
+    const std::string in = scratch.path("lists/in.tgl");
+    const std::string out = scratch.path("lists/out.txt");
+    ASSERT_EQ(in[0], '/');
+    const Bytes converted = tagListComment() + crlf({"DOC.TXT <0000008> :x", "DOC.TXT <0000005> :y"});
+
+    RunResult r = scratch.run({"TTT", in, "-P", out});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), in, tagKind(), out), r.err);
+    expectBytes("output", converted, scratch.read("lists/out.txt"));
+
+    // The derived output lies beside an absolute input; /P and /D stay options.
+    r = scratch.run({"TTT", "/P", in, "/D"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr of the derived name", successErr(tagKind(), in, tagKind(), scratch.path("lists/in.TXT")), r.err);
+    expectBytes("derived output", tagListComment(), scratch.read("lists/in.TXT"));
+    EXPECT_EQ(scratch.workFiles().size(), 1u) << "/D kept the work file";
+}
+
+TEST(CommandLine, AbsoluteOutputThatCannotBeOpenedIsAnOpenFailure) {
+    Scratch scratch;
+    scratch.write("IN.LST", kOneEntryList);
+    const std::string out = scratch.path("no-such-dir/OUT.TXT");
+    RunResult r = scratch.run({"TTT", "IN.LST", out});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), out) + openFailure("出力", out), r.err);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatus0) {
+    Scratch scratch;
+    RunResult help = scratch.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: qev MODE", 0), 0u) << help.out;
+    for (const char* word : {"-L", "-P", "-D", "-Q", "--version", "Exit status", "255", "man qev"})
+        EXPECT_NE(help.out.find(word), Bytes::npos) << word;
+    EXPECT_EQ(help.out.back(), '\n');
+    for (unsigned char c : help.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "plain ASCII";
+
+    RunResult version = scratch.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "qev " QEV_VERSION "\n");
+    EXPECT_NE(banner().find(sjis("VERSION " QEV_VERSION " ")), Bytes::npos) << "the banner shows the same version";
+
+    EXPECT_TRUE(scratch.list().empty()) << "no work file, no output";
+}
+
 }  // namespace
 }  // namespace e2e
