@@ -158,6 +158,10 @@ TextConverter* openTextConverter(const char* from, const char* to) {
     return reinterpret_cast<TextConverter*>(cd);
 }
 
+void closeTextConverter(TextConverter* converter) {
+    if (converter != nullptr) ::iconv_close(reinterpret_cast<iconv_t>(converter));
+}
+
 std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
                         std::size_t room) {
     iconv_t cd = reinterpret_cast<iconv_t>(converter);

@@ -77,6 +77,7 @@ struct TextConverter;
 // Opens the conversion from one character set to another, for example from
 // "CP932" to "UTF-8"; nullptr when the system has none.
 TextConverter* openTextConverter(const char* from, const char* to);
+void closeTextConverter(TextConverter* converter);
 
 // Converts bytes from `*in` (`*left` of them) into `out`, at most `room`
 // bytes, moving `*in` and `*left` past what was used, and returns the count

@@ -21,6 +21,7 @@
 namespace e2e {
 namespace {
 
+#ifndef QEV_E2E_SANITIZED
 void limitAddressSpace(rlim_t bytes) {
     struct rlimit limit = {bytes, bytes};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
@@ -53,6 +54,8 @@ rlim_t lowestLimitToStart(rlim_t coarse, rlim_t page) {
     while (fine < limit && !startsUnder(fine)) fine += page;
     return fine;
 }
+
+#endif
 
 TEST(Memory, ShortageEndsWithStatus2AndTheShiftJisMessage) {
 #ifdef QEV_E2E_SANITIZED

@@ -41,6 +41,7 @@ TEST(TextConversion, ShiftJisToUtf8ShowsBytesThatDoNotConvertAsQuestionMarks) {
             EXPECT_EQ(convertAll(converter, c.sjis, room), c.utf8) << c.name << ", " << room << " bytes at a time";
         }
     }
+    qev::platform::closeTextConverter(converter);
 }
 
 }  // namespace
