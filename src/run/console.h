@@ -9,6 +9,8 @@
 // is written after each line and its running counts are refreshed at most
 // about 30 times a second. On a terminal whose locale is UTF-8 the Shift-JIS
 // text is shown in UTF-8; files and pipes always get the Shift-JIS bytes.
+// Names typed on the command line and the system's reasons are in the
+// user's own character set already and are written as they are.
 // Nothing here allocates memory, so a run that ran out of it can still say so.
 #ifndef QEV_RUN_CONSOLE_H
 #define QEV_RUN_CONSOLE_H

@@ -108,6 +108,26 @@ TEST(TerminalConsole, StandardOutputOnATerminalLeavesStandardErrorShiftJis) {
     EXPECT_NE(r.terminal.find(utf8(doneLine(1))), Bytes::npos);
 }
 
+// Names typed on the command line are in the terminal's own character set:
+// they are shown as typed, and only the program's Shift-JIS text is converted.
+TEST(TerminalConsole, NamesFromTheCommandLineAreShownAsTyped) {
+    if (!haveUtf8Locale()) GTEST_SKIP() << kUtf8Locale << " is not installed";
+    Scratch scratch;
+    scratch.write("資料.lst", listWithReport());
+    RunOptions options;
+    options.args = {"TTT", "資料.lst", "出力.txt"};
+    options.env = {{"LC_ALL", kUtf8Locale}, {"LANG", kUtf8Locale}};
+    options.terminal = Terminal::StderrOnly;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.terminal.find("   入力TAGﾌｧｲﾙ名：資料.lst\n   書込TAGﾌｧｲﾙ名：出力.txt\n"), Bytes::npos);
+
+    options.args = {"TTT", "-資料"};
+    r = scratch.run(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.terminal.find("   引数<< -資料 >>が無効です.\n"), Bytes::npos);
+}
+
 TEST(TerminalConsole, TerminalInTheCLocaleGetsShiftJis) {
     Scratch scratch;
     scratch.write("IN.LST", listWithReport());
