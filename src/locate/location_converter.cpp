@@ -25,6 +25,7 @@ ExitCode convertLocation(RunState& state) {
         printProgress(text::kAnalysis);
         if (code != kSuccess) {
             table.cachedName.clear();
+            if (code == kTagFileNotFound && state.unconvertedCount++ == 0) state.firstUnconvertedName = entry.tagFile;
             return code;
         }
     }

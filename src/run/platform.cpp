@@ -17,6 +17,8 @@
 namespace qev::platform {
 namespace {
 
+int lastOpenErrno = 0;
+
 int systemOpen(const char* path, OpenMode mode) {
     int flags = O_RDONLY;
     switch (mode) {
@@ -30,13 +32,14 @@ int systemOpen(const char* path, OpenMode mode) {
     do {
         fd = ::open(path, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    lastOpenErrno = fd < 0 ? errno : 0;
     if (fd < 0) return -1;
     if (mode == OpenMode::Read || mode == OpenMode::ReadNoFollow) {
         // A directory is no list and no TAG file: refuse it as DOS did.
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd);
-            errno = EISDIR;
+            errno = lastOpenErrno = EISDIR;
             return -1;
         }
     }
@@ -230,33 +233,52 @@ Ops& ops() {
 
 const Ops& systemOps() { return kSystemOps; }
 
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out) {
+TextConverter* openTextConverter(const char* from, const char* to) {
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out->clear();
-    char chunk[1024];
-    char* source = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    while (left > 0) {
-        char* target = chunk;
-        std::size_t room = sizeof chunk;
-        std::size_t result = ::iconv(cd, &source, &left, &target, &room);
-        out->append(chunk, static_cast<std::size_t>(target - chunk));
-        if (result == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // An invalid or incomplete sequence: show one byte as '?' and go on.
-            out->push_back('?');
-            ++source;
-            --left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    return reinterpret_cast<TextConverter*>(cd);
+}
+
+void closeTextConverter(TextConverter* converter) {
+    if (converter != nullptr) ::iconv_close(reinterpret_cast<iconv_t>(converter));
+}
+
+std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
+                        std::size_t room) {
+    iconv_t cd = reinterpret_cast<iconv_t>(converter);
+    char* target = out;
+    while (*left > 0 && room > 0) {
+        char* source = const_cast<char*>(*in);
+        std::size_t result = ::iconv(cd, &source, left, &target, &room);
+        *in = source;
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) break;
+        // An invalid or incomplete sequence: show one byte as '?' and go on.
+        if (room == 0) break;
+        *target++ = '?';
+        --room;
+        ++*in;
+        --*left;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    char* target = chunk;
-    std::size_t room = sizeof chunk;
-    ::iconv(cd, nullptr, nullptr, &target, &room);
-    out->append(chunk, static_cast<std::size_t>(target - chunk));
-    ::iconv_close(cd);
-    return true;
+    return static_cast<std::size_t>(target - out);
+}
+
+int lastOpenError() { return lastOpenErrno; }
+
+void describeError(int error, char* buffer, std::size_t size) {
+    if (size == 0) return;
+    // The reason is looked up in the environment's language and character
+    // set; the program itself keeps the "C" locale.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+    char scratch[256];
+    const char* reason = ::strerror_r(error, scratch, sizeof scratch);
+    std::size_t n = std::strlen(reason);
+    if (n >= size) n = size - 1;
+    std::memcpy(buffer, reason, n);
+    buffer[n] = '\0';
+    std::setlocale(LC_MESSAGES, "C");
+    std::setlocale(LC_CTYPE, "C");
 }
 
 bool localeIsUtf8() {

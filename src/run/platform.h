@@ -103,10 +103,27 @@ Ops& ops();
 // to restore them or delegate to them.
 const Ops& systemOps();
 
-// Converts between character sets with iconv(3), for example from "UTF-8" to
-// "CP932". Bytes that do not convert become '?'. Returns false when the
-// conversion itself is unavailable.
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out);
+// A character-set conversion of iconv(3), opened once and kept.
+struct TextConverter;
+
+// Opens the conversion from one character set to another, for example from
+// "CP932" to "UTF-8"; nullptr when the system has none.
+TextConverter* openTextConverter(const char* from, const char* to);
+void closeTextConverter(TextConverter* converter);
+
+// Converts bytes from `*in` (`*left` of them) into `out`, at most `room`
+// bytes, moving `*in` and `*left` past what was used, and returns the count
+// written. A byte that does not convert becomes '?'. Allocates nothing.
+std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
+                        std::size_t room);
+
+// The system's error number of the last open of the table's `open` that
+// failed, or 0 when the last open succeeded.
+int lastOpenError();
+
+// The system's reason for an error number, in the language of the
+// environment's locale, copied into `buffer` (NUL-terminated, cut to fit).
+void describeError(int error, char* buffer, std::size_t size);
 
 // True when the locale of the environment uses UTF-8 for its characters.
 bool localeIsUtf8();

@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,7 +16,7 @@
 namespace qev {
 namespace {
 
-const char* kindName(bool index, bool binary) {
+const SjisText& kindName(bool index, bool binary) {
     if (index) return text::kIndexKind;
     if (binary) return text::kBatchListKind;
     return text::kTagKind;
@@ -32,9 +33,9 @@ ExitCode writePreamble(RunState& state) {
     if (mode.outputFormat == Text) {
         std::string block;
         if (mode.outputKind == TagList)
-            for (const char* line : text::kTagListComment) block += sjis(line) + "\r\n";
+            for (const SjisText* line : text::kTagListComment) block.append(sjis(*line)).append("\r\n");
         else
-            for (const char* line : text::kIndexComment) block += sjis(line) + "\r\n";
+            for (const SjisText* line : text::kIndexComment) block.append(sjis(*line)).append("\r\n");
         block += "\r\n";
         if (!writeOutput(state.output, block.data(), block.size())) return kWriteError;
     } else if (mode.outputKind == TagList) {
@@ -56,8 +57,18 @@ ExitCode writeBatchHeader(RunState& state) {
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
+    switch (findInfoRequest(argc, argv)) {
+    case InfoRequest::Help: printHelp(); return kSuccess;
+    case InfoRequest::Version: printVersion(); return kSuccess;
+    case InfoRequest::None: break;
+    }
     printBanner();
-    if (parseCommandLine(argc, argv, state.mode) != 0) return exitWithMessage(state, kUsage);
+    const char* refused = nullptr;
+    if (parseCommandLine(argc, argv, state.mode, &refused) != 0) {
+        if (refused != nullptr) printRefusedArgument(refused);
+        return exitWithMessage(state, kUsage);
+    }
+    setQuiet(state.mode.quiet != 0);
     if (!openInput(state.input, state.mode.inputName.c_str())) {
         printOpenFailure(text::kInputFile, state.mode.inputName.c_str());
         return exitWithMessage(state, kOpenFailed);
@@ -95,6 +106,42 @@ void releaseFiles(RunState& state) {
 bool prepareProcess() {
     return platform::ops().openStandardDescriptors() == 0 && platform::ops().catchSignals() == 0;
 }
+
+// The run in progress, for the end of a run that has run out of memory.
+RunState* running = nullptr;
+
+// Called when an allocation fails, wherever it is. Throwing std::bad_alloc
+// would need memory too (the exception itself), and the run would abort where
+// none is left; so the run ends here, as any failed run ends: the output and
+// the work file keep what was written, and the message needs no memory.
+[[noreturn]] void endForLackOfMemory() {
+    int status = kNoMemory;
+    if (running != nullptr) {
+        status = exitWithMessage(*running, kNoMemory);
+        releaseFiles(*running);
+    } else {
+        // Not even the run's state could be had: the banner is still to come.
+        printBanner();
+        printExitMessage(kNoMemory, "");
+        flushConsole();
+    }
+    std::_Exit(status);
+}
+
+// Puts endForLackOfMemory in place for one run, and what was there back after it.
+class MemoryGuard {
+public:
+    MemoryGuard() : saved_(std::set_new_handler(endForLackOfMemory)) {}
+    ~MemoryGuard() {
+        std::set_new_handler(saved_);
+        running = nullptr;
+    }
+    MemoryGuard(const MemoryGuard&) = delete;
+    MemoryGuard& operator=(const MemoryGuard&) = delete;
+
+private:
+    std::new_handler saved_;
+};
 
 }  // namespace
 
@@ -195,6 +242,8 @@ int exitWithMessage(RunState& state, ExitCode code) {
         if (state.output.fd >= 0) flushOutput(state.output);
         if (state.workFile.fd >= 0) closeOutput(state.workFile);
     }
+    if (code == kSuccess && state.unconvertedCount > 0)
+        printUnconverted(state.unconvertedCount, state.firstUnconvertedName.c_str());
     if (code != kOpenFailed) printExitMessage(code, state.entry.tagFile != nullptr ? state.entry.tagFile : "");
     flushConsole();
     return code;
@@ -209,22 +258,12 @@ int runQev(int argc, const char* const* argv) {
         flushConsole();
         return kUndefinedError;
     }
-    std::unique_ptr<RunState> state;
-    try {
-        state = std::make_unique<RunState>();
-        int status = runSteps(*state, argc, argv);
-        releaseFiles(*state);
-        return status;
-    } catch (const std::bad_alloc&) {
-        if (state) {
-            int status = exitWithMessage(*state, kNoMemory);
-            releaseFiles(*state);
-            return status;
-        }
-        printExitMessage(kNoMemory, "");
-        flushConsole();
-        return kNoMemory;
-    }
+    MemoryGuard guard;
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
+    running = state.get();
+    int status = runSteps(*state, argc, argv);
+    releaseFiles(*state);
+    return status;
 }
 
 }  // namespace qev

@@ -18,7 +18,8 @@ namespace qev {
 // Runs QEV with the given arguments (the program's path first) and returns
 // the exit status: an ExitCode 0 to 17, or 255 after an open failure. A
 // stopping signal (SIGINT, SIGTERM, SIGHUP) ends the process with 128 + its
-// number instead.
+// number instead. An allocation that fails during the run ends the process at
+// once through the exit routine, with status 2.
 int runQev(int argc, const char* const* argv);
 
 // Reads the first 2000 bytes of the input, sets the input-binary bit of

@@ -34,6 +34,10 @@ struct RunState {
     Entry entry;
     std::uint32_t currentLine = 0;
     std::uint32_t entryCount = 0;
+    // Entries whose location could not be converted, and the TAG file name of
+    // the first of them as the list writes it.
+    std::uint32_t unconvertedCount = 0;
+    std::string firstUnconvertedName;
 
     InputFile input;
     OutputFile output;

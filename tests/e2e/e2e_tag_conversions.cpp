@@ -246,7 +246,8 @@ TEST(TagConversions, TagListIntoBatchSearchList) {
                             }));
     RunResult r = scratch.run({"TBT", "IN.LST"});
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL"), r.err);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL", unconvertedLine(1, "missing.txt")),
+                r.err);
 
     Bytes table = tableEntry("DOC.TXT", dosTime(docTime), 2000) +
                   tableEntry("MEMO.TXT", dosTime(memoTime), 2000 + 89 * 2) +

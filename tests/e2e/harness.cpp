@@ -542,7 +542,10 @@ Bytes usage() {
            sjis("    {-|/} ｵﾌﾟｼｮﾝ   Line: 行番号変換   fPtr  : ﾌｧｲﾙﾎﾟｲﾝﾀ変換");
 }
 
-Bytes usageFailure() { return banner() + kErase + usage() + "\a\n"; }
+Bytes usageFailure(const char* refused) {
+    Bytes named = refused != nullptr ? sjis("   引数<< ") + refused + sjis(" >>が無効です.") + "\n" : "";
+    return banner() + named + kErase + usage() + "\a\n";
+}
 
 Bytes openFailure(const char* whichUtf8, const std::string& name) {
     return sjis(whichUtf8) + sjis("ﾌｧｲﾙ：") + name + sjis(" がｵｰﾌﾟﾝ出来ません.");
@@ -606,9 +609,15 @@ Bytes indexComment() {
     return text + "\r\n";
 }
 
+Bytes unconvertedLine(uint32_t count, const Bytes& firstName) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", count);
+    return kErase + "   " + digits + sjis(" 個のTAGを変換できませんでした. (") + firstName + ")\n";
+}
+
 Bytes successErr(const Bytes& inputKind, const std::string& inputName,
-                 const Bytes& outputKind, const std::string& outputName) {
-    return banner() + summary(inputKind, inputName, outputKind, outputName) + successTail();
+                 const Bytes& outputKind, const std::string& outputName, const Bytes& beforeTail) {
+    return banner() + summary(inputKind, inputName, outputKind, outputName) + beforeTail + successTail();
 }
 
 Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText) {

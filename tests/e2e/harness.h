@@ -149,7 +149,9 @@ Bytes indexKind();
 Bytes summary(const Bytes& inputKind, const std::string& inputName,
               const Bytes& outputKind, const std::string& outputName);
 Bytes usage();                       // the six usage lines, no line end
-Bytes usageFailure();                // banner, erase, usage, bell, line end
+// Banner, the line naming the refused argument (none when `refused` is
+// null), erase, usage, bell, line end.
+Bytes usageFailure(const char* refused = nullptr);
 Bytes openFailure(const char* whichUtf8, const std::string& name);  // "入力", "出力", "ﾃﾝﾎﾟﾗﾘ"
 Bytes exitMessage(const char* messageUtf8);  // erase, message, bell, line end
 Bytes successTail();                 // the exit message of a successful run
@@ -164,9 +166,14 @@ Bytes errorReport(uint32_t line, const Bytes& shown);  // ERORR line for 行番�
 Bytes tagListComment();              // comment block of a text TAG list, with its empty line
 Bytes indexComment();                // comment block of a text index, with its empty line
 
-// Whole streams of a run that succeeds.
+// The line that tells how many entries kept their location for want of their
+// TAG file, and the first such name.
+Bytes unconvertedLine(uint32_t count, const Bytes& firstName);
+
+// Whole streams of a run that succeeds; `beforeTail` stands before its final
+// message (an unconverted line).
 Bytes successErr(const Bytes& inputKind, const std::string& inputName,
-                 const Bytes& outputKind, const std::string& outputName);
+                 const Bytes& outputKind, const std::string& outputName, const Bytes& beforeTail = "");
 
 // A work record: name, NUL, mark (0, '(' or '<'), location, key text, end.
 Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText);
