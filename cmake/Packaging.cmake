@@ -1,6 +1,7 @@
 # What an installation and the Debian package hold besides the program: the
 # manual pages, compressed; the license as the package's copyright file; the
-# package's changelog. Then the CPack settings of the Debian package.
+# package's changelog; the examples. Then the CPack settings of the Debian
+# package.
 
 # Every manual page of the project, by its source file in the top folder.
 set(QEV_MAN_PAGES qev.1)
@@ -34,6 +35,9 @@ endforeach()
 qev_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(docs ALL DEPENDS ${qev_compressed_docs})
+
+# The example lists and TAG files, which the manual page's examples use.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The copyright file in the machine-readable form, the license text taken
 # from LICENSE: each line indented by one blank, an empty line written " .".

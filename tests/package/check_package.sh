@@ -27,9 +27,11 @@ fail() { echo "$*"; exit 1; }
 
 if [ "$check" = lintian ]; then
   lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
-  readelf -lW "$program" | grep -q GNU_RELRO || fail "the packaged qev has no read-only relocations"
-  readelf -dW "$program" | grep -Eq "BIND_NOW|FLAGS_1.* NOW" || fail "the packaged qev is not bound at start-up"
-  readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "the packaged qev has no stack protector"
+  # grep reads to the end: with -q it would stop early and make readelf fail
+  # on a closed pipe.
+  readelf -lW "$program" | grep GNU_RELRO >/dev/null || fail "the packaged qev has no read-only relocations"
+  readelf -dW "$program" | grep -E "BIND_NOW|FLAGS_1.* NOW" >/dev/null || fail "the packaged qev is not bound at start-up"
+  readelf --dyn-syms -W "$program" | grep __stack_chk_fail >/dev/null || fail "the packaged qev has no stack protector"
   echo "lintian accepts the package"
   exit 0
 fi
@@ -56,6 +58,6 @@ done
 doc="$scratch/root/usr/share/doc/qev"
 grep -q "Copyright (c) 2026 the QEV developers" "$doc/copyright" || fail "the package has no copyright file"
 version=$(dpkg-deb -f "$deb" Version)
-first=$(zcat "$doc/changelog.gz" | head -n 1)
+first=$(zcat "$doc/changelog.gz" | sed -n 1p)
 [[ "$first" == "qev ($version) "* ]] || fail "the changelog begins \"$first\", not with version $version"
 echo "package installs and runs"
