@@ -422,8 +422,15 @@ RunResult Scratch::run(const RunOptions& options) {
         for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.beforeExec) options.beforeExec(::getpid());
         if (asUser) {
+            // Opened while still root, the program runs even from a build
+            // folder that the ordinary user cannot reach, such as one below
+            // root's home.
+            int program = ::open(argv[0], O_RDONLY | O_CLOEXEC);
+            if (program < 0) _exit(127);
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                 _exit(126);
+            ::fexecve(program, argv.data(), environ);
+            _exit(127);
         }
         ::execv(argv[0], argv.data());
         _exit(127);
