@@ -6,11 +6,10 @@
 #include "formats/binary_tag_list.h"
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
+#include "locate/tag_file.h"
 #include "run/console.h"
-#include "run/dos_path.h"
 #include "run/platform.h"
 #include "scan/byte_scan.h"
-#include "scan/environment.h"
 #include "scan/sjis.h"
 
 namespace qev {
@@ -108,14 +107,15 @@ bool sameTableName(const char* a, const char* b) {
 }
 
 // Reads the packed time of the TAG file's last write; 0 when it cannot be
-// opened. Returns 0, 8 or 13.
+// opened or is no regular file. The file is found as the location converter
+// finds it. Returns 0, 8 or 13.
 ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
-    std::string name;
-    expandEnvironment(name, tagFile);
-    std::string path = resolveDosName(name);
+    TagFileName name;
+    nameTagFile(tagFile, name);
     *packed = 0;
-    int fd = platform::ops().open(path.c_str(), platform::OpenMode::Read);
-    if (fd < 0) return kSuccess;
+    int fd = openTagFile(name);
+    if (fd == -1) return kSuccess;
+    if (fd < 0) return kTagFileNotFound;
     ExitCode code = kSuccess;
     if (platform::ops().dosTime(fd, packed) != 0) code = kTagFileNotFound;
     if (platform::ops().close(fd) != 0 && code == kSuccess) code = kUndefinedError;

@@ -1,5 +1,5 @@
 // Counted fault injection: for N = 1, 2, 3 ... the Nth open, read, write,
-// seek or close of a whole run fails (once, or from then on), and the run must
+// seek, close or stat (the kind, identity or time of a file) of a whole run fails (once, or from then on), and the run must
 // end with the code that the failing step calls for, never with success
 // unless the step is one whose failure the program rightly shrugs off, and
 // never crash. The loop for an operation ends at the first run that reaches
@@ -30,7 +30,7 @@ namespace {
 
 using qev::platform::Ops;
 
-enum class Op { Open, Read, Write, Seek, Close };
+enum class Op { Open, Read, Write, Seek, Close, Stat };
 const char* opName(Op op) {
     switch (op) {
     case Op::Open: return "open";
@@ -38,6 +38,7 @@ const char* opName(Op op) {
     case Op::Write: return "write";
     case Op::Seek: return "seek";
     case Op::Close: return "close";
+    case Op::Stat: return "stat";
     }
     return "?";
 }
@@ -90,7 +91,8 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
-        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow;
+        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow ||
+                          mode == qev::platform::OpenMode::ReadNoWait;
         if (forReading) injector.reading.insert(fd);
         else injector.reading.erase(fd);
     }
@@ -112,6 +114,18 @@ long faultyWrite(int fd, const void* buffer, std::size_t size) {
 long long faultySeek(int fd, long long offset, qev::platform::SeekFrom from) {
     if (shouldFail(Op::Seek, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().seek(fd, offset, from);
+}
+int faultyIdentifyOpen(int fd, qev::platform::FileIdentity* identity) {
+    if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().identifyOpen(fd, identity);
+}
+int faultyIdentifyPath(const char* path, qev::platform::FileIdentity* identity) {
+    if (shouldFail(Op::Stat, roleOf(path))) return -1;
+    return qev::platform::systemOps().identifyPath(path, identity);
+}
+int faultyDosTime(int fd, std::uint16_t* packed) {
+    if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().dosTime(fd, packed);
 }
 int faultyClose(int fd) {
     FileRole role = roleOfFd(fd);
@@ -153,6 +167,12 @@ protected:
             if (!reading) return {9};
             if (persistent) return role == FileRole::TagFile ? std::set<int>{0, 8, 9} : std::set<int>{0, 9};
             return role == FileRole::TagFile ? std::set<int>{0, 8} : std::set<int>{0};
+        case Op::Stat:
+            // The input's identity: 3; the output's refuses it. A TAG file
+            // whose kind cannot be read is not converted from; its time
+            // cannot be read: 13.
+            if (role == FileRole::TagFile) return {0, 13};
+            return role == FileRole::Output ? std::set<int>{255} : std::set<int>{3};
         }
         return {};
     }
@@ -173,7 +193,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
     for (const std::string& name : inputs) before[name] = qevtest::readAll(name);
 
     for (const auto& command : commands) {
-        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close}) {
+        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Stat}) {
             for (bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
                     injector = Injector{};
@@ -189,6 +209,9 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.write = faultyWrite;  // also keeps the console silent
                     ops.seek = faultySeek;
                     ops.close = faultyClose;
+                    ops.identifyOpen = faultyIdentifyOpen;
+                    ops.identifyPath = faultyIdentifyPath;
+                    ops.dosTime = faultyDosTime;
                     int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
                     qev::platform::ops().write = qevtest::silentWrite;

@@ -342,7 +342,7 @@ TEST_F(ConvertLocation, EntriesThatNeedNoConversionReadNothing) {
         EXPECT_STREQ(state->entry.tagFile, c.tagFile) << c.name;
     }
     EXPECT_TRUE(opened().empty()) << "opened " << opened().front();
-    EXPECT_TRUE(state->lineTable.cachedName.empty());
+    EXPECT_TRUE(state->lineTables.tables.empty());
 }
 
 TEST_F(ConvertLocation, LowerCaseListJumpIsAFileName) {
@@ -365,7 +365,7 @@ TEST_F(ConvertLocation, SpellingsOfOneNameShareATable) {
     EXPECT_EQ(opened().size(), 1u) << "doc.txt was read more than once";
     EXPECT_EQ(toPointer("OTHER.TXT", 2), 3u);
     EXPECT_EQ(toPointer("doc.txt", 2), 4u);
-    EXPECT_EQ(opened().size(), 3u) << "a change of file reads the new one";
+    EXPECT_EQ(opened().size(), 2u) << "each file is read once";
 }
 
 TEST_F(ConvertLocation, ExactUpperCaseSpellingIsReadWhenBothExist) {
