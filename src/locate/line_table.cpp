@@ -1,7 +1,6 @@
 #include "locate/line_table.h"
 
 #include <limits>
-#include <utility>
 
 #include "run/console.h"
 #include "run/file_stream.h"
@@ -27,15 +26,16 @@ std::size_t lineTableBytes(const LineTable& table) {
     return table.offsets.capacity() * sizeof(std::uint32_t) + table.cachedName.capacity() + kTableOverhead;
 }
 
-LineTable* findLineTable(LineTableStore& store, const std::string& key) {
-    if (key.empty()) return nullptr;
-    auto found = store.byName.find(key);
+LineTable* findLineTable(LineTableStore& store, const std::string& name) {
+    // Entries in a row mostly name one file: the newest table is tried first.
+    if (!store.tables.empty() && store.tables.front().cachedName == name) return &store.tables.front();
+    auto found = store.byName.find(name);
     if (found == store.byName.end()) return nullptr;
     store.tables.splice(store.tables.begin(), store.tables, found->second);
     return &*found->second;
 }
 
-ExitCode buildLineTable(LineTable& table, const TagFileName& name) {
+ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
     int fd = openTagFile(name);
     if (fd < 0) return kTagFileNotFound;
@@ -63,14 +63,15 @@ ExitCode buildLineTable(LineTable& table, const TagFileName& name) {
     return code;
 }
 
-LineTable& keepLineTable(LineTableStore& store, const std::string& key) {
-    if (key.empty()) return store.unkept;
-    store.tables.emplace_front(std::move(store.unkept));
-    store.unkept = LineTable{};
+LineTable& keepLineTable(LineTableStore& store, const std::string& name) {
+    // A copy of exactly the size needed; store.unkept keeps its room for the
+    // next file measured.
+    store.tables.emplace_front();
     LineTable& table = store.tables.front();
-    table.offsets.shrink_to_fit();
-    table.cachedName = key;
-    store.byName[key] = store.tables.begin();
+    table.offsets.assign(store.unkept.offsets.begin(), store.unkept.offsets.end());
+    table.lineCount = store.unkept.lineCount;
+    table.cachedName = name;
+    store.byName[name] = store.tables.begin();
     store.bytesHeld += lineTableBytes(table);
     while (store.bytesHeld > store.budget && store.tables.size() > 1) dropLeastRecent(store);
     return table;

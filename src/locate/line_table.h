@@ -16,20 +16,19 @@
 
 namespace qev {
 
-// The table held under `key`, made the most recently used; nullptr when none
-// is (an empty key never has one). Reads nothing.
-LineTable* findLineTable(LineTableStore& store, const std::string& key);
+// The table held under `name`, made the most recently used; nullptr when
+// none is. Reads nothing.
+LineTable* findLineTable(LineTableStore& store, const std::string& name);
 
-// Measures the named TAG file into `table`, writing the measuring text and a
-// count for every line. Returns 0, 4 (a read fails) or 13 (it cannot be
-// opened, is no regular file, or its kind cannot be read).
-ExitCode buildLineTable(LineTable& table, const TagFileName& name);
+// Measures the TAG file of that name (see nameTagFile) into `table`, writing
+// the measuring text and a count for every line. Returns 0, 4 (a read fails)
+// or 13 (it cannot be opened, is no regular file, or its kind cannot be read).
+ExitCode buildLineTable(LineTable& table, const std::string& name);
 
-// Keeps the table just measured in store.unkept under `key` (an empty key
-// leaves it where it is, for this entry only) and drops the least recently
-// used tables while the store holds more than its budget, never the newest.
-// Returns the table kept.
-LineTable& keepLineTable(LineTableStore& store, const std::string& key);
+// Keeps the table just measured in store.unkept under `name` and drops the
+// least recently used tables while the store holds more than its budget,
+// never the newest. Returns the table kept.
+LineTable& keepLineTable(LineTableStore& store, const std::string& name);
 
 // Bytes a kept table counts against the budget.
 std::size_t lineTableBytes(const LineTable& table);

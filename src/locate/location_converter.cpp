@@ -34,15 +34,15 @@ ExitCode convertLocation(RunState& state) {
     bool toLine = entry.locationKind == kFilePointer && conversion == Line;
     if (!toPointer && !toLine) return kSuccess;
 
-    TagFileName name;
-    nameTagFile(entry.tagFile, name);
-    LineTable* table = findLineTable(state.lineTables, name.key);
+    LineTableStore& store = state.lineTables;
+    const bool kept = nameTagFile(entry.tagFile, store.name);
+    LineTable* table = kept ? findLineTable(store, store.name) : nullptr;
     if (table == nullptr) {
-        ExitCode code = buildLineTable(state.lineTables.unkept, name);
+        ExitCode code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
         if (code == kTagFileNotFound) return leaveUnconverted(state);
         if (code != kSuccess) return code;
-        table = &keepLineTable(state.lineTables, name.key);
+        table = kept ? &keepLineTable(store, store.name) : &store.unkept;
     }
 
     if (toPointer) {

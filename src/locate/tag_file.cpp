@@ -8,17 +8,15 @@
 
 namespace qev {
 
-void nameTagFile(const char* tagFile, TagFileName& name) {
-    expandEnvironment(name.lookup, tagFile);
-    name.key.clear();
-    if (!name.lookup.empty() && name.lookup.size() <= kMaxCachedName) {
-        toUpperSjis(name.lookup.data());
-        name.key = name.lookup;
-    }
+bool nameTagFile(const char* tagFile, std::string& name) {
+    expandEnvironment(name, tagFile);
+    if (name.empty() || name.size() > kMaxCachedName) return false;
+    toUpperSjis(name.data());
+    return true;
 }
 
-int openTagFile(const TagFileName& name) {
-    const std::string path = resolveDosName(name.lookup);
+int openTagFile(const std::string& name) {
+    const std::string path = resolveDosName(name);
     int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
     if (fd < 0) return -1;
     platform::FileIdentity identity;

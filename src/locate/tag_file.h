@@ -17,18 +17,15 @@
 
 namespace qev {
 
-struct TagFileName {
-    std::string key;     // the name its LineTable is kept under; empty when never kept
-    std::string lookup;  // the DOS name that is looked up: the key, or the expanded name
-};
+// Puts into `name` the name under which the TAG file of a list entry is
+// looked up, and tells whether its LineTable may be kept under that name.
+// Touches no file.
+bool nameTagFile(const char* tagFile, std::string& name);
 
-// Names the TAG file of a list entry. Touches no file.
-void nameTagFile(const char* tagFile, TagFileName& name);
-
-// Looks the named TAG file up and opens it for reading. Returns its
+// Looks a TAG file up by that name and opens it for reading. Returns its
 // descriptor, -1 when it cannot be opened or is no regular file, -2 when the
 // kind of the open file cannot be read.
-int openTagFile(const TagFileName& name);
+int openTagFile(const std::string& name);
 
 }  // namespace qev
 

@@ -110,7 +110,7 @@ bool sameTableName(const char* a, const char* b) {
 // opened or is no regular file. The file is found as the location converter
 // finds it. Returns 0, 8 or 13.
 ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
-    TagFileName name;
+    std::string name;
     nameTagFile(tagFile, name);
     *packed = 0;
     int fd = openTagFile(name);

@@ -32,14 +32,16 @@ struct LineTable {
 
 // The LineTables of every TAG file measured in the run, the most recently
 // used first, found by cachedName. Past the budget (bytes of the tables) the
-// least recently used are dropped, all but the newest. A name that is never
-// kept has its table in `unkept`, for the one entry that named it.
+// least recently used are dropped, all but the newest. A table is measured
+// into `unkept`; a name that is never kept leaves it there, for the one
+// entry that named it.
 struct LineTableStore {
     std::list<LineTable> tables;
     std::unordered_map<std::string, std::list<LineTable>::iterator> byName;
     std::size_t bytesHeld = 0;
     std::size_t budget = 256u << 20;
     LineTable unkept;
+    std::string name;  // the name of the current entry's TAG file, kept for its capacity
 };
 
 inline constexpr std::size_t kIndexTextSize = 2001;
