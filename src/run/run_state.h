@@ -30,6 +30,8 @@ struct LineTable {
     std::string cachedName;  // expanded, upper-cased name of the file held; empty when none
 };
 
+inline constexpr std::size_t kLineTableBudget = 256u << 20;  // bytes of kept line tables
+
 // The LineTables of every TAG file measured in the run, the most recently
 // used first, found by cachedName. Past the budget (bytes of the tables) the
 // least recently used are dropped, all but the newest. A table is measured
@@ -39,7 +41,7 @@ struct LineTableStore {
     std::list<LineTable> tables;
     std::unordered_map<std::string, std::list<LineTable>::iterator> byName;
     std::size_t bytesHeld = 0;
-    std::size_t budget = 256u << 20;
+    std::size_t budget = kLineTableBudget;
     LineTable unkept;
     std::string name;  // the name of the current entry's TAG file, kept for its capacity
 };
