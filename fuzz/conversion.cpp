@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qev::fuzz::quietConsole();
     qev::fuzz::enterScratchDirectory(argc, argv);
     qev::fuzz::confineToCurrentDirectory();
+    // The fuzzer handles SIGINT and SIGTERM itself; the runs leave them to it.
+    qev::platform::ops().catchSignals = [] { return 0; };
     qev::fuzz::trackDescriptors();
     qev::fuzz::writeWholeFile("DOC.TXT", kDocText, sizeof kDocText - 1);
     qev::fuzz::writeWholeFile("MEMO.TXT", kMemoText, sizeof kMemoText - 1);

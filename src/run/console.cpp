@@ -1,8 +1,8 @@
 #include "run/console.h"
 
 #include <cstring>
+#include <initializer_list>
 
-#include "run/messages.h"
 #include "run/platform.h"
 
 namespace qev {
@@ -11,116 +11,190 @@ namespace {
 constexpr std::uint64_t kCounterIntervalMillis = 33;
 // Standard output is written out once it holds this much.
 constexpr std::size_t kPendingLimit = 65536;
+// Room for a running count: the escapes, ten digits, a blank and 50 bytes of name.
+constexpr std::size_t kCounterRoom = 80;
+// The longest reason for a failed open that is shown.
+constexpr std::size_t kReasonSize = 256;
 
 struct ConsoleState {
-    std::string pending;  // standard output not yet written
+    char pending[kPendingLimit];  // standard output not yet written
+    std::size_t used = 0;
     bool outTerminal = false;
+    bool errTerminal = false;
     bool outUtf8 = false;
     bool errUtf8 = false;
+    bool quiet = false;
+    // Shift-JIS to UTF-8 for a terminal that shows UTF-8, opened once.
+    platform::TextConverter* toUtf8 = nullptr;
     std::uint64_t lastCounterAt = 0;
     bool counterShown = false;
 };
 
-ConsoleState& state() {
-    static ConsoleState console;
-    return console;
-}
+ConsoleState console;
 
-void writeAll(int fd, const std::string& bytes, bool toUtf8) {
-    std::string shown;
-    const std::string* data = &bytes;
-    if (toUtf8 && platform::convertText("CP932", "UTF-8", bytes, &shown)) data = &shown;
-    std::size_t done = 0;
-    while (done < data->size()) {
-        long n = platform::ops().write(fd, data->data() + done, data->size() - done);
-        if (n <= 0) return;  // a console that cannot be written is no reason to stop
-        done += static_cast<std::size_t>(n);
-    }
-}
+constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 
-// Writes standard output out on a terminal at once, else when enough is held.
-void flushIfDue() {
-    ConsoleState& console = state();
-    if (console.outTerminal || console.pending.size() >= kPendingLimit) flushConsole();
-}
-
-void toOut(const std::string& bytes) {
-    state().pending += bytes;
-    flushIfDue();
-}
-
-void toErr(const std::string& bytes) {
-    flushConsole();
-    writeAll(2, bytes, state().errUtf8);
-}
-
-const char* kEraseLine = "\x1b[2K\x1b[80D";
-
-}  // namespace
-
-void startConsole() {
-    ConsoleState& console = state();
-    console.outTerminal = platform::ops().isTerminal(1) == 1;
-    bool errTerminal = platform::ops().isTerminal(2) == 1;
-    if (console.outTerminal || errTerminal) {
-        bool utf8 = platform::localeIsUtf8();
-        console.outUtf8 = console.outTerminal && utf8;
-        console.errUtf8 = errTerminal && utf8;
-    }
-}
-
-void flushConsole() {
-    ConsoleState& console = state();
-    if (console.pending.empty()) return;
-    writeAll(1, console.pending, console.outUtf8);
-    console.pending.clear();
-}
-
-void appendNumber(std::string& out, std::uint32_t value, int digits) {
-    char text[16];
+// A number in decimal, zero-padded to at least `digits` digits, in `text`.
+std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
     int n = 0;
     do {
         text[15 - n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    if (n < digits) out.append(static_cast<std::size_t>(digits - n), '0');
-    out.append(text + 16 - n, static_cast<std::size_t>(n));
+    while (n < digits && n < 16) text[15 - n++] = '0';
+    return {text + 16 - n, static_cast<std::size_t>(n)};
 }
 
-void printBanner() {
-    std::string line = "\n" + sjis(text::kTitle) + "\n" + sjis(text::kNotice) + "\n\n";
-    toErr(line);
+void writeRaw(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        long n = platform::ops().write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;  // a console that cannot be written is no reason to stop
+        done += static_cast<std::size_t>(n);
+    }
 }
+
+// Writes Shift-JIS text, in UTF-8 when `toUtf8` is set and the conversion is
+// open, converting through a small buffer on the stack.
+void writeShown(int fd, std::string_view bytes, bool toUtf8) {
+    if (!toUtf8 || console.toUtf8 == nullptr) {
+        writeRaw(fd, bytes);
+        return;
+    }
+    const char* in = bytes.data();
+    std::size_t left = bytes.size();
+    char chunk[1024];
+    while (left > 0) {
+        std::size_t n = platform::convertText(console.toUtf8, &in, &left, chunk, sizeof chunk);
+        if (n == 0) break;
+        writeRaw(fd, {chunk, n});
+    }
+}
+
+void appendOut(std::string_view bytes) {
+    if (bytes.size() > kPendingLimit - console.used) flushConsole();
+    if (bytes.size() > kPendingLimit) {
+        writeShown(1, bytes, console.outUtf8);
+        return;
+    }
+    std::memcpy(console.pending + console.used, bytes.data(), bytes.size());
+    console.used += bytes.size();
+}
+
+// Appends the pieces of one console item to standard output; a terminal gets
+// it at once.
+void toOut(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) appendOut(piece);
+    if (console.outTerminal) flushConsole();
+}
+
+// Shift-JIS text on standard error, after what standard output holds.
+void toErr(std::initializer_list<std::string_view> pieces) {
+    flushConsole();
+    for (std::string_view piece : pieces) writeShown(2, piece, console.errUtf8);
+}
+
+// Bytes on standard error as they are: what the user typed, the system's words.
+void toErrRaw(std::string_view bytes) {
+    flushConsole();
+    writeRaw(2, bytes);
+}
+
+}  // namespace
+
+void startConsole() {
+    console.outTerminal = platform::ops().isTerminal(1) == 1;
+    console.errTerminal = platform::ops().isTerminal(2) == 1;
+    console.outUtf8 = false;
+    console.errUtf8 = false;
+    if ((console.outTerminal || console.errTerminal) && platform::localeIsUtf8()) {
+        if (console.toUtf8 == nullptr) console.toUtf8 = platform::openTextConverter("CP932", "UTF-8");
+        console.outUtf8 = console.outTerminal;
+        console.errUtf8 = console.errTerminal;
+    }
+    console.quiet = false;
+}
+
+void setQuiet(bool quiet) { console.quiet = quiet; }
+
+void flushConsole() {
+    if (console.used == 0) return;
+    writeShown(1, {console.pending, console.used}, console.outUtf8);
+    console.used = 0;
+}
+
+void appendNumber(std::string& out, std::uint32_t value, int digits) {
+    char text[16];
+    out += formatNumber(text, value, digits);
+}
+
+void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
 
 void printUsage() { printExitMessage(kUsage, ""); }
 
-void printSummary(const char* inputKind, const char* inputName, const char* outputKind, const char* outputName) {
-    std::string line = sjis(text::kSummaryInput) + sjis(inputKind) + sjis(text::kFileNameColon) + inputName + "\n" +
-                       sjis(text::kSummaryOutput) + sjis(outputKind) + sjis(text::kFileNameColon) + outputName + "\n\n";
-    toErr(line);
+void printHelp() {
+    toOut({sjis(text::kHelp)});
+    flushConsole();
 }
 
-void printOpenFailure(const char* whichFile, const char* name) {
-    toErr(sjis(whichFile) + sjis(text::kFileColon) + name + sjis(text::kCannotOpen));
+void printVersion() {
+    toOut({"qev ", QEV_VERSION, "\n"});
+    flushConsole();
+}
+
+void printRefusedArgument(const char* argument) {
+    toErr({sjis(text::kRefusedOpen)});
+    toErrRaw(argument);
+    toErr({sjis(text::kRefusedClose), "\n"});
+}
+
+void printSummary(const SjisText& inputKind, const char* inputName, const SjisText& outputKind, const char* outputName) {
+    toErr({sjis(text::kSummaryInput), sjis(inputKind), sjis(text::kFileNameColon)});
+    toErrRaw(inputName);
+    toErr({"\n", sjis(text::kSummaryOutput), sjis(outputKind), sjis(text::kFileNameColon)});
+    toErrRaw(outputName);
+    toErr({"\n\n"});
+}
+
+void printOpenFailure(const SjisText& whichFile, const char* name) {
+    int error = platform::lastOpenError();
+    toErr({sjis(whichFile), sjis(text::kFileColon)});
+    toErrRaw(name);
+    toErr({sjis(text::kCannotOpen)});
+    if (!console.errTerminal) return;
+    // A terminal gets the reason and a line end, so that the prompt that
+    // follows starts on a line of its own.
+    if (error != 0) {
+        char reason[kReasonSize];
+        platform::describeError(error, reason, sizeof reason);
+        toErrRaw(" (");
+        toErrRaw(reason);
+        toErrRaw(")");
+    }
+    toErrRaw("\n");
+}
+
+void printUnconverted(std::uint32_t count, const char* firstName) {
+    char number[16];
+    toErr({kEraseLine, "   ", formatNumber(number, count, 5), sjis(text::kDoneCount), sjis(text::kTagKind),
+           sjis(text::kDoneObject), sjis(text::kNotConverted), " (", firstName, ")\n"});
 }
 
 void printExitMessage(ExitCode code, const char* tagFile) {
-    std::string line = kEraseLine;
     if (code == kInvalidTagFileName)
-        line += sjis(text::kBadNameOpen) + tagFile + sjis(text::kBadNameClose);
+        toErr({kEraseLine, sjis(text::kBadNameOpen), tagFile, sjis(text::kBadNameClose), "\a\n"});
     else
-        line += sjis(exitMessageText(code));
-    line += "\a\n";
-    toErr(line);
+        toErr({kEraseLine, sjis(exitMessageText(code)), "\a\n"});
 }
 
-void printProgress(const char* passName) {
-    toOut(std::string(kEraseLine) + "\x1b[5m   " + sjis(passName) + sjis(text::kInProgress) + "\x1b[m  ");
-    state().counterShown = false;
+void printProgress(const SjisText& passName) {
+    if (console.quiet) return;
+    toOut({kEraseLine, "\x1b[5m   ", sjis(passName), sjis(text::kInProgress), "\x1b[m  "});
+    console.counterShown = false;
 }
 
 void printCounter(std::uint32_t count, const char* name) {
-    ConsoleState& console = state();
+    if (console.quiet) return;
     if (console.outTerminal) {
         std::uint64_t now = platform::ops().monotonicMillis();
         if (console.counterShown && now - console.lastCounterAt < kCounterIntervalMillis) return;
@@ -129,31 +203,40 @@ void printCounter(std::uint32_t count, const char* name) {
     }
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
-    std::string& out = console.pending;
-    out += "\x1b[s";
-    appendNumber(out, count, 5);
-    out.push_back(' ');
-    out.append(name, strnlen(name, 50));
-    out += "\x1b[0K\x1b[u";
-    flushIfDue();
+    if (kPendingLimit - console.used < kCounterRoom) flushConsole();
+    char* out = console.pending + console.used;
+    std::memcpy(out, "\x1b[s", 3);
+    out += 3;
+    char number[16];
+    std::string_view digits = formatNumber(number, count, 5);
+    std::memcpy(out, digits.data(), digits.size());
+    out += digits.size();
+    *out++ = ' ';
+    std::size_t nameSize = strnlen(name, 50);
+    std::memcpy(out, name, nameSize);
+    out += nameSize;
+    std::memcpy(out, "\x1b[0K\x1b[u", 7);
+    out += 7;
+    console.used = static_cast<std::size_t>(out - console.pending);
+    if (console.outTerminal) flushConsole();
 }
 
-void printDone(std::uint32_t count, const char* kindName, const char* verb) {
-    std::string line = std::string(kEraseLine) + "   ";
-    appendNumber(line, count, 5);
-    line += sjis(text::kDoneCount) + sjis(kindName) + sjis(text::kDoneObject) + sjis(verb) + sjis(text::kDoneEnd) + "\n";
-    toOut(line);
+void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb) {
+    char number[16];
+    toOut({kEraseLine, "   ", formatNumber(number, count, 5), sjis(text::kDoneCount), sjis(kindName),
+           sjis(text::kDoneObject), sjis(verb), sjis(text::kDoneEnd), "\n"});
 }
 
 void printLineError(std::uint32_t line, ExitCode code, const char* shownText) {
-    std::string report = std::string(kEraseLine) + "   ERORR:";
-    appendNumber(report, line, 5);
-    report += sjis(text::kErrorOpen) + sjis(exitMessageText(code)) + sjis(text::kErrorClose);
-    report.append(shownText, strnlen(shownText, 45));
-    report.push_back('\n');
-    toOut(report);
+    char number[16];
+    toOut({kEraseLine, "   ERORR:", formatNumber(number, line, 5), sjis(text::kErrorOpen),
+           sjis(exitMessageText(code)), sjis(text::kErrorClose), std::string_view(shownText, strnlen(shownText, 45)),
+           "\n"});
 }
 
-void printOut(const std::string& bytes) { toOut(bytes); }
+void printOut(std::string_view bytes) {
+    if (console.quiet) return;
+    toOut({bytes});
+}
 
 }  // namespace qev

@@ -4,46 +4,63 @@
 //
 // Standard error carries the banner, the summary, open failures and exit
 // messages; standard output the progress lines, counts, done lines and
-// per-line reports. Standard output is buffered (flushed before anything goes
-// to standard error, and at the end); on a terminal it is flushed after each
-// line and its running counts are refreshed at most about 30 times a second.
-// On a terminal whose locale is UTF-8 the Shift-JIS text is shown in UTF-8;
-// files and pipes always get the Shift-JIS bytes.
+// per-line reports. Standard output is held in a fixed buffer (written out
+// before anything goes to standard error, and at the end); on a terminal it
+// is written after each line and its running counts are refreshed at most
+// about 30 times a second. On a terminal whose locale is UTF-8 the Shift-JIS
+// text is shown in UTF-8; files and pipes always get the Shift-JIS bytes.
+// Names typed on the command line and the system's reasons are in the
+// user's own character set already and are written as they are.
+// Nothing here allocates memory, so a run that ran out of it can still say so.
 #ifndef QEV_RUN_CONSOLE_H
 #define QEV_RUN_CONSOLE_H
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "run/exit_code.h"
+#include "run/messages.h"
 
 namespace qev {
 
 // Looks at both streams once (terminal? UTF-8 locale?). Without it the
 // console writes plain Shift-JIS, every count, as to a file.
 void startConsole();
+// Quiet: no progress line, running count or measuring text from now on.
+void setQuiet(bool quiet);
 // Writes out what standard output holds.
 void flushConsole();
 
 void printBanner();
 void printUsage();
+// The short usage of --help and the version line of --version, on standard output.
+void printHelp();
+void printVersion();
+// "   引数<< %s >>が無効です.\n": the command-line argument refused, as typed.
+void printRefusedArgument(const char* argument);
 // "   入力%sﾌｧｲﾙ名：%s\n   書込%sﾌｧｲﾙ名：%s\n\n"
-void printSummary(const char* inputKind, const char* inputName, const char* outputKind, const char* outputName);
-// "%sﾌｧｲﾙ：%s がｵｰﾌﾟﾝ出来ません." with no line end.
-void printOpenFailure(const char* whichFile, const char* name);
+void printSummary(const SjisText& inputKind, const char* inputName, const SjisText& outputKind, const char* outputName);
+// "%sﾌｧｲﾙ：%s がｵｰﾌﾟﾝ出来ません." with no line end; on a terminal it is
+// followed by the system's reason for the last failed open and a line end.
+void printOpenFailure(const SjisText& whichFile, const char* name);
+// "\e[2K\e[80D   %05u 個のTAGを変換できませんでした. (%s)\n" on standard error:
+// how many entries kept their location, and the first one's TAG file name.
+void printUnconverted(std::uint32_t count, const char* firstName);
 // The line of an exit code: its message, or for 16 the TAG file name line.
 void printExitMessage(ExitCode code, const char* tagFile);
 
 // "\e[2K\e[80D\e[5m   %s中...\e[m  "
-void printProgress(const char* passName);
+void printProgress(const SjisText& passName);
 // "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
 void printCounter(std::uint32_t count, const char* name);
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
-void printDone(std::uint32_t count, const char* kindName, const char* verb);
+void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb);
 // "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n"
 void printLineError(std::uint32_t line, ExitCode code, const char* shownText);
-// Raw text on standard output (already Shift-JIS).
-void printOut(const std::string& bytes);
+// The measuring text of a TAG file (already Shift-JIS) on standard output;
+// nothing when quiet.
+void printOut(std::string_view bytes);
 
 // Appends `value` in decimal with at least `digits` digits, zero-padded.
 void appendNumber(std::string& out, std::uint32_t value, int digits);

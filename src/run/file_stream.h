@@ -28,6 +28,9 @@ struct InputFile {
     std::uint64_t bufferAt = 0;  // file offset of buffer[0]
     bool atEnd = false;          // the last fill found the end of the file
     bool failed = false;         // a read or seek failed
+    // Offset just after the CR that ended the last line piece read, given or
+    // real; an LF there already has its CR (kept for the line reader).
+    std::uint64_t crEndsAt = UINT64_MAX;
 };
 
 struct OutputFile {

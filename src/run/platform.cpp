@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +17,8 @@
 namespace qev::platform {
 namespace {
 
+int lastOpenErrno = 0;
+
 int systemOpen(const char* path, OpenMode mode) {
     int flags = O_RDONLY;
     switch (mode) {
@@ -23,18 +27,20 @@ int systemOpen(const char* path, OpenMode mode) {
     case OpenMode::WriteKeep: flags = O_WRONLY | O_CREAT; break;
     case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
+    case OpenMode::CreateNew: flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    lastOpenErrno = fd < 0 ? errno : 0;
     if (fd < 0) return -1;
     if (mode == OpenMode::Read || mode == OpenMode::ReadNoFollow) {
         // A directory is no list and no TAG file: refuse it as DOS did.
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd);
-            errno = EISDIR;
+            errno = lastOpenErrno = EISDIR;
             return -1;
         }
     }
@@ -132,12 +138,91 @@ long systemReadAt(int fd, void* buffer, std::size_t size, long long offset) {
     return static_cast<long>(n);
 }
 
+LockResult systemLockForWriting(int fd) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end of the file, however long it grows
+    int result;
+    do {
+        result = ::fcntl(fd, F_SETLKW, &whole);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return LockResult::Locked;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return LockResult::Unsupported;
+    return LockResult::Failed;
+}
+
+int systemOpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is taken, and the ones below are open.
+        int null = ::open("/dev/null", O_RDWR);
+        if (null < 0) return -1;
+        if (null != fd) {
+            int moved = ::dup2(null, fd);
+            ::close(null);
+            if (moved != fd) return -1;
+        }
+    }
+    return 0;
+}
+
+// The file a stopping signal removes. The handler reads these two and nothing
+// else; the name is changed only while the signals are held back.
+constexpr std::size_t kSignalPathSize = 64;
+char signalPath[kSignalPathSize];
+volatile sig_atomic_t signalPathSet = 0;
+
+void onStopSignal(int number) {
+    if (signalPathSet) ::unlink(signalPath);
+    ::_exit(128 + number);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int systemCatchSignals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return -1;
+    struct sigaction stop = {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    for (int number : kStopSignals) {
+        // A signal ignored from the start (a run under nohup, or in the
+        // background of a script) stays ignored.
+        struct sigaction before;
+        if (::sigaction(number, nullptr, &before) != 0) return -1;
+        if (before.sa_handler == SIG_IGN) continue;
+        if (::sigaction(number, &stop, nullptr) != 0) return -1;
+    }
+    return 0;
+}
+
+void systemRemoveOnSignal(const char* path) {
+    signalPathSet = 0;
+    if (path == nullptr) return;
+    std::size_t length = std::strlen(path);
+    if (length >= kSignalPathSize) return;
+    std::memcpy(signalPath, path, length + 1);
+    signalPathSet = 1;
+}
+
+void systemHoldSignals(bool hold) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int number : kStopSignals) sigaddset(&stops, number);
+    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &stops, nullptr);
+}
+
 const Ops kSystemOps = {
     systemOpen,         systemRead,         systemWrite,        systemSeek,
     systemClose,        systemIdentifyOpen, systemIdentifyPath, systemTruncate,
     systemDosTime,      systemRemove,       systemPathExists,   systemListDirectory,
     systemEnvironment,  systemProcessId,    systemIsTerminal,   systemMonotonicMillis,
-    systemReadAt,
+    systemReadAt,       systemLockForWriting, systemOpenStandardDescriptors,
+    systemCatchSignals, systemRemoveOnSignal, systemHoldSignals,
 };
 
 }  // namespace
@@ -149,33 +234,52 @@ Ops& ops() {
 
 const Ops& systemOps() { return kSystemOps; }
 
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out) {
+TextConverter* openTextConverter(const char* from, const char* to) {
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out->clear();
-    char chunk[1024];
-    char* source = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    while (left > 0) {
-        char* target = chunk;
-        std::size_t room = sizeof chunk;
-        std::size_t result = ::iconv(cd, &source, &left, &target, &room);
-        out->append(chunk, static_cast<std::size_t>(target - chunk));
-        if (result == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // An invalid or incomplete sequence: show one byte as '?' and go on.
-            out->push_back('?');
-            ++source;
-            --left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    return reinterpret_cast<TextConverter*>(cd);
+}
+
+void closeTextConverter(TextConverter* converter) {
+    if (converter != nullptr) ::iconv_close(reinterpret_cast<iconv_t>(converter));
+}
+
+std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
+                        std::size_t room) {
+    iconv_t cd = reinterpret_cast<iconv_t>(converter);
+    char* target = out;
+    while (*left > 0 && room > 0) {
+        char* source = const_cast<char*>(*in);
+        std::size_t result = ::iconv(cd, &source, left, &target, &room);
+        *in = source;
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) break;
+        // An invalid or incomplete sequence: show one byte as '?' and go on.
+        if (room == 0) break;
+        *target++ = '?';
+        --room;
+        ++*in;
+        --*left;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    char* target = chunk;
-    std::size_t room = sizeof chunk;
-    ::iconv(cd, nullptr, nullptr, &target, &room);
-    out->append(chunk, static_cast<std::size_t>(target - chunk));
-    ::iconv_close(cd);
-    return true;
+    return static_cast<std::size_t>(target - out);
+}
+
+int lastOpenError() { return lastOpenErrno; }
+
+void describeError(int error, char* buffer, std::size_t size) {
+    if (size == 0) return;
+    // The reason is looked up in the environment's language and character
+    // set; the program itself keeps the "C" locale.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+    char scratch[256];
+    const char* reason = ::strerror_r(error, scratch, sizeof scratch);
+    std::size_t n = std::strlen(reason);
+    if (n >= size) n = size - 1;
+    std::memcpy(buffer, reason, n);
+    buffer[n] = '\0';
+    std::setlocale(LC_MESSAGES, "C");
+    std::setlocale(LC_CTYPE, "C");
 }
 
 bool localeIsUtf8() {

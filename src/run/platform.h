@@ -13,6 +13,11 @@
 //    time in local time: hour << 11 | minute << 5 | second / 2;
 //  - directories are listed so that DOS names of TAG files can be looked up
 //    without regard to letter case (see dos_path.h).
+//
+// Three services keep a run sound where DOS had nothing to fear: closed
+// standard descriptors are filled with /dev/null before any file is opened,
+// an output is locked while one run writes it, and a run that is told to stop
+// by a signal removes its work file first.
 #ifndef QEV_RUN_PLATFORM_H
 #define QEV_RUN_PLATFORM_H
 
@@ -29,6 +34,14 @@ enum class OpenMode {
     WriteKeep,     // for writing, created if missing, never truncated
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
     ReadNoWait,    // for reading, never waiting to open (a FIFO, a device); any kind of file
+    CreateNew,     // for writing, created new: refused when anything has the name
+};
+
+// The outcome of locking a file for writing.
+enum class LockResult {
+    Locked,
+    Unsupported,  // the file's system keeps no locks; nothing was locked
+    Failed,
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -63,6 +76,25 @@ struct Ops {
     std::uint64_t (*monotonicMillis)();
     // Reads at an offset without moving the position: bytes read, or -1.
     long (*readAt)(int fd, void* buffer, std::size_t size, long long offset);
+    // Locks the whole of a file opened for writing, waiting while another
+    // process holds a lock on it. Closing the descriptor releases it.
+    LockResult (*lockForWriting)(int fd);
+    // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
+    // that no file opened later takes a console's place. 0 or -1.
+    int (*openStandardDescriptors)();
+    // Ignores SIGPIPE (a console nobody reads is written in vain, not fatal)
+    // and makes SIGINT, SIGTERM and SIGHUP end the process with status
+    // 128 + the signal's number, removing first the file named by
+    // `removeOnSignal`. One of those three that is ignored when the process
+    // starts stays ignored. 0 or -1.
+    int (*catchSignals)();
+    // Names the file that a stopping signal removes; nullptr names none. A
+    // name of more than 63 bytes is not kept, so none is named.
+    void (*removeOnSignal)(const char* path);
+    // Holds back SIGINT, SIGTERM and SIGHUP (true) until released (false),
+    // so that a file and its naming by `removeOnSignal` come into being
+    // together. Cannot fail: the signals are the system's own.
+    void (*holdSignals)(bool hold);
 };
 
 // The table in force; starts as the real system calls.
@@ -72,10 +104,27 @@ Ops& ops();
 // to restore them or delegate to them.
 const Ops& systemOps();
 
-// Converts between character sets with iconv(3), for example from "UTF-8" to
-// "CP932". Bytes that do not convert become '?'. Returns false when the
-// conversion itself is unavailable.
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out);
+// A character-set conversion of iconv(3), opened once and kept.
+struct TextConverter;
+
+// Opens the conversion from one character set to another, for example from
+// "CP932" to "UTF-8"; nullptr when the system has none.
+TextConverter* openTextConverter(const char* from, const char* to);
+void closeTextConverter(TextConverter* converter);
+
+// Converts bytes from `*in` (`*left` of them) into `out`, at most `room`
+// bytes, moving `*in` and `*left` past what was used, and returns the count
+// written. A byte that does not convert becomes '?'. Allocates nothing.
+std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
+                        std::size_t room);
+
+// The system's error number of the last open of the table's `open` that
+// failed, or 0 when the last open succeeded.
+int lastOpenError();
+
+// The system's reason for an error number, in the language of the
+// environment's locale, copied into `buffer` (NUL-terminated, cut to fit).
+void describeError(int error, char* buffer, std::size_t size);
 
 // True when the locale of the environment uses UTF-8 for its characters.
 bool localeIsUtf8();

@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,7 +16,7 @@
 namespace qev {
 namespace {
 
-const char* kindName(bool index, bool binary) {
+const SjisText& kindName(bool index, bool binary) {
     if (index) return text::kIndexKind;
     if (binary) return text::kBatchListKind;
     return text::kTagKind;
@@ -32,9 +33,9 @@ ExitCode writePreamble(RunState& state) {
     if (mode.outputFormat == Text) {
         std::string block;
         if (mode.outputKind == TagList)
-            for (const char* line : text::kTagListComment) block += sjis(line) + "\r\n";
+            for (const SjisText* line : text::kTagListComment) block.append(sjis(*line)).append("\r\n");
         else
-            for (const char* line : text::kIndexComment) block += sjis(line) + "\r\n";
+            for (const SjisText* line : text::kIndexComment) block.append(sjis(*line)).append("\r\n");
         block += "\r\n";
         if (!writeOutput(state.output, block.data(), block.size())) return kWriteError;
     } else if (mode.outputKind == TagList) {
@@ -56,8 +57,18 @@ ExitCode writeBatchHeader(RunState& state) {
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
+    switch (findInfoRequest(argc, argv)) {
+    case InfoRequest::Help: printHelp(); return kSuccess;
+    case InfoRequest::Version: printVersion(); return kSuccess;
+    case InfoRequest::None: break;
+    }
     printBanner();
-    if (parseCommandLine(argc, argv, state.mode) != 0) return exitWithMessage(state, kUsage);
+    const char* refused = nullptr;
+    if (parseCommandLine(argc, argv, state.mode, &refused) != 0) {
+        if (refused != nullptr) printRefusedArgument(refused);
+        return exitWithMessage(state, kUsage);
+    }
+    setQuiet(state.mode.quiet != 0);
     if (!openInput(state.input, state.mode.inputName.c_str())) {
         printOpenFailure(text::kInputFile, state.mode.inputName.c_str());
         return exitWithMessage(state, kOpenFailed);
@@ -73,17 +84,64 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
         code = buildBinaryIndex(state);
     if (code == kSuccess && !closeOutput(state.output)) code = kWriteError;
     if (code != kSuccess) return exitWithMessage(state, code);
-    if (!state.mode.workDump) platform::ops().remove(state.workFileName.c_str());
+    if (!state.mode.workDump) {
+        platform::ops().removeOnSignal(nullptr);
+        platform::ops().remove(state.workFileName.c_str());
+    }
     return exitWithMessage(state, kSuccess);
 }
 
 // Closes what is still open once the run has ended and its message is out,
 // so that a caller running QEV more than once keeps no descriptors.
 void releaseFiles(RunState& state) {
+    platform::ops().removeOnSignal(nullptr);
     closeInput(state.input);
     if (state.output.fd >= 0) closeOutput(state.output);
     if (state.workFile.fd >= 0) closeOutput(state.workFile);
 }
+
+// Sets up what every run relies on before it opens a file: descriptors 0, 1
+// and 2 are open (on /dev/null where they were closed) and the signals are
+// caught. False when the system refuses either.
+bool prepareProcess() {
+    return platform::ops().openStandardDescriptors() == 0 && platform::ops().catchSignals() == 0;
+}
+
+// The run in progress, for the end of a run that has run out of memory.
+RunState* running = nullptr;
+
+// Called when an allocation fails, wherever it is. Throwing std::bad_alloc
+// would need memory too (the exception itself), and the run would abort where
+// none is left; so the run ends here, as any failed run ends: the output and
+// the work file keep what was written, and the message needs no memory.
+[[noreturn]] void endForLackOfMemory() {
+    int status = kNoMemory;
+    if (running != nullptr) {
+        status = exitWithMessage(*running, kNoMemory);
+        releaseFiles(*running);
+    } else {
+        // Not even the run's state could be had: the banner is still to come.
+        printBanner();
+        printExitMessage(kNoMemory, "");
+        flushConsole();
+    }
+    std::_Exit(status);
+}
+
+// Puts endForLackOfMemory in place for one run, and what was there back after it.
+class MemoryGuard {
+public:
+    MemoryGuard() : saved_(std::set_new_handler(endForLackOfMemory)) {}
+    ~MemoryGuard() {
+        std::set_new_handler(saved_);
+        running = nullptr;
+    }
+    MemoryGuard(const MemoryGuard&) = delete;
+    MemoryGuard& operator=(const MemoryGuard&) = delete;
+
+private:
+    std::new_handler saved_;
+};
 
 }  // namespace
 
@@ -116,7 +174,11 @@ ExitCode openOutputFile(RunState& state) {
     if (!refused) {
         if (platform::ops().identifyOpen(fd, &output) != 0) refused = true;
         else if (output.device == input.device && output.inode == input.inode) refused = true;
-        else if (output.regular && platform::ops().truncate(fd) != 0) refused = true;
+        // Only a regular file is locked: a device or a pipe is not truncated
+        // either, and a lock on one would make every run that writes there
+        // wait for whoever holds it. A file system without locks is written
+        // unlocked.
+        else if (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed) refused = true;
         if (refused) platform::ops().close(fd);
     }
     if (refused) {
@@ -124,15 +186,40 @@ ExitCode openOutputFile(RunState& state) {
         return kOpenFailed;
     }
     attachOutput(state.output, fd);
+    // The output is emptied only once every file of the run is open.
+    ExitCode code = createWorkFile(state);
+    if (code != kSuccess) return code;
+    if (output.regular && platform::ops().truncate(fd) != 0) {
+        // The work file made a moment ago is empty and ours: it goes, as
+        // though the output had failed before it was made.
+        platform::ops().removeOnSignal(nullptr);
+        closeOutput(state.workFile);
+        platform::ops().remove(state.workFileName.c_str());
+        printOpenFailure(text::kOutputFile, name);
+        return kOpenFailed;
+    }
+    return kSuccess;
+}
+
+ExitCode createWorkFile(RunState& state) {
+    state.workFileName = makeWorkFileName(platform::ops().processId());
+    const char* name = state.workFileName.c_str();
+    // Created new, so that a file, link or FIFO that already has the name
+    // (another run's dump, the input itself) is never written or removed.
+    // A stopping signal removes it from the moment it exists.
+    platform::ops().holdSignals(true);
+    int fd = platform::ops().open(name, platform::OpenMode::CreateNew);
+    if (fd >= 0 && !state.mode.workDump) platform::ops().removeOnSignal(name);
+    platform::ops().holdSignals(false);
+    if (fd < 0) {
+        printOpenFailure(text::kTemporaryFile, name);
+        return kOpenFailed;
+    }
+    attachOutput(state.workFile, fd);
     return kSuccess;
 }
 
 ExitCode runAnalysisPhase(RunState& state) {
-    state.workFileName = makeWorkFileName(platform::ops().processId());
-    if (!openOutput(state.workFile, state.workFileName.c_str(), platform::OpenMode::WriteNew)) {
-        printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
-        return kOpenFailed;
-    }
     ExitCode code = writePreamble(state);
     if (code != kSuccess) return code;
     state.currentLine = 0;
@@ -155,29 +242,28 @@ int exitWithMessage(RunState& state, ExitCode code) {
         if (state.output.fd >= 0) flushOutput(state.output);
         if (state.workFile.fd >= 0) closeOutput(state.workFile);
     }
+    if (code == kSuccess && state.unconvertedCount > 0)
+        printUnconverted(state.unconvertedCount, state.firstUnconvertedName.c_str());
     if (code != kOpenFailed) printExitMessage(code, state.entry.tagFile != nullptr ? state.entry.tagFile : "");
     flushConsole();
     return code;
 }
 
 int runQev(int argc, const char* const* argv) {
+    bool prepared = prepareProcess();
     startConsole();
-    std::unique_ptr<RunState> state;
-    try {
-        state = std::make_unique<RunState>();
-        int status = runSteps(*state, argc, argv);
-        releaseFiles(*state);
-        return status;
-    } catch (const std::bad_alloc&) {
-        if (state) {
-            int status = exitWithMessage(*state, kNoMemory);
-            releaseFiles(*state);
-            return status;
-        }
-        printExitMessage(kNoMemory, "");
+    if (!prepared) {
+        printBanner();
+        printExitMessage(kUndefinedError, "");
         flushConsole();
-        return kNoMemory;
+        return kUndefinedError;
     }
+    MemoryGuard guard;
+    std::unique_ptr<RunState> state = std::make_unique<RunState>();
+    running = state.get();
+    int status = runSteps(*state, argc, argv);
+    releaseFiles(*state);
+    return status;
 }
 
 }  // namespace qev

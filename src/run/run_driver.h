@@ -2,8 +2,11 @@
 //
 // It parses the command line, opens the input, tells a text list from a
 // binary one, opens the output (refusing an output that is the input file
-// under any name), runs the analysis phase and, for a binary index, the build
-// phase, and ends every run through one exit routine.
+// under any name) and the work file, runs the analysis phase and, for a
+// binary index, the build phase, and ends every run through one exit routine.
+// Before any of that it makes sure that descriptors 0, 1 and 2 are open and
+// that a stopping signal removes the work file; a system that refuses either
+// ends the run with ExitCode 8.
 #ifndef QEV_RUN_RUN_DRIVER_H
 #define QEV_RUN_RUN_DRIVER_H
 
@@ -13,19 +16,30 @@
 namespace qev {
 
 // Runs QEV with the given arguments (the program's path first) and returns
-// the exit status: an ExitCode 0 to 17, or 255 after an open failure.
+// the exit status: an ExitCode 0 to 17, or 255 after an open failure. A
+// stopping signal (SIGINT, SIGTERM, SIGHUP) ends the process with 128 + its
+// number instead. An allocation that fails during the run ends the process at
+// once through the exit routine, with status 2.
 int runQev(int argc, const char* const* argv);
 
 // Reads the first 2000 bytes of the input, sets the input-binary bit of
 // modeFlags and prints the summary. Returns 0, 3, 4, 10 or 15.
 ExitCode detectInputForm(RunState& state);
 
-// Opens the output for writing without truncating it, refuses it with an
-// open-failure report when it is the input file itself, and truncates it
-// otherwise (a regular file only). Returns 0, 3 or kOpenFailed.
+// Opens the output for writing without truncating it and refuses it with an
+// open-failure report when it is the input file itself. A regular output is
+// then locked for this run (a second run waits for it), the work file is
+// created, and only then is the output truncated (a regular file only), so
+// that a run that cannot open all its files leaves an existing output as it
+// was. Returns 0, 3 or kOpenFailed.
 ExitCode openOutputFile(RunState& state);
 
-// Creates the work file, writes the output's preamble, runs the list reader
+// Creates the work file, new, in the current directory; whatever already
+// has its name is left alone and the result is an open-failure report.
+// Returns 0 or kOpenFailed.
+ExitCode createWorkFile(RunState& state);
+
+// Writes the output's preamble, runs the list reader, closes the work file
 // and finishes a binary TAG list header. Returns 0 or the reader's code.
 ExitCode runAnalysisPhase(RunState& state);
 

@@ -1,5 +1,7 @@
 #include "run/run_mode.h"
 
+#include <cstring>
+
 namespace qev {
 namespace {
 
@@ -12,39 +14,57 @@ char singleLetter(const char* text) {
     return upper(text[0]);
 }
 
+// An option: every argument that begins with "-", and one that begins with
+// "/" and has at most one byte after it. A longer "/..." is an absolute path.
+bool isOption(const char* arg) { return arg[0] == '-' || (arg[0] == '/' && (arg[1] == '\0' || arg[2] == '\0')); }
+
+int refuse(const char* arg, const char** refused) {
+    if (refused != nullptr) *refused = arg;
+    return -1;
+}
+
 }  // namespace
 
-int parseCommandLine(int argc, const char* const* argv, RunMode& mode) {
+InfoRequest findInfoRequest(int argc, const char* const* argv) {
+    if (argc < 2) return InfoRequest::None;
+    if (std::strcmp(argv[1], "--help") == 0) return InfoRequest::Help;
+    if (std::strcmp(argv[1], "--version") == 0) return InfoRequest::Version;
+    return InfoRequest::None;
+}
+
+int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused) {
+    if (refused != nullptr) *refused = nullptr;
     if (argc < 2) return -1;
     const char* modeArg = argv[1];
     const char* defaultInput = nullptr;
     switch (upper(modeArg[0])) {
     case 'I': mode.inputKind = IndexList; defaultInput = "ZELKO.IDX"; break;
     case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
-    default: return -1;
+    default: return refuse(modeArg, refused);
     }
     const char* extension = nullptr;
     switch (upper(modeArg[1])) {
     case 'B': mode.outputFormat = Binary; break;
     case 'T': mode.outputFormat = Text; extension = ".TXT"; break;
-    default: return -1;
+    default: return refuse(modeArg, refused);
     }
     switch (singleLetter(modeArg + 2)) {
     case 'I': mode.outputKind = IndexList; if (mode.outputFormat == Binary) extension = ".BDX"; break;
     case 'T': mode.outputKind = TagList; if (mode.outputFormat == Binary) extension = ".KGL"; break;
-    default: return -1;
+    default: return refuse(modeArg, refused);
     }
 
     bool haveInput = false;
     bool haveOutput = false;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] == '-' || arg[0] == '/') {
+        if (isOption(arg)) {
             switch (singleLetter(arg + 1)) {
             case 'D': mode.workDump = 1; break;
             case 'L': mode.conversion = Line; break;
             case 'P': mode.conversion = Pointer; break;
-            default: return -1;
+            case 'Q': mode.quiet = 1; break;
+            default: return refuse(arg, refused);
             }
         } else if (!haveInput) {
             mode.inputName = arg;
@@ -53,7 +73,7 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode) {
             mode.outputName = arg;
             haveOutput = !mode.outputName.empty();
         } else {
-            return -1;
+            return refuse(arg, refused);
         }
     }
     if (!haveInput) mode.inputName = defaultInput;

@@ -2,8 +2,10 @@
 //
 // MODE is three letters in any case: the input kind (T or I), the output
 // format (B or T) and the output kind (T or I). An option is "-" or "/" and
-// one of L, P, D. The first other argument is the input name, the second the
-// output name; a third is refused. File names have no length limit.
+// one of L, P, D, Q. Any other argument is a file name, and so is one that
+// begins with "/" and is longer than two bytes (an absolute path): the first
+// is the input name, the second the output name; a third is refused. File
+// names have no length limit.
 #ifndef QEV_RUN_RUN_MODE_H
 #define QEV_RUN_RUN_MODE_H
 
@@ -28,6 +30,7 @@ struct RunMode {
     std::int16_t outputKind = -1;
     ConversionOption conversion = None;
     std::uint16_t workDump = 0;
+    std::uint16_t quiet = 0;  // -Q: no progress line, running count or measuring text
     std::uint16_t modeFlags = 0;
     std::string inputName;
     std::string outputName;
@@ -35,8 +38,15 @@ struct RunMode {
 
 // Fills `mode` from the arguments (the program's path first). Returns 0 when
 // the command line is accepted, -1 when it is refused (the caller then shows
-// the usage text). Only the input-binary bit of `modeFlags` is left open.
-int parseCommandLine(int argc, const char* const* argv, RunMode& mode);
+// the usage text); `refused` then points at the argument refused, or is null
+// when there was no argument at all. Only the input-binary bit of
+// `modeFlags` is left open.
+int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused = nullptr);
+
+enum class InfoRequest { None, Help, Version };
+
+// "--help" or "--version" in the place of the mode.
+InfoRequest findInfoRequest(int argc, const char* const* argv);
 
 }  // namespace qev
 

@@ -54,6 +54,10 @@ struct RunState {
     Entry entry;
     std::uint32_t currentLine = 0;
     std::uint32_t entryCount = 0;
+    // Entries whose location could not be converted, and the TAG file name of
+    // the first of them as the list writes it.
+    std::uint32_t unconvertedCount = 0;
+    std::string firstUnconvertedName;
 
     InputFile input;
     OutputFile output;
@@ -72,10 +76,6 @@ struct RunState {
     unsigned char recordBuffer[kTagRecordSize + 1] = {};  // one TAG record and a NUL
 
     LineTableStore lineTables;
-    // Entries left unconverted because their TAG file could not be opened or
-    // their line starts at or past 4 GiB, and the first such TAG file name.
-    std::uint32_t unconvertedCount = 0;
-    std::string firstUnconvertedName;
     std::string textLine;  // the text line being written, kept for its capacity
 
     // Writable texts that an entry may point at.

@@ -1,13 +1,46 @@
 #include "scan/line_reader.h"
 
+#include <cstdint>
+
 namespace qev {
+namespace {
+
+inline constexpr std::size_t kLineLimit = kLineBufferSize - 1;
+
+// Gives the LF that ends a piece of `count` bytes read at `start` the CR that
+// a list written with LF line ends lacks, so that the piece is the one its
+// CR LF form gives. When the CR fills the last byte of the buffer, the LF is
+// left in the stream as the start of the next piece. Returns the new count,
+// or 0 when the stream cannot be set back.
+std::size_t giveLineEndItsCr(InputFile& input, char* buffer, std::uint64_t start, std::size_t count) {
+    if (count < kLineLimit) {
+        buffer[count - 1] = '\r';
+        buffer[count] = '\n';
+        input.crEndsAt = UINT64_MAX;
+        return count + 1;
+    }
+    buffer[count - 1] = '\r';
+    if (!seekInput(input, start + count - 1)) return 0;
+    input.crEndsAt = start + count - 1;
+    return count;
+}
+
+}  // namespace
 
 int readLine(InputFile& input, char* buffer) {
     for (;;) {
         std::uint64_t start = tellInput(input);
         std::size_t count = 0;
-        int result = readInputLine(input, buffer, kLineBufferSize - 1, &count);
+        int result = readInputLine(input, buffer, kLineLimit, &count);
         if (result != 0) return result == -1 ? kEndOfInput : kReadFailed;
+        const bool endsInLf = buffer[count - 1] == '\n';
+        const bool crBeforeLf = count >= 2 ? buffer[count - 2] == '\r' : start == input.crEndsAt;
+        if (endsInLf && !crBeforeLf) {
+            count = giveLineEndItsCr(input, buffer, start, count);
+            if (count == 0) return kReadFailed;
+        } else {
+            input.crEndsAt = buffer[count - 1] == '\r' ? start + count : UINT64_MAX;
+        }
         buffer[count] = '\0';
         if (buffer[0] == 26) {
             buffer[0] = '\0';

@@ -15,10 +15,12 @@ inline constexpr int kEndOfInput = -1;
 inline constexpr int kReadFailed = -2;
 
 // Reads the next line (bytes up to and including LF, at most 1999) into
-// `buffer`, NUL-terminated, keeping its CR LF. NUL bytes where a line would
-// begin are passed over one at a time, as between the groups of a binary
-// index. A Ctrl-Z at the start of a line ends the input. Returns kLineRead,
-// kEndOfInput or kReadFailed.
+// `buffer`, NUL-terminated, keeping its CR LF. An LF without a CR before it
+// is read as CR LF, so that a list written with LF line ends gives exactly the
+// lines of its CR LF form, pieces of long lines included. NUL bytes where a
+// line would begin are passed over one at a time, as between the groups of a
+// binary index. A Ctrl-Z at the start of a line ends the input. Returns
+// kLineRead, kEndOfInput or kReadFailed.
 int readLine(InputFile& input, char* buffer);
 
 }  // namespace qev

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace e2e {
 namespace {
 
@@ -15,29 +17,33 @@ const Bytes kTextIndex = crlf({"KEY = DOC.TXT (1)"});
 struct RejectedCase {
     const char* name;
     std::vector<std::string> args;
+    std::optional<Bytes> refused;  // the argument named before the usage text, as typed
 };
 
-TEST(CommandLine, RejectedCommandLinesPrintTheUsageTextAndEndWithStatus1) {
+TEST(CommandLine, RejectedCommandLinesNameTheArgumentAndPrintTheUsageTextWithStatus1) {
     const RejectedCase cases[] = {
-        {"no argument", {}},
-        {"empty mode", {""}},
-        {"mode of four letters", {"TBIX"}},
-        {"mode of two letters", {"TB"}},
-        {"mode of one letter", {"T"}},
-        {"unknown input kind", {"XTT"}},
-        {"unknown output format", {"TXT"}},
-        {"unknown output kind", {"TTX"}},
-        {"a word for a letter", {"TAG"}},
-        {"option before the mode", {"-L", "TTT"}},
-        {"file name before the mode", {"LIST.DAT", "TTT"}},
-        {"lone dash", {"TTT", "-"}},
-        {"unknown option", {"TTT", "-X"}},
-        {"option word", {"TTT", "-Line"}},
-        {"double dash", {"TTT", "--"}},
-        {"two option letters", {"TTT", "/LP"}},
-        {"name that begins with a dash", {"TTT", "-LIST.DAT"}},
-        {"three names", {"TTT", "LIST.DAT", "OUT.TXT", "THIRD"}},
-        {"three names around options", {"TTT", "-L", "LIST.DAT", "/D", "OUT.TXT", "-P", "THIRD"}},
+        {"no argument", {}, std::nullopt},
+        {"empty mode", {""}, ""},
+        {"mode of four letters", {"TBIX"}, "TBIX"},
+        {"mode of two letters", {"TB"}, "TB"},
+        {"mode of one letter", {"T"}, "T"},
+        {"unknown input kind", {"XTT"}, "XTT"},
+        {"unknown output format", {"TXT"}, "TXT"},
+        {"unknown output kind", {"TTX"}, "TTX"},
+        {"a word for a letter", {"TAG"}, "TAG"},
+        {"option before the mode", {"-L", "TTT"}, "-L"},
+        {"file name before the mode", {"LIST.DAT", "TTT"}, "LIST.DAT"},
+        {"lone dash", {"TTT", "-"}, "-"},
+        {"unknown option", {"TTT", "-X"}, "-X"},
+        {"short help", {"TTT", "-h"}, "-h"},
+        {"option word", {"TTT", "-Line"}, "-Line"},
+        {"double dash", {"TTT", "--"}, "--"},
+        {"two option letters", {"TTT", "-LP"}, "-LP"},
+        {"slash and one unknown letter", {"TTT", "/x"}, "/x"},
+        {"name that begins with a dash", {"TTT", "-LIST.DAT"}, "-LIST.DAT"},
+        {"three names", {"TTT", "LIST.DAT", "OUT.TXT", "THIRD"}, "THIRD"},
+        {"three names around options", {"TTT", "-L", "LIST.DAT", "/D", "OUT.TXT", "-P", "THIRD"}, "THIRD"},
+        {"a Shift-JIS argument, as typed", {"TTT", "-" + sjis("表")}, "-" + sjis("表")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +52,7 @@ TEST(CommandLine, RejectedCommandLinesPrintTheUsageTextAndEndWithStatus1) {
         scratch.write("DOC.TXT", kThreeLines);
         RunResult r = scratch.run(c.args);
         EXPECT_EQ(r.status, 1);
-        expectBytes(std::string(c.name) + ": stderr", usageFailure(), r.err);
+        expectBytes(std::string(c.name) + ": stderr", usageFailure(c.refused ? c.refused->c_str() : nullptr), r.err);
         expectBytes(std::string(c.name) + ": stdout", "", r.out);
         EXPECT_EQ(scratch.list(), (std::vector<std::string>{"DOC.TXT", "LIST.DAT"}))
             << c.name << ": a rejected command line creates no file";
@@ -263,6 +269,58 @@ TEST(CommandLine, LongFileNamesAreAccepted) {
     EXPECT_EQ(r.status, 0);
     expectBytes("stderr", successErr(tagKind(), longName, tagKind(), derived), r.err);
     EXPECT_TRUE(scratch.exists(derived));
+}
+
+TEST(CommandLine, AbsolutePathsNameTheInputAndTheOutput) {
+    Scratch scratch;
+    scratch.mkdir("lists");
+    scratch.write("lists/in.tgl", kOneEntryList);
+    scratch.write("DOC.TXT", kThreeLines);
+    const std::string in = scratch.path("lists/in.tgl");
+    const std::string out = scratch.path("lists/out.txt");
+    ASSERT_EQ(in[0], '/');
+    const Bytes converted = tagListComment() + crlf({"DOC.TXT <0000008> :x", "DOC.TXT <0000005> :y"});
+
+    RunResult r = scratch.run({"TTT", in, "-P", out});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), in, tagKind(), out), r.err);
+    expectBytes("output", converted, scratch.read("lists/out.txt"));
+
+    // The derived output lies beside an absolute input; /P and /D stay options.
+    r = scratch.run({"TTT", "/P", in, "/D"});
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr of the derived name", successErr(tagKind(), in, tagKind(), scratch.path("lists/in.TXT")), r.err);
+    expectBytes("derived output", tagListComment(), scratch.read("lists/in.TXT"));
+    EXPECT_EQ(scratch.workFiles().size(), 1u) << "/D kept the work file";
+}
+
+TEST(CommandLine, AbsoluteOutputThatCannotBeOpenedIsAnOpenFailure) {
+    Scratch scratch;
+    scratch.write("IN.LST", kOneEntryList);
+    const std::string out = scratch.path("no-such-dir/OUT.TXT");
+    RunResult r = scratch.run({"TTT", "IN.LST", out});
+    EXPECT_EQ(r.status, 255);
+    expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), out) + openFailure("出力", out), r.err);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatus0) {
+    Scratch scratch;
+    RunResult help = scratch.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: qev MODE", 0), 0u) << help.out;
+    for (const char* word : {"-L", "-P", "-D", "-Q", "--version", "Exit status", "255", "man qev"})
+        EXPECT_NE(help.out.find(word), Bytes::npos) << word;
+    EXPECT_EQ(help.out.back(), '\n');
+    for (unsigned char c : help.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "plain ASCII";
+
+    RunResult version = scratch.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "qev " QEV_VERSION "\n");
+    EXPECT_NE(banner().find(sjis("VERSION " QEV_VERSION " ")), Bytes::npos) << "the banner shows the same version";
+
+    EXPECT_TRUE(scratch.list().empty()) << "no work file, no output";
 }
 
 }  // namespace

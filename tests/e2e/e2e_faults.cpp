@@ -4,6 +4,7 @@
 // The harness checks after every run that the input and the TAG files are
 // byte for byte and mode for mode as they were.
 #include "harness.h"
+#include "ordinary_user.h"
 
 #include <sys/stat.h>
 
@@ -35,28 +36,33 @@ Bytes tagRecord(uint16_t fileNumber, const Bytes& text, uint32_t location) {
 
 TEST(Faults, WorkFileThatCannotBeCreatedIsAnOpenFailure) {
     // The current directory refuses new files; the output already exists and
-    // can be written. Root ignores the directory's mode, so an ordinary user runs.
+    // can be written, there or in a writable directory elsewhere. Root ignores
+    // the directory's mode, so an ordinary user runs. The run ends before the
+    // output is emptied: the guard checks that it is as it was.
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
     for (const std::string mode : {"TTT", "TBT", "IBI"}) {
-        SCOPED_TRACE(mode);
-        Scratch scratch;
-        scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
-        scratch.write("OUT.LST", "old contents\r\n", 0666);
-        ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
-        RunOptions options;
-        options.args = {mode, "IN.LST", "OUT.LST"};
-        options.outputs = {"OUT.LST"};
-        options.asOrdinaryUser = true;
-        RunResult r = scratch.run(options);
-        ::chmod(scratch.dir().c_str(), 0755);
-        EXPECT_EQ(r.status, 255);
-        expectBytes("stderr",
-                    banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
-                                       outputKindOf(mode), "OUT.LST") +
-                        openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
-                    r.err);
-        expectBytes("stdout", "", r.out);
-        EXPECT_EQ(scratch.read("OUT.LST"), "") << "the output was emptied before the work file failed";
-        EXPECT_TRUE(scratch.workFiles().empty());
+        for (const std::string output : {"OUT.LST", "rw/OUT.LST"}) {
+            SCOPED_TRACE(mode + " " + output);
+            Scratch scratch;
+            scratch.mkdir("rw");
+            ASSERT_EQ(::chmod(scratch.path("rw").c_str(), 0777), 0);
+            scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
+            scratch.write(output, "old contents\r\n", 0666);
+            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+            RunOptions options;
+            options.args = {mode, "IN.LST", output};
+            options.asOrdinaryUser = true;
+            RunResult r = scratch.run(options);
+            ::chmod(scratch.dir().c_str(), 0755);
+            EXPECT_EQ(r.status, 255);
+            expectBytes("stderr",
+                        banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
+                                           outputKindOf(mode), output) +
+                            openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
+                        r.err);
+            expectBytes("stdout", "", r.out);
+            EXPECT_TRUE(scratch.workFiles().empty());
+        }
     }
 }
 
@@ -66,6 +72,7 @@ class UnreadableTagFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!runningAsRoot()) GTEST_SKIP() << "a file of mode 000 is unreadable only to an ordinary user";
+        if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
         scratch.mkdir("DIRTAG");
         scratch.write("LOCKED.TXT", "ab\r\ncd\r\n", 0);
         scratch.write("OPEN.TXT", "ab\r\ncd\r\n");
@@ -85,7 +92,8 @@ TEST_F(UnreadableTagFiles, LocationsStayUnconvertedAndTheRunSucceeds) {
     scratch.write("IN.LST", crlf({"DIRTAG(2):dir", "LOCKED.TXT(2):locked", "OPEN.TXT(2):open"}));
     RunResult r = runAsOrdinaryUser({"TTT", "IN.LST", "OUT.TXT", "-P"});
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT", unconvertedLine(2, "DIRTAG")),
+                r.err);
     expectBytes("output",
                 tagListComment() + crlf({"DIRTAG (0000002) :dir", "LOCKED.TXT (0000002) :locked",
                                          "OPEN.TXT <0000004> :open"}),

@@ -21,6 +21,9 @@ struct ConversionRun {
     std::vector<Bytes> reads;
 };
 
+// The console text of a TAG file that cannot be opened.
+Bytes failedRead() { return lineTableStart() + progressLine(); }
+
 void expectConversion(Scratch& scratch, const char* option, const ConversionRun& run,
                       const RunOptions& extra = {}) {
     scratch.write("IN.LST", crlf(run.lines));
@@ -29,7 +32,15 @@ void expectConversion(Scratch& scratch, const char* option, const ConversionRun&
     options.outputs = {"IN.LST", "OUT.TXT"};
     RunResult r = scratch.run(options);
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+    // Every failed read leaves its entry unconverted.
+    uint32_t unconverted = 0;
+    Bytes firstName;
+    for (size_t i = 0; i < run.reads.size(); ++i)
+        if (run.reads[i] == failedRead() && unconverted++ == 0) firstName = run.countNames[i];
+    expectBytes("stderr",
+                successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT",
+                           unconverted > 0 ? unconvertedLine(unconverted, firstName) : ""),
+                r.err);
     expectBytes("output", tagListComment() + crlf(run.expected), scratch.read("OUT.TXT"));
     Bytes out = progressLine();
     for (size_t i = 0; i < run.lines.size(); ++i) {
@@ -40,9 +51,8 @@ void expectConversion(Scratch& scratch, const char* option, const ConversionRun&
     expectBytes("stdout", out, r.out);
 }
 
-// A read of a TAG file of n lines, or of a file that cannot be opened.
+// A read of a TAG file of n lines.
 Bytes readOf(uint32_t lines) { return lineTableCounts(lines) + progressLine(); }
-Bytes failedRead() { return lineTableStart() + progressLine(); }
 
 Bytes pointer(uint32_t value) {
     char text[16];

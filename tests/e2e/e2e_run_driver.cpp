@@ -2,6 +2,7 @@
 // input detection, the output that designates the input, the work file's life
 // and the comment blocks at the head of a text output.
 #include "harness.h"
+#include "ordinary_user.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,24 +196,30 @@ void expectSameFileRefused(const SameFileCase& c, bool asUser) {
     EXPECT_TRUE(scratch.workFiles().empty());
 }
 
+const SameFileCase kSameFileCases[] = {
+    {"derived name equals the input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"same name given", {"TTT", "LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"another spelling", {"TTT", "LIST.TXT", "./LIST.TXT"}, "./LIST.TXT", 0644},
+    {"through a directory", {"TTT", "./sub/../LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"hard link", {"TTT", "LIST.TXT", "HARD.TXT"}, "HARD.TXT", 0644},
+    {"symbolic link", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0644},
+    {"link in a subdirectory", {"TTT", "LIST.TXT", "sub/UP.TXT"}, "sub/UP.TXT", 0644},
+    {"input through a link", {"TTT", "SOFT.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
+    {"binary output", {"TBT", "LIST.KGL"}, "LIST.KGL", 0644},
+    {"read-only input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0444},
+    {"writable by all", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0666},
+};
+
 TEST(RunDriver, OutputThatDesignatesTheInputIsRefused) {
-    const SameFileCase cases[] = {
-        {"derived name equals the input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"same name given", {"TTT", "LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"another spelling", {"TTT", "LIST.TXT", "./LIST.TXT"}, "./LIST.TXT", 0644},
-        {"through a directory", {"TTT", "./sub/../LIST.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"hard link", {"TTT", "LIST.TXT", "HARD.TXT"}, "HARD.TXT", 0644},
-        {"symbolic link", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0644},
-        {"link in a subdirectory", {"TTT", "LIST.TXT", "sub/UP.TXT"}, "sub/UP.TXT", 0644},
-        {"input through a link", {"TTT", "SOFT.TXT", "LIST.TXT"}, "LIST.TXT", 0644},
-        {"binary output", {"TBT", "LIST.KGL"}, "LIST.KGL", 0644},
-        {"read-only input", {"TTT", "LIST.TXT"}, "LIST.TXT", 0444},
-        {"writable by all", {"TTT", "LIST.TXT", "SOFT.TXT"}, "SOFT.TXT", 0666},
-    };
-    for (const auto& c : cases) {
-        expectSameFileRefused(c, false);
-        if (runningAsRoot()) expectSameFileRefused(c, true);
-    }
+    for (const auto& c : kSameFileCases) expectSameFileRefused(c, false);
+}
+
+// The same refusals for an ordinary user, for whom the modes of the files
+// count (root may write a read-only input).
+TEST(RunDriver, OutputThatDesignatesTheInputIsRefusedToAnOrdinaryUser) {
+    if (!runningAsRoot()) GTEST_SKIP() << "already an ordinary user";
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
+    for (const auto& c : kSameFileCases) expectSameFileRefused(c, true);
 }
 
 TEST(RunDriver, ReadOnlyInputStaysReadOnly) {
@@ -227,6 +234,7 @@ TEST(RunDriver, ReadOnlyInputStaysReadOnly) {
 
 TEST(RunDriver, OrdinaryUserRunSucceeds) {
     if (!runningAsRoot()) GTEST_SKIP() << "already an ordinary user";
+    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
     Scratch scratch;
     scratch.write("IN.LST", kList);
     RunOptions options;
@@ -238,26 +246,17 @@ TEST(RunDriver, OrdinaryUserRunSucceeds) {
     EXPECT_TRUE(scratch.workFiles().empty());
 }
 
-// A file planted at the work file's name: a regular file is taken over and
-// removed at the end of a successful run.
 TEST(RunDriver, WorkFileIsCreatedInEveryRunAndRemovedAfterSuccess) {
     for (const char* mode : {"TTT", "TTI", "TBT"}) {
         SCOPED_TRACE(mode);
         Scratch scratch;
         scratch.write("IN.LST", kList);
-        RunOptions options;
-        options.args = {mode, "IN.LST", "OUT"};
-        options.beforeExec = [](pid_t pid) {
-            FILE* f = std::fopen(workFileNameFor(pid).c_str(), "wb");
-            if (f) {
-                std::fputs("stale work file", f);
-                std::fclose(f);
-            }
-        };
-        RunResult r = scratch.run(options);
+        RunResult r = scratch.run({mode, "IN.LST", "OUT"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_FALSE(scratch.exists(r.workFileName)) << "the work file is removed";
         EXPECT_EQ(scratch.list(), (std::vector<std::string>{"IN.LST", "OUT"}));
+        // With -D the same run keeps it: it was made.
+        r = scratch.run({mode, "IN.LST", "OUT", "-D"}, {"OUT"});
+        EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
     }
 }
 
@@ -330,35 +329,79 @@ TEST(RunDriver, WorkFileIsKeptAfterAFailure) {
     expectBytes("work file", "", scratch.read(r.workFileName));
 }
 
-TEST(RunDriver, LinkPlantedAtTheWorkFileNameIsRefused) {
+// Whatever has the work file's name when the run starts is left alone, and the
+// run ends with the work file's open failure before the output is emptied.
+// The child plants it once it knows its process number, just before exec.
+Bytes earlierDump() { return workRecord("DOC.TXT", '(', 12, "an earlier run's dump"); }
+
+Bytes linkTarget(const std::string& path) {
+    char target[256];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    return n < 0 ? Bytes() : Bytes(target, static_cast<size_t>(n));
+}
+
+TEST(RunDriver, AnythingAtTheWorkFileNameIsLeftAlone) {
     struct Case {
         const char* name;
-        bool targetExists;
+        void (*plant)(const char* workName);
+        std::string input;   // kWorkFileArgument: the planted name itself
+        std::string output;
+        mode_t type;         // of what has the name afterwards
+        Bytes content;       // its bytes (a link: its target)
     };
-    for (const Case& c : {Case{"link to a file", true}, Case{"dangling link", false}}) {
-        SCOPED_TRACE(c.name);
-        Scratch scratch;
-        scratch.write("IN.LST", kList);
-        if (c.targetExists) scratch.write("VICTIM", "precious\r\n");
-        RunOptions options;
-        options.args = {"TTT", "IN.LST", "OUT.TXT"};
-        options.outputs = {};
-        options.beforeExec = [](pid_t pid) {
-            if (::symlink("VICTIM", workFileNameFor(pid).c_str()) != 0) _exit(126);
-        };
-        RunResult r = scratch.run(options);  // the guard checks VICTIM
-        EXPECT_EQ(r.status, 255);
-        expectBytes("stderr",
-                    banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT") +
-                        openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
-                    r.err);
-        expectBytes("stdout", "", r.out);
-        EXPECT_EQ(c.targetExists, scratch.exists("VICTIM")) << "the link's target is not created";
-        struct stat st;
-        EXPECT_EQ(::lstat(scratch.path(r.workFileName).c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-        ASSERT_TRUE(scratch.exists("OUT.TXT")) << "the output was opened before";
-        EXPECT_EQ(scratch.read("OUT.TXT"), "") << "and is empty";
+    const Case cases[] = {
+        {"an earlier work dump",
+         [](const char* name) {
+             Bytes dump = earlierDump();
+             FILE* f = std::fopen(name, "wb");
+             if (!f || std::fwrite(dump.data(), 1, dump.size(), f) != dump.size()) _exit(126);
+             std::fclose(f);
+         },
+         "IN.LST", "OUT.TXT", S_IFREG, earlierDump()},
+        {"a hard link", [](const char* name) { if (::link("VICTIM", name) != 0) _exit(126); },
+         "IN.LST", "OUT.TXT", S_IFREG, "precious\r\n"},
+        {"a symbolic link", [](const char* name) { if (::symlink("VICTIM", name) != 0) _exit(126); },
+         "IN.LST", "OUT.TXT", S_IFLNK, "VICTIM"},
+        {"a dangling link", [](const char* name) { if (::symlink("MISSING", name) != 0) _exit(126); },
+         "IN.LST", "OUT.TXT", S_IFLNK, "MISSING"},
+        {"a FIFO", [](const char* name) { if (::mkfifo(name, 0666) != 0) _exit(126); },
+         "IN.LST", "OUT.TXT", S_IFIFO, ""},
+        {"the input", [](const char* name) { if (::link("IN.LST", name) != 0) _exit(126); },
+         kWorkFileArgument, "OUT.TXT", S_IFREG, kList},
+        {"the output", [](const char* name) { if (::link("OUT.TXT", name) != 0) _exit(126); },
+         "IN.LST", kWorkFileArgument, S_IFREG, "old output\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"TTT", "TBI"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + mode);
+            Scratch scratch;
+            scratch.write("IN.LST", kList);
+            scratch.write("OUT.TXT", "old output\r\n");
+            scratch.write("VICTIM", "precious\r\n");
+            RunOptions options;
+            options.args = {mode, c.input, c.output};
+            auto plant = c.plant;
+            options.beforeExec = [plant](pid_t pid) {
+                ::alarm(10);  // a run that waits on the FIFO is ended
+                plant(workFileNameFor(pid).c_str());
+            };
+            RunResult r = scratch.run(options);  // the guard checks IN.LST, OUT.TXT and VICTIM
+            EXPECT_EQ(r.status, 255);
+            const std::string input = c.input == kWorkFileArgument ? r.workFileName : c.input;
+            const std::string output = c.output == kWorkFileArgument ? r.workFileName : c.output;
+            expectBytes("stderr",
+                        banner() + summary(tagKind(), input, mode[2] == 'I' ? indexKind() : tagKind(), output) +
+                            openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
+                        r.err);
+            expectBytes("stdout", "", r.out);
+            struct stat st;
+            ASSERT_EQ(::lstat(scratch.path(r.workFileName).c_str(), &st), 0) << "it is still there";
+            EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "and of its kind";
+            if (c.type == S_IFREG) expectBytes("what has the name", c.content, scratch.read(r.workFileName));
+            if (c.type == S_IFLNK) expectBytes("link target", c.content, linkTarget(scratch.path(r.workFileName)));
+            EXPECT_FALSE(scratch.exists("MISSING")) << "no link's target is created";
+            EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
+        }
     }
 }
 

@@ -107,12 +107,12 @@ struct WholeInputCase {
 
 TEST(TagConversions, LineEndsLastLinesAndOverlongLines) {
     const WholeInputCase cases[] = {
-        {"line ends of LF alone",
+        {"line ends of LF alone read as CR LF",
          Bytes("FILE.TXT(12)\nFILE.TXT 12\nFILE.TXT:x\nFILE.TXT\n"),
-         "FILE.TXT (0000012) :\n\r\nFILE.TXT :x\n\r\nFILE.TXT\n\r\n",
-         runningCount(1, "FILE.TXT") + errorReport(2, "FILE.TXT") + runningCount(2, "FILE.TXT") +
-             runningCount(3, "FILE.TXT\n"),
-         3},
+         "FILE.TXT (0000012)\r\nFILE.TXT (0000012)\r\nFILE.TXT :x\r\nFILE.TXT\r\n",
+         runningCount(1, "FILE.TXT") + runningCount(2, "FILE.TXT") + runningCount(3, "FILE.TXT") +
+             runningCount(4, "FILE.TXT"),
+         4},
         {"last line without line end", "A(1):x\r\nFILE.TXT(12):x",
          "A (0000001) :x\r\nFILE.TXT (0000012) :x\r\n",
          runningCount(1, "A") + runningCount(2, "FILE.TXT"), 2},
@@ -246,7 +246,8 @@ TEST(TagConversions, TagListIntoBatchSearchList) {
                             }));
     RunResult r = scratch.run({"TBT", "IN.LST"});
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL"), r.err);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL", unconvertedLine(1, "missing.txt")),
+                r.err);
 
     Bytes table = tableEntry("DOC.TXT", dosTime(docTime), 2000) +
                   tableEntry("MEMO.TXT", dosTime(memoTime), 2000 + 89 * 2) +
@@ -428,7 +429,7 @@ TEST(TagConversions, WorkDumpWritesEveryEntryAsAWorkRecord) {
                         "\b\bBS.TXT:b\r\n"
                         "(1):empty name\r\n";
     const Bytes work = workRecord("DOC.TXT", '<', 8, "first") + workRecord("DOC.TXT", '<', 5, "second") +
-                       workRecord("DOC.TXT", '\0', 0, "none") + workRecord("DOC.TXT", '<', 4, "\n") +
+                       workRecord("DOC.TXT", '\0', 0, "none") + workRecord("DOC.TXT", '<', 4, "") +
                        workRecord("LIST_JUMP", '(', 9, "j") + workRecord("\b\bBS.TXT", '\0', 0, "b") +
                        workRecord("", '(', 1, "empty name");
     struct Case {

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <stdexcept>
 
 namespace e2e {
@@ -104,6 +108,26 @@ TEST(TerminalConsole, StandardOutputOnATerminalLeavesStandardErrorShiftJis) {
     EXPECT_NE(r.terminal.find(utf8(doneLine(1))), Bytes::npos);
 }
 
+// Names typed on the command line are in the terminal's own character set:
+// they are shown as typed, and only the program's Shift-JIS text is converted.
+TEST(TerminalConsole, NamesFromTheCommandLineAreShownAsTyped) {
+    if (!haveUtf8Locale()) GTEST_SKIP() << kUtf8Locale << " is not installed";
+    Scratch scratch;
+    scratch.write("資料.lst", listWithReport());
+    RunOptions options;
+    options.args = {"TTT", "資料.lst", "出力.txt"};
+    options.env = {{"LC_ALL", kUtf8Locale}, {"LANG", kUtf8Locale}};
+    options.terminal = Terminal::StderrOnly;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.terminal.find("   入力TAGﾌｧｲﾙ名：資料.lst\n   書込TAGﾌｧｲﾙ名：出力.txt\n"), Bytes::npos);
+
+    options.args = {"TTT", "-資料"};
+    r = scratch.run(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.terminal.find("   引数<< -資料 >>が無効です.\n"), Bytes::npos);
+}
+
 TEST(TerminalConsole, TerminalInTheCLocaleGetsShiftJis) {
     Scratch scratch;
     scratch.write("IN.LST", listWithReport());
@@ -138,6 +162,98 @@ TEST(TerminalConsole, RunningCountOnATerminalIsRefreshedOnlyNowAndThen) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(occurrences(r.out, counter), kEntries) << "counts written to a file";
     EXPECT_NE(r.out.find(runningCount(kEntries, "DOC.TXT") + doneLine(kEntries)), Bytes::npos);
+}
+
+// The system's reason for an error number in the "C" locale, as a run in
+// that locale shows it.
+Bytes reasonInC(int error) {
+    const char* was = std::setlocale(LC_ALL, nullptr);
+    std::string saved = was ? was : "C";
+    std::setlocale(LC_ALL, "C");
+    Bytes reason = std::strerror(error);
+    std::setlocale(LC_ALL, saved.c_str());
+    return reason;
+}
+
+struct OpenFailureCase {
+    const char* name;
+    std::function<void(Scratch&)> prepare;
+    std::vector<std::string> args;
+    std::function<void(pid_t)> beforeExec;
+    Bytes failure;  // the open failure as a file gets it
+    Bytes finish;   // what a terminal gets after it
+};
+
+TEST(TerminalConsole, OpenFailureOnATerminalEndsWithTheReasonAndALineEnd) {
+    const OpenFailureCase cases[] = {
+        {"missing input", [](Scratch&) {}, {"TTT", "nosuch.tgl"}, nullptr, openFailure("入力", "nosuch.tgl"),
+         " (" + reasonInC(ENOENT) + ")\n"},
+        {"input that is a directory", [](Scratch& s) { s.mkdir("dir.tgl"); }, {"TTT", "dir.tgl"}, nullptr,
+         openFailure("入力", "dir.tgl"), " (" + reasonInC(EISDIR) + ")\n"},
+        {"output in a missing directory", [](Scratch& s) { s.write("IN.LST", listWithReport()); },
+         {"TTT", "IN.LST", "nodir/OUT.TXT"}, nullptr, openFailure("出力", "nodir/OUT.TXT"),
+         " (" + reasonInC(ENOENT) + ")\n"},
+        {"output that is the input: no system reason", [](Scratch& s) { s.write("IN.TXT", listWithReport()); },
+         {"TTT", "IN.TXT"}, nullptr, openFailure("出力", "IN.TXT"), "\n"},
+        {"a directory at the work file's name: it already exists", [](Scratch& s) { s.write("IN.LST", listWithReport()); },
+         {"TTT", "IN.LST", "OUT.TXT"}, [](pid_t pid) { ::mkdir(workFileNameFor(pid).c_str(), 0755); },
+         Bytes(), " (" + reasonInC(EEXIST) + ")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        c.prepare(scratch);
+        RunOptions options;
+        options.args = c.args;
+        options.outputs = {"OUT.TXT"};
+        options.env = {{"LC_ALL", "C"}, {"LANG", "C"}};
+        options.beforeExec = c.beforeExec;
+        options.terminal = Terminal::StderrOnly;
+        RunResult onTerminal = scratch.run(options);
+        EXPECT_EQ(onTerminal.status, 255);
+        Bytes failure = c.failure.empty() ? openFailure("ﾃﾝﾎﾟﾗﾘ", onTerminal.workFileName) : c.failure;
+        ASSERT_GE(onTerminal.terminal.size(), failure.size() + c.finish.size());
+        expectBytes("terminal", failure + c.finish,
+                    onTerminal.terminal.substr(onTerminal.terminal.size() - failure.size() - c.finish.size()));
+
+        // A file gets the exact bytes, without a line end.
+        options.terminal = Terminal::None;
+        RunResult toFile = scratch.run(options);
+        EXPECT_EQ(toFile.status, 255);
+        failure = c.failure.empty() ? openFailure("ﾃﾝﾎﾟﾗﾘ", toFile.workFileName) : c.failure;
+        ASSERT_GE(toFile.err.size(), failure.size());
+        expectBytes("stderr", failure, toFile.err.substr(toFile.err.size() - failure.size()));
+    }
+}
+
+TEST(TerminalConsole, OpenFailureReasonOnAUtf8TerminalFollowsTheUtf8Message) {
+    if (!haveUtf8Locale()) GTEST_SKIP() << kUtf8Locale << " is not installed";
+    Scratch scratch;
+    RunOptions options;
+    options.args = {"TTT", "nosuch.tgl"};
+    options.env = {{"LC_ALL", kUtf8Locale}, {"LANG", kUtf8Locale}};
+    options.terminal = Terminal::StdoutAndStderr;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 255);
+    const Bytes expected = "入力ﾌｧｲﾙ：nosuch.tgl がｵｰﾌﾟﾝ出来ません. (" + reasonInC(ENOENT) + ")\n";
+    ASSERT_GE(r.terminal.size(), expected.size());
+    expectBytes("terminal", expected, r.terminal.substr(r.terminal.size() - expected.size()));
+}
+
+// Mode 000 keeps an ordinary user out (the run drops to one when the tests run as root).
+TEST(TerminalConsole, UnreadableInputGivesThePermissionReason) {
+    Scratch scratch;
+    scratch.write("LOCKED.TGL", listWithReport(), 0);
+    RunOptions options;
+    options.args = {"TTT", "LOCKED.TGL"};
+    options.env = {{"LC_ALL", "C"}};
+    options.asOrdinaryUser = true;
+    options.terminal = Terminal::StderrOnly;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 255);
+    const Bytes expected = openFailure("入力", "LOCKED.TGL") + " (" + reasonInC(EACCES) + ")\n";
+    ASSERT_GE(r.terminal.size(), expected.size());
+    expectBytes("terminal", expected, r.terminal.substr(r.terminal.size() - expected.size()));
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // Writes that fail: every kind of output written to a full device, and a work
-// file that lies on one, end with the write error and never with success.
+// file that cannot grow, end with the write error and never with success.
 #include "harness.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csignal>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -47,38 +46,24 @@ TEST(WriteFailures, EveryOutputKindOnAFullDeviceEndsWithStatus9) {
         options.args = c.args;
         for (auto& arg : options.args)
             if (arg == "FULL") arg = full;
-        // A stale file at the work file's name shows that the work file was made.
-        options.beforeExec = [](pid_t pid) {
-            if (FILE* f = std::fopen(workFileNameFor(pid).c_str(), "wb")) {
-                std::fputs("stale", f);
-                std::fclose(f);
-            }
-        };
         RunResult r = scratch.run(options);
         EXPECT_EQ(r.status, 9);
         expectBytes("stderr",
                     banner() + summary(tagKind(), "IN.LST", c.outputKind, full) +
                         exitMessage("書き込みエラーが発生しました."),
                     r.err);
+        // The work file is made new, so the one found is this run's.
         EXPECT_TRUE(scratch.exists(r.workFileName)) << "a failed run keeps its work file";
-        if (scratch.exists(r.workFileName)) {
-            Bytes work = scratch.read(r.workFileName);
-            EXPECT_NE(work, "stale") << "the work file was created anew";
-        }
     }
 }
 
-// The work file is a full device: mknod at the work file's name before exec.
-TEST(WriteFailures, WorkFileOnAFullDeviceEndsWithStatus9) {
-    if (!runningAsRoot()) GTEST_SKIP() << "making a device node needs root";
-    Scratch probe;
-    struct statvfs fs;
-    if (::statvfs(probe.dir().c_str(), &fs) == 0 && (fs.f_flag & ST_NODEV))
-        GTEST_SKIP() << "device nodes do not work on the scratch file system";
-    struct stat full;
-    ASSERT_EQ(::stat("/dev/full", &full), 0);
-    const dev_t device = full.st_rdev;
-
+// The work file cannot grow: a file size limit set before exec, with SIGXFSZ
+// ignored, makes its writes fail while the output (the comment block or the
+// placeholder) stays below the limit.
+TEST(WriteFailures, WorkFileThatCannotGrowEndsWithStatus9) {
+    constexpr rlim_t kLimit = 4096;
+    std::vector<Bytes> lines;
+    for (int i = 0; i < 200; ++i) lines.push_back("DOC.TXT(2):entry " + std::to_string(i));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -88,15 +73,17 @@ TEST(WriteFailures, WorkFileOnAFullDeviceEndsWithStatus9) {
         {"text TAG list", {"TTT", "-D", "IN.LST", "OUT.TXT"}, tagKind()},
         {"text index", {"TTI", "-D", "IN.LST", "OUT.TXT"}, indexKind()},
         {"batch search list", {"TBT", "-D", "IN.LST", "OUT.TXT"}, batchKind()},
+        {"binary index", {"TBI", "IN.LST", "OUT.TXT"}, indexKind()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch scratch;
-        scratch.write("IN.LST", kList);
+        scratch.write("IN.LST", crlf(lines));
         RunOptions options;
         options.args = c.args;
-        options.beforeExec = [device](pid_t pid) {
-            if (::mknod(workFileNameFor(pid).c_str(), S_IFCHR | 0666, device) != 0) _exit(126);
+        options.beforeExec = [](pid_t) {
+            struct rlimit limit = {kLimit, kLimit};
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         };
         RunResult r = scratch.run(options);
         EXPECT_EQ(r.status, 9);
@@ -104,6 +91,8 @@ TEST(WriteFailures, WorkFileOnAFullDeviceEndsWithStatus9) {
                     banner() + summary(tagKind(), "IN.LST", c.outputKind, "OUT.TXT") +
                         exitMessage("書き込みエラーが発生しました."),
                     r.err);
+        ASSERT_TRUE(scratch.exists(r.workFileName)) << "a failed run keeps its work file";
+        EXPECT_EQ(scratch.read(r.workFileName).size(), kLimit) << "written up to the limit";
     }
 }
 

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ordinary_user.h"
+
 #ifndef QEV_BINARY_PATH
 #error "QEV_BINARY_PATH must name the qev program"
 #endif
@@ -31,8 +33,6 @@
 namespace e2e {
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -282,10 +282,13 @@ std::string workFileNameFor(pid_t pid) {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
-Scratch::Scratch() {
+std::string temporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp) ? tmp : "/tmp";
-    std::string pattern = base + "/qev-e2e-XXXXXX";
+    return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+Scratch::Scratch() {
+    std::string pattern = temporaryFolder() + "/qev-e2e-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) fail("mkdtemp");
@@ -375,15 +378,18 @@ std::vector<std::string> Scratch::workFiles() const {
 }
 
 RunResult Scratch::run(const RunOptions& options) {
-    bool asUser = options.asOrdinaryUser && runningAsRoot();
-    if (asUser) chownTree(dir_, kNobody, kNobody);
+    const bool asUser = options.asOrdinaryUser && runningAsRoot();
+    const OrdinaryUser* user = asUser ? &ordinaryUser() : nullptr;
+    if (asUser && !user->problem.empty())
+        ADD_FAILURE() << "a run as an ordinary user that cannot be made; the test should have checked "
+                         "whyNoOrdinaryUser(): " << user->problem;
+    if (asUser) chownTree(dir_, user->uid, user->gid);
 
     std::map<std::string, FileState> before;
     snapshotTree(dir_, "", before);
 
     // Standard output and error go to files outside the scratch directory.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string capturePattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/qev-e2e-capture-XXXXXX";
+    std::string capturePattern = temporaryFolder() + "/qev-e2e-capture-XXXXXX";
     std::vector<char> captureDir(capturePattern.begin(), capturePattern.end());
     captureDir.push_back('\0');
     if (!::mkdtemp(captureDir.data())) fail("mkdtemp capture");
@@ -394,7 +400,7 @@ RunResult Scratch::run(const RunOptions& options) {
     if (outFd < 0 || errFd < 0) fail("create capture files");
 
     std::vector<std::string> argStrings;
-    argStrings.push_back(QEV_BINARY_PATH);
+    argStrings.push_back(asUser ? user->program : QEV_BINARY_PATH);
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
@@ -421,8 +427,13 @@ RunResult Scratch::run(const RunOptions& options) {
         }
         for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.beforeExec) options.beforeExec(::getpid());
+        for (size_t i = 1; i < argStrings.size(); ++i) {
+            if (argStrings[i] != kWorkFileArgument) continue;
+            argStrings[i] = workFileNameFor(::getpid());
+            argv[i] = argStrings[i].data();
+        }
         if (asUser) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)
                 _exit(126);
         }
         ::execv(argv[0], argv.data());
@@ -454,7 +465,7 @@ RunResult Scratch::run(const RunOptions& options) {
     removeTree(captureDir.data());
 
     EXPECT_NE(result.status, 126) << "the child could not be prepared";
-    EXPECT_NE(result.status, 127) << "could not exec " << QEV_BINARY_PATH;
+    EXPECT_NE(result.status, 127) << "could not exec " << argStrings[0];
     EXPECT_EQ(result.signal, 0) << "qev was killed by signal " << result.signal;
 
     // Every file that was there before the run is as it was, unless named as output.
@@ -531,7 +542,10 @@ Bytes usage() {
            sjis("    {-|/} ｵﾌﾟｼｮﾝ   Line: 行番号変換   fPtr  : ﾌｧｲﾙﾎﾟｲﾝﾀ変換");
 }
 
-Bytes usageFailure() { return banner() + kErase + usage() + "\a\n"; }
+Bytes usageFailure(const char* refused) {
+    Bytes named = refused != nullptr ? sjis("   引数<< ") + refused + sjis(" >>が無効です.") + "\n" : "";
+    return banner() + named + kErase + usage() + "\a\n";
+}
 
 Bytes openFailure(const char* whichUtf8, const std::string& name) {
     return sjis(whichUtf8) + sjis("ﾌｧｲﾙ：") + name + sjis(" がｵｰﾌﾟﾝ出来ません.");
@@ -595,9 +609,15 @@ Bytes indexComment() {
     return text + "\r\n";
 }
 
+Bytes unconvertedLine(uint32_t count, const Bytes& firstName) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", count);
+    return kErase + "   " + digits + sjis(" 個のTAGを変換できませんでした. (") + firstName + ")\n";
+}
+
 Bytes successErr(const Bytes& inputKind, const std::string& inputName,
-                 const Bytes& outputKind, const std::string& outputName) {
-    return banner() + summary(inputKind, inputName, outputKind, outputName) + successTail();
+                 const Bytes& outputKind, const std::string& outputName, const Bytes& beforeTail) {
+    return banner() + summary(inputKind, inputName, outputKind, outputName) + beforeTail + successTail();
 }
 
 Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText) {

@@ -43,8 +43,12 @@ Bytes crlf(const std::vector<Bytes>& lines);
 // DOS packed time of day of a moment in local time: hour, minute, second / 2.
 uint16_t dosTime(time_t when);
 
+// An argument that the child replaces by the name of its own work file, for
+// a case where the input or the output bears that name.
+inline const std::string kWorkFileArgument = "<work file>";
+
 struct RunOptions {
-    std::vector<std::string> args;  // after the program's own path
+    std::vector<std::string> args;  // after the program's own path; see kWorkFileArgument
     // Names (relative to the scratch directory) that the run may create,
     // change or remove among the files that exist before it.
     std::vector<std::string> outputs;
@@ -53,8 +57,9 @@ struct RunOptions {
     // Runs in the child, in the scratch directory, just before exec; gets the
     // child's pid, which is the program's pid too.
     std::function<void(pid_t)> beforeExec;
-    // When the tests run as root: run the program as the user nobody (65534),
-    // with the scratch directory and its files handed to that user first.
+    // When the tests run as root: run the program as the user nobody, with the
+    // scratch directory and its files handed to that user first. A test that
+    // sets this checks whyNoOrdinaryUser() (ordinary_user.h) before it.
     bool asOrdinaryUser = false;
     // Standard output, standard error or both on the slave side of a new
     // pseudo-terminal in raw mode (no "\n" to "\r\n" mapping); what the
@@ -124,6 +129,9 @@ private:
 
 bool runningAsRoot();
 
+// The folder that scratch directories are made in: $TMPDIR, else /tmp.
+std::string temporaryFolder();
+
 // Names of the entries of a directory, "." and ".." left out, in byte order.
 std::vector<std::string> entriesOf(const std::string& directory);
 
@@ -141,7 +149,9 @@ Bytes indexKind();
 Bytes summary(const Bytes& inputKind, const std::string& inputName,
               const Bytes& outputKind, const std::string& outputName);
 Bytes usage();                       // the six usage lines, no line end
-Bytes usageFailure();                // banner, erase, usage, bell, line end
+// Banner, the line naming the refused argument (none when `refused` is
+// null), erase, usage, bell, line end.
+Bytes usageFailure(const char* refused = nullptr);
 Bytes openFailure(const char* whichUtf8, const std::string& name);  // "入力", "出力", "ﾃﾝﾎﾟﾗﾘ"
 Bytes exitMessage(const char* messageUtf8);  // erase, message, bell, line end
 Bytes successTail();                 // the exit message of a successful run
@@ -156,9 +166,14 @@ Bytes errorReport(uint32_t line, const Bytes& shown);  // ERORR line for 行番�
 Bytes tagListComment();              // comment block of a text TAG list, with its empty line
 Bytes indexComment();                // comment block of a text index, with its empty line
 
-// Whole streams of a run that succeeds.
+// The line that tells how many entries kept their location for want of their
+// TAG file, and the first such name.
+Bytes unconvertedLine(uint32_t count, const Bytes& firstName);
+
+// Whole streams of a run that succeeds; `beforeTail` stands before its final
+// message (an unconverted line).
 Bytes successErr(const Bytes& inputKind, const std::string& inputName,
-                 const Bytes& outputKind, const std::string& outputName);
+                 const Bytes& outputKind, const std::string& outputName, const Bytes& beforeTail = "");
 
 // A work record: name, NUL, mark (0, '(' or '<'), location, key text, end.
 Bytes workRecord(const Bytes& tagFile, char mark, uint32_t location, const Bytes& keyText);

@@ -1,5 +1,7 @@
 // Counted fault injection: for N = 1, 2, 3 ... the Nth open, read, write,
-// seek, close or stat (the kind, identity or time of a file) of a whole run fails (once, or from then on), and the run must
+// seek, close, output lock or truncation, or stat (the kind, identity or
+// time of a file) of a whole run, or the setting up of the standard
+// descriptors and signals, fails (once, or from then on), and the run must
 // end with the code that the failing step calls for, never with success
 // unless the step is one whose failure the program rightly shrugs off, and
 // never crash. The loop for an operation ends at the first run that reaches
@@ -30,7 +32,7 @@ namespace {
 
 using qev::platform::Ops;
 
-enum class Op { Open, Read, Write, Seek, Close, Stat };
+enum class Op { Open, Read, Write, Seek, Close, Lock, Truncate, Setup, Stat };
 const char* opName(Op op) {
     switch (op) {
     case Op::Open: return "open";
@@ -38,6 +40,9 @@ const char* opName(Op op) {
     case Op::Write: return "write";
     case Op::Seek: return "seek";
     case Op::Close: return "close";
+    case Op::Lock: return "lock";
+    case Op::Truncate: return "truncate";
+    case Op::Setup: return "descriptor or signal set-up";
     case Op::Stat: return "stat";
     }
     return "?";
@@ -54,6 +59,7 @@ struct Injector {
     bool hit = false;
     FileRole firstRole = FileRole::Input;  // role of the file of the first failure
     bool firstWasReading = false;          // the first failing close was of a file read
+    bool firstOpensRun = false;            // the first failing open is of the run's own files
     std::map<int, std::string> paths;      // open descriptors
     std::set<int> reading;                 // descriptors opened for reading
     std::string inputName;
@@ -87,7 +93,14 @@ FileRole roleOfFd(int fd) {
 }
 
 int faultyOpen(const char* path, qev::platform::OpenMode mode) {
-    if (shouldFail(Op::Open, roleOf(path))) return -1;
+    bool wasHit = injector.hit;
+    if (shouldFail(Op::Open, roleOf(path))) {
+        // The input, the output and the new work file; not a TAG file, and
+        // not the work file opened again to build an index.
+        if (!wasHit)
+            injector.firstOpensRun = roleOf(path) != FileRole::TagFile && mode != qev::platform::OpenMode::ReadNoFollow;
+        return -1;
+    }
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
@@ -141,6 +154,23 @@ int faultyClose(int fd) {
     return result;
 }
 
+qev::platform::LockResult faultyLock(int fd) {
+    if (shouldFail(Op::Lock, roleOfFd(fd))) return qev::platform::LockResult::Failed;
+    return qev::platform::systemOps().lockForWriting(fd);
+}
+int faultyTruncate(int fd) {
+    if (shouldFail(Op::Truncate, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().truncate(fd);
+}
+int faultyOpenStandardDescriptors() {
+    if (shouldFail(Op::Setup, FileRole::Input)) return -1;
+    return qev::platform::systemOps().openStandardDescriptors();
+}
+int faultyCatchSignals() {
+    if (shouldFail(Op::Setup, FileRole::Input)) return -1;
+    return qev::platform::systemOps().catchSignals();
+}
+
 class CountedFaults : public qevtest::InProcessScratch {
 protected:
     void SetUp() override {
@@ -167,6 +197,10 @@ protected:
             if (!reading) return {9};
             if (persistent) return role == FileRole::TagFile ? std::set<int>{0, 8, 9} : std::set<int>{0, 9};
             return role == FileRole::TagFile ? std::set<int>{0, 8} : std::set<int>{0};
+        // An output that cannot be locked cannot be opened for this run.
+        case Op::Lock:
+        case Op::Truncate: return {255};
+        case Op::Setup: return {8};
         case Op::Stat:
             // The input's identity: 3; the output's refuses it. A TAG file
             // whose kind cannot be read is not converted from; its time
@@ -192,10 +226,13 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
     std::map<std::string, std::string> before;
     for (const std::string& name : inputs) before[name] = qevtest::readAll(name);
 
+    const std::string oldOutput = "an output of an earlier run\r\n";
     for (const auto& command : commands) {
-        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Stat}) {
+        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Lock, Op::Truncate, Op::Setup,
+                      Op::Stat}) {
             for (bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
+                    qevtest::writeAll(command[2], oldOutput);
                     injector = Injector{};
                     injector.op = op;
                     injector.failAt = n;
@@ -209,12 +246,19 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.write = faultyWrite;  // also keeps the console silent
                     ops.seek = faultySeek;
                     ops.close = faultyClose;
+                    ops.lockForWriting = faultyLock;
+                    ops.truncate = faultyTruncate;
+                    ops.openStandardDescriptors = faultyOpenStandardDescriptors;
+                    ops.catchSignals = faultyCatchSignals;
                     ops.identifyOpen = faultyIdentifyOpen;
                     ops.identifyPath = faultyIdentifyPath;
                     ops.dosTime = faultyDosTime;
                     int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
                     qev::platform::ops().write = qevtest::silentWrite;
+                    // Every run sets itself up and locks and empties its (regular) output.
+                    EXPECT_TRUE(injector.hit || n > 1 || (op != Op::Lock && op != Op::Truncate && op != Op::Setup))
+                        << command[0] << ": no " << opName(op);
                     if (!injector.hit) break;
                     std::set<int> ok = allowed(op, injector.firstRole, injector.firstWasReading, persistent);
                     EXPECT_TRUE(ok.count(status) == 1)
@@ -222,11 +266,41 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                         << (persistent ? " and after" : " once") << " gave status " << status;
                     for (const std::string& name : inputs)
                         ASSERT_EQ(qevtest::readAll(name), before[name]) << name << " changed by " << command[0];
+                    // A run that could not open its files, or not lock its
+                    // output, leaves the output as it was.
+                    if (op == Op::Lock || op == Op::Truncate || op == Op::Setup || (op == Op::Open && injector.firstOpensRun)) {
+                        EXPECT_EQ(qevtest::readAll(command[2]), oldOutput)
+                            << command[0] << ": " << opName(op) << " #" << n << " emptied the output";
+                    }
                     ASSERT_LT(n, 10000) << "runaway loop";
                 }
             }
         }
     }
+}
+
+// A file system that keeps no locks: the output is written unlocked, as
+// though the lock had been taken.
+TEST_F(CountedFaults, OutputIsWrittenWhereLocksAreNotKept) {
+    ASSERT_EQ(qevtest::runInProcess({"TTT", "list.tgl", "locked.txt", "-P"}), 0);
+    qev::platform::ops().lockForWriting = [](int) { return qev::platform::LockResult::Unsupported; };
+    EXPECT_EQ(qevtest::runInProcess({"TTT", "list.tgl", "unlocked.txt", "-P"}), 0);
+    EXPECT_EQ(qevtest::readAll("unlocked.txt"), qevtest::readAll("locked.txt"));
+}
+
+// An output that cannot be emptied fails as though it could not be opened:
+// the work file made a moment before goes too.
+TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoWorkFile) {
+    qevtest::writeAll("out.txt", "old\r\n");
+    qev::platform::ops().truncate = [](int) { return -1; };
+    const char* argv[] = {"qev", "TTT", "list.tgl", "out.txt"};
+    EXPECT_EQ(qev::runQev(4, argv), 255);
+    EXPECT_EQ(qevtest::readAll("out.txt"), "old\r\n");
+    DIR* dir = opendir(".");
+    ASSERT_NE(dir, nullptr);
+    while (struct dirent* item = readdir(dir))
+        EXPECT_NE(std::string(item->d_name).rfind("QEV#", 0), 0u) << item->d_name << " is left";
+    closedir(dir);
 }
 
 }  // namespace

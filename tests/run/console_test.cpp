@@ -64,13 +64,13 @@ TEST(Console, LinesByteForByte) {
          "\x1b[s00007 " + text60.substr(0, 50) + "\x1b[0K\x1b[u", ""},
         {"counter with an empty name", [] { qev::printCounter(65535, ""); }, "\x1b[s65535 \x1b[0K\x1b[u", ""},
         {"counter past 65535", [] { qev::printCounter(1000000, "NAME"); }, "\x1b[s1000000 NAME\x1b[0K\x1b[u", ""},
-        {"done line of twelve", [] { qev::printDone(12, "TAG", "解析し"); },
+        {"done line of twelve", [] { qev::printDone(12, qev::text::kTagKind, qev::text::kAnalysed); },
          kErase + "   00012" + kDoneCount + "TAG" + kDoneObject + kAnalysed + kDoneEnd + "\n", ""},
-        {"done line past 65535", [] { qev::printDone(70000, "TAG", "解析し"); },
+        {"done line past 65535", [] { qev::printDone(70000, qev::text::kTagKind, qev::text::kAnalysed); },
          kErase + "   70000" + kDoneCount + "TAG" + kDoneObject + kAnalysed + kDoneEnd + "\n", ""},
-        {"done line of the largest count", [] { qev::printDone(4294967295u, "TAG", "解析し"); },
+        {"done line of the largest count", [] { qev::printDone(4294967295u, qev::text::kTagKind, qev::text::kAnalysed); },
          kErase + "   4294967295" + kDoneCount + "TAG" + kDoneObject + kAnalysed + kDoneEnd + "\n", ""},
-        {"open failure has no line end", [] { qev::printOpenFailure("入力", "LIST.TXT"); }, "",
+        {"open failure has no line end", [] { qev::printOpenFailure(qev::text::kInputFile, "LIST.TXT"); }, "",
          kInput + kFileColon + "LIST.TXT" + kCannotOpen},
         {"success message", [] { qev::printExitMessage(qev::kSuccess, ""); }, "", kErase + "\n" + kThanks + "\a\n"},
         {"invalid TAG file name line", [] { qev::printExitMessage(qev::kInvalidTagFileName, "BAD\x83\x5c.TXT"); }, "",
@@ -104,10 +104,12 @@ TEST(Console, OutputIsWrittenBeforeAnError) {
     };
     qev::startConsole();
     qev::printCounter(1, "");
-    qev::printOpenFailure("入力", "X");
+    qev::printOpenFailure(qev::text::kInputFile, "X");
     qev::flushConsole();
     log = nullptr;
-    EXPECT_EQ(order, "12");
+    EXPECT_EQ(order.find('1'), 0u) << order;
+    EXPECT_EQ(order.find('1', 1), std::string::npos) << order;
+    EXPECT_NE(order.find('2'), std::string::npos) << order;
 }
 
 }  // namespace

@@ -97,10 +97,17 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
         {"empty argument between names", {"TTT", "A", "", "B"}, TagList, Text, TagList, None, 0, 0, "A", "B"},
         {"long name", {"TTT", longName + ".DAT"}, TagList, Text, TagList, None, 0, 0, longName + ".DAT",
          longName + ".TXT"},
+        // A "/" argument longer than two bytes is an absolute path.
+        {"absolute input", {"TTT", "/srv/lists/in.tgl"}, TagList, Text, TagList, None, 0, 0, "/srv/lists/in.tgl",
+         "/srv/lists/in.TXT"},
+        {"absolute names and options", {"TBI", "/L", "/ab", "-P", "/b/c.bdx", "/D"}, TagList, Binary, IndexList,
+         Pointer, 1, 12, "/ab", "/b/c.bdx"},
+        {"slash and two letters is a name", {"TTT", "/LP"}, TagList, Text, TagList, None, 0, 0, "/LP", "/LP.TXT"},
     };
     for (const ModeCase& c : cases) {
         qev::RunMode mode;
         ASSERT_EQ(parse(c.args, mode), 0) << c.name << ": " << joined(c.args);
+        EXPECT_EQ(mode.quiet, 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.inputKind, c.inputKind) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputFormat, c.outputFormat) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputKind, c.outputKind) << c.name << ": " << joined(c.args);
@@ -112,42 +119,66 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
     }
 }
 
-TEST(ParseCommandLine, RefusedCommandLines) {
+TEST(ParseCommandLine, QuietInEitherFormAndCase) {
+    for (const char* option : {"-Q", "-q", "/Q", "/q"}) {
+        qev::RunMode mode;
+        ASSERT_EQ(parse({"TTT", "IN", option, "-P"}, mode), 0) << option;
+        EXPECT_EQ(mode.quiet, 1) << option;
+        EXPECT_EQ(mode.conversion, Pointer) << option;
+        EXPECT_EQ(mode.inputName, "IN") << option;
+        EXPECT_EQ(mode.outputName, "IN.TXT") << option;
+    }
+}
+
+TEST(ParseCommandLine, RefusedCommandLinesNameTheArgumentRefused) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        int refused;  // index into args of the argument refused, -1 for none
     };
     const Case cases[] = {
-        {"no argument", {}},
-        {"empty mode", {""}},
-        {"four letters", {"TBIX"}},
-        {"two letters", {"TB"}},
-        {"one letter", {"T"}},
-        {"X as input kind", {"XTT"}},
-        {"X as output format", {"TXT"}},
-        {"X as output kind", {"TTX"}},
-        {"B as output kind", {"TTB"}},
-        {"I as output format", {"TIT"}},
-        {"mode with a blank after it", {"TTT "}},
-        {"whole word as mode", {"TAG"}},
-        {"option first", {"-L", "TTT"}},
-        {"name first", {"LIST", "TTT"}},
-        {"dash alone", {"TTT", "-"}},
-        {"slash alone", {"TTT", "/"}},
-        {"unknown option", {"TTT", "-X"}},
-        {"whole word option", {"TTT", "-Line"}},
-        {"double dash", {"TTT", "--"}},
-        {"two option letters", {"TTT", "/LP"}},
-        {"option with a blank", {"TTT", "-L "}},
-        {"absolute path is an option", {"TTT", "/home/list"}},
-        {"dash name is an option", {"TTT", "-list.txt"}},
-        {"three names", {"TTT", "A", "B", "C"}},
-        {"three names with options", {"TTT", "-L", "A", "/D", "B", "-P", "C"}},
-        {"bad option after good ones", {"TTT", "A", "-L", "-Q"}},
+        {"no argument", {}, -1},
+        {"empty mode", {""}, 0},
+        {"four letters", {"TBIX"}, 0},
+        {"two letters", {"TB"}, 0},
+        {"one letter", {"T"}, 0},
+        {"X as input kind", {"XTT"}, 0},
+        {"X as output format", {"TXT"}, 0},
+        {"X as output kind", {"TTX"}, 0},
+        {"B as output kind", {"TTB"}, 0},
+        {"I as output format", {"TIT"}, 0},
+        {"mode with a blank after it", {"TTT "}, 0},
+        {"whole word as mode", {"TAG"}, 0},
+        {"option first", {"-L", "TTT"}, 0},
+        {"name first", {"LIST", "TTT"}, 0},
+        {"absolute name first", {"/srv/list", "TTT"}, 0},
+        {"help after the mode", {"TTT", "--help"}, 1},
+        {"dash alone", {"TTT", "-"}, 1},
+        {"slash alone", {"TTT", "/"}, 1},
+        {"unknown option", {"TTT", "-X"}, 1},
+        {"unknown slash option", {"TTT", "/x"}, 1},
+        {"slash and one letter is an option", {"TTT", "/a"}, 1},
+        {"whole word option", {"TTT", "-Line"}, 1},
+        {"double dash", {"TTT", "--"}, 1},
+        {"two option letters", {"TTT", "-LP"}, 1},
+        {"option with a blank", {"TTT", "-L "}, 1},
+        {"dash name is an option", {"TTT", "-list.txt"}, 1},
+        {"three names", {"TTT", "A", "B", "C"}, 3},
+        {"three names with options", {"TTT", "-L", "A", "/D", "B", "-P", "C"}, 6},
+        {"three absolute names", {"TTT", "/a/1", "/a/2", "/a/3"}, 3},
+        {"bad option after good ones", {"TTT", "A", "-L", "-Q", "-H"}, 4},
     };
     for (const Case& c : cases) {
         qev::RunMode mode;
-        EXPECT_EQ(parse(c.args, mode), -1) << c.name << ": " << joined(c.args);
+        std::vector<const char*> argv = {"qev"};
+        for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+        const char* refused = "not set";
+        EXPECT_EQ(qev::parseCommandLine(static_cast<int>(argv.size()), argv.data(), mode, &refused), -1)
+            << c.name << ": " << joined(c.args);
+        if (c.refused < 0)
+            EXPECT_EQ(refused, nullptr) << c.name;
+        else
+            EXPECT_EQ(refused, argv[static_cast<std::size_t>(c.refused) + 1]) << c.name << ": " << joined(c.args);
     }
 }
 

@@ -1,5 +1,6 @@
 // Shift-JIS shown on a UTF-8 terminal: bytes that do not convert become "?"
-// and the rest of the text still comes through.
+// and the rest of the text still comes through, also when the text is
+// converted into a buffer smaller than it, piece by piece.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,19 @@
 #include "run/platform.h"
 
 namespace {
+
+std::string convertAll(qev::platform::TextConverter* converter, const std::string& in, std::size_t room) {
+    std::string out;
+    const char* next = in.data();
+    std::size_t left = in.size();
+    char buffer[64];
+    while (left > 0) {
+        std::size_t n = qev::platform::convertText(converter, &next, &left, buffer, room);
+        if (n == 0) break;
+        out.append(buffer, n);
+    }
+    return out;
+}
 
 TEST(TextConversion, ShiftJisToUtf8ShowsBytesThatDoNotConvertAsQuestionMarks) {
     struct Case {
@@ -20,11 +34,14 @@ TEST(TextConversion, ShiftJisToUtf8ShowsBytesThatDoNotConvertAsQuestionMarks) {
         {"a lead byte before a byte that cannot follow it", "\x82\x0d\x0a" "C", "?\r\nC"},
         {"an undefined single byte between texts", "x\xa0y", "x?y"},
     };
+    qev::platform::TextConverter* converter = qev::platform::openTextConverter("CP932", "UTF-8");
+    ASSERT_NE(converter, nullptr);
     for (const Case& c : cases) {
-        std::string shown;
-        ASSERT_TRUE(qev::platform::convertText("CP932", "UTF-8", c.sjis, &shown)) << c.name;
-        EXPECT_EQ(shown, c.utf8) << c.name;
+        for (std::size_t room : {std::size_t{64}, std::size_t{3}}) {
+            EXPECT_EQ(convertAll(converter, c.sjis, room), c.utf8) << c.name << ", " << room << " bytes at a time";
+        }
     }
+    qev::platform::closeTextConverter(converter);
 }
 
 }  // namespace

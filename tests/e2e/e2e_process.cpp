@@ -1,0 +1,256 @@
+// The run as a process among others: started with standard descriptors
+// closed, writing to a console nobody reads, stopped by a signal, two runs
+// writing one output at the same time, and a device output that another
+// process holds a lock on.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+// A TAG file and a list of `entries` entries that name its lines, so that a
+// run with -P writes far more console text than one pipe holds.
+void writeBigList(Scratch& scratch, const std::string& name, int entries, const char* comment) {
+    std::vector<Bytes> lines;
+    for (int k = 1; k <= 100; ++k) lines.push_back("line " + std::to_string(k));
+    scratch.write("DOC.TXT", crlf(lines));
+    lines.clear();
+    for (int i = 0; i < entries; ++i)
+        lines.push_back("DOC.TXT(" + std::to_string(i % 100 + 1) + "):" + comment + " " + std::to_string(i));
+    scratch.write(name, crlf(lines));
+}
+
+// Makes descriptor 1 the write end of a new pipe; returns its read end, or
+// ends the child.
+int stdoutToPipe() {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], 1) != 1) _exit(126);
+    ::close(ends[1]);
+    return ends[0];
+}
+
+TEST(Process, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+    struct Command {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Command commands[] = {
+        {{"TTT", "IN.LST", "OUT", "-P"}, 0},
+        {{"TBT", "IN.LST", "OUT"}, 0},
+        {{"TBT", "NONE.LST", "OUT"}, 5},  // no records: the output is the placeholder
+    };
+    const std::vector<int> closedSets[] = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+    for (const auto& command : commands) {
+        Scratch scratch;
+        writeBigList(scratch, "IN.LST", 50, "entry");
+        scratch.write("NONE.LST", crlf({"; only a comment"}));
+        RunResult normal = scratch.run(command.args, {"OUT"});
+        ASSERT_EQ(normal.status, command.status);
+        const Bytes expected = scratch.read("OUT");
+        for (const auto& closed : closedSets) {
+            std::string label = command.args[0] + " " + command.args[1] + ", closed:";
+            for (int fd : closed) label += " " + std::to_string(fd);
+            SCOPED_TRACE(label);
+            RunOptions options;
+            options.args = command.args;
+            options.outputs = {"OUT"};
+            options.beforeExec = [closed](pid_t) {
+                for (int fd : closed) ::close(fd);
+            };
+            RunResult r = scratch.run(options);
+            EXPECT_EQ(r.status, command.status);
+            expectBytes(label + ": output", expected, scratch.read("OUT"));
+            bool outClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
+            bool errClosed = std::find(closed.begin(), closed.end(), 2) != closed.end();
+            expectBytes(label + ": stdout", outClosed ? "" : normal.out, r.out);
+            expectBytes(label + ": stderr", errClosed ? "" : normal.err, r.err);
+        }
+    }
+}
+
+TEST(Process, ConsoleThatNobodyReadsChangesNothing) {
+    struct Case {
+        const char* name;
+        bool reader;  // a reader takes 10 bytes and goes, or there is none at all
+    };
+    for (const Case c : {Case{"no reader", false}, Case{"a reader of 10 bytes", true}}) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        writeBigList(scratch, "IN.LST", 5000, "entry");
+        const std::vector<std::string> args = {"TTT", "IN.LST", "OUT.TXT", "-P"};
+        RunResult normal = scratch.run(args, {"OUT.TXT"});
+        ASSERT_EQ(normal.status, 0);
+        ASSERT_GT(normal.out.size(), 65536u) << "more console text than a pipe holds";
+        const Bytes expected = scratch.read("OUT.TXT");
+
+        RunOptions options;
+        options.args = args;
+        options.outputs = {"OUT.TXT"};
+        bool reader = c.reader;
+        options.beforeExec = [reader](pid_t) {
+            int readEnd = stdoutToPipe();
+            if (reader && ::fork() == 0) {
+                char taken[10];
+                size_t got = 0;
+                while (got < sizeof taken) {
+                    ssize_t n = ::read(readEnd, taken + got, sizeof taken - got);
+                    if (n <= 0) break;
+                    got += static_cast<size_t>(n);
+                }
+                _exit(0);
+            }
+            ::close(readEnd);
+        };
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.status, 0);
+        expectBytes("stderr", normal.err, r.err);
+        expectBytes("output", expected, scratch.read("OUT.TXT"));
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
+// In the child: standard output becomes a pipe of one page that a helper
+// process leaves unread until it is full, so the run blocks writing its
+// console; the helper then sends `signal` and reads the pipe to its end.
+void stopWhenBlocked(pid_t run, int signal) {
+    int readEnd = stdoutToPipe();
+    int capacity = ::fcntl(1, F_SETPIPE_SZ, 4096);
+    if (capacity < 0) _exit(126);
+    if (::fork() == 0) {
+        int held = 0;
+        for (int wait = 0; wait < 10000 && held < capacity; ++wait) {
+            struct timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+            if (::ioctl(readEnd, FIONREAD, &held) != 0) break;
+        }
+        ::kill(run, signal);
+        char drain[4096];
+        while (::read(readEnd, drain, sizeof drain) > 0) {
+        }
+        _exit(0);
+    }
+    ::close(readEnd);
+}
+
+TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
+    struct Case {
+        int signal;
+        bool workDump;
+        bool ignored;  // ignored when the run starts, as under nohup
+    };
+    const Case cases[] = {
+        {SIGTERM, false, false}, {SIGINT, false, false}, {SIGHUP, false, false},
+        {SIGTERM, true, false},  {SIGHUP, false, true},  {SIGINT, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.workDump ? ", -D" : "") +
+                     (c.ignored ? ", ignored" : ""));
+        Scratch scratch;
+        writeBigList(scratch, "IN.LST", 20000, "entry");
+        RunOptions options;
+        options.args = {"TTT", "IN.LST", "OUT.TXT", "-P"};
+        if (c.workDump) options.args.push_back("-D");
+        options.outputs = {"OUT.TXT"};
+        options.beforeExec = [c](pid_t pid) {
+            // Whatever the test itself was started with, the signal is either
+            // left to the program or ignored.
+            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+            if (c.ignored) ::signal(c.signal, SIG_IGN);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            stopWhenBlocked(pid, c.signal);
+        };
+        RunResult r = scratch.run(options);
+        if (c.ignored) {
+            EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
+            expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+        } else {
+            EXPECT_EQ(r.status, 128 + c.signal);
+            expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+        }
+        EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
+                                                  : std::vector<std::string>{});
+    }
+}
+
+// Starts qev in `dir` with its console on /dev/null, without waiting for it.
+pid_t startQev(const std::string& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), QEV_BINARY_PATH);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        if (::chdir(dir.c_str()) != 0 || null < 0) _exit(126);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(Process, TwoRunsOnOneOutputLeaveOneRunsWholeOutput) {
+    Scratch scratch;
+    writeBigList(scratch, "A.LST", 20000, "first list");
+    writeBigList(scratch, "B.LST", 15000, "second");
+    const std::vector<std::string> runA = {"TTT", "A.LST", "OUT.TXT", "-P"};
+    const std::vector<std::string> runB = {"TTT", "B.LST", "OUT.TXT", "-P"};
+    ASSERT_EQ(scratch.run(runB, {"OUT.TXT"}).status, 0);
+    const Bytes outputB = scratch.read("OUT.TXT");
+    ASSERT_EQ(scratch.run(runA, {"OUT.TXT"}).status, 0);
+    const Bytes outputA = scratch.read("OUT.TXT");
+    for (int trial = 0; trial < 8; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        pid_t other = startQev(scratch.dir(), runB);
+        ASSERT_GT(other, 0);
+        RunResult r = scratch.run(runA, {"OUT.TXT", workFileNameFor(other)});
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Bytes output = scratch.read("OUT.TXT");
+        EXPECT_TRUE(output == outputA || output == outputB)
+            << "the output, " << output.size() << " bytes, is neither run's whole output ("
+            << outputA.size() << " or " << outputB.size() << " bytes)";
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
+// A device is written as it is and never locked: another process's lock on
+// /dev/null does not hold a run up.
+TEST(Process, DeviceOutputIsNotLocked) {
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(null, F_SETLK, &whole), 0);
+    Scratch scratch;
+    scratch.write("IN.LST", crlf({"DOC.TXT(12):hello world"}));
+    const std::string name = scratch.fromRoot("/dev/null");
+    RunOptions options;
+    options.args = {"TTT", "IN.LST", name};
+    options.beforeExec = [](pid_t) { ::alarm(10); };  // a run that waits is ended
+    RunResult r = scratch.run(options);
+    ::close(null);
+    EXPECT_EQ(r.status, 0);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), name), r.err);
+}
+
+}  // namespace
+}  // namespace e2e
