@@ -11,7 +11,13 @@ the end (--keep leaves it in place). The cases:
              one range may hold;
   -P, -L     the 500 000-line list, whose entries name 50 TAG files of 20 000
              lines in runs of one file each, converted to file pointers, and
-             that output converted back to line numbers.
+             that output converted back to line numbers;
+  ITT -L     a binary index of 60 000 keys over the same 50 TAG files, built
+             from a list grouped by file with TBI -P (not timed), converted
+             back to line numbers: the index groups its lines by the hash of
+             the key, so neighbouring lines name different files;
+  TTT -P random  60 000 entries whose TAG file is drawn at random among the
+             50, converted to file pointers.
 qev runs in the temporary directory with relative names, its standard output
 and standard error going to files there, since writing the running count is
 part of the work it does. For each case the script prints the best wall time
@@ -21,7 +27,8 @@ size. The figures are for reading only: nothing passes or fails on time; only
 a non-zero exit status of qev (or a wrong round trip of line numbers) stops
 the script.
 
-Usage: run_benchmark.py [QEV_BINARY]   (default: build/qev)
+Usage: run_benchmark.py [QEV_BINARY] [--case LABEL ...] [--runs N]
+(default: build/qev, every case, 3 runs)
 """
 
 import argparse
@@ -42,8 +49,11 @@ BUCKETS = 6
 HASHES_PER_BUCKET = 171
 BUCKET_ROOM = 10_899
 RUNS = 3
+ORDER_ENTRIES = 60_000
 MEMORY_BUDGET = 8 * 1024 * 1024
 LINE_TABLE_BYTES = 4 * TAG_FILE_LINES
+# The tables of every TAG file named stay in memory: 8 bytes a line at most.
+ALL_TABLES_BYTES = 8 * TAG_FILES * TAG_FILE_LINES
 
 WORDS = (b"alpha beta gamma delta epsilon zeta theta iota kappa lambda sigma omega "
          b"search index list entry record buffer offset pointer line table value "
@@ -121,6 +131,22 @@ def write_keyed_tag_list(path, keys, rng):
         out.write(b"".join(lines))
 
 
+def write_grouped_keyed_list(path, keys, rng):
+    """A TAG list of the given keys whose entries name the TAG files in runs of one file each."""
+    lines = [b"%s(%d):%s %s\r\n" % (tag_file_name(i * TAG_FILES // len(keys)), rng.randint(1, TAG_FILE_LINES),
+                                     key, comment(rng)) for i, key in enumerate(keys)]
+    with open(path, "wb") as out:
+        out.write(b"".join(lines))
+
+
+def write_random_list(path, rng):
+    """ORDER_ENTRIES TAG list lines, each naming a TAG file drawn at random."""
+    lines = [b"%s(%d):%s\r\n" % (tag_file_name(rng.randrange(TAG_FILES)), rng.randint(1, TAG_FILE_LINES), comment(rng))
+             for _ in range(ORDER_ENTRIES)]
+    with open(path, "wb") as out:
+        out.write(b"".join(lines))
+
+
 def write_index(path, keys, rng):
     lines = [b"%s = %s (%d)\r\n" % (key, tag_file_name(rng.randrange(TAG_FILES)), rng.randint(1, TAG_FILE_LINES))
              for key in keys]
@@ -192,8 +218,8 @@ def size_of(cwd, names):
     return sum(os.path.getsize(os.path.join(cwd, name)) for name in names)
 
 
-def run_case(qev, cwd, case):
-    """Runs one case RUNS times, then once for its memory; returns its figures."""
+def run_case(qev, cwd, case, runs):
+    """Runs one case `runs` times, then once for its memory; returns its figures."""
     best = None
     stdout_path = os.path.join(cwd, case["label"] + ".stdout")
     stderr_path = os.path.join(cwd, case["label"] + ".stderr")
@@ -204,8 +230,11 @@ def run_case(qev, cwd, case):
                 tail = err.read()[-400:]
             sys.exit("qev %s exited with status %d; stderr ends: %r" % (" ".join(case["args"]), status, tail))
 
+    for setup in case.get("setup", []):
+        _, _, _, status = run_measured([qev] + setup, cwd, stdout_path, stderr_path)
+        check(status)
     argv = [qev] + case["args"]
-    for _ in range(RUNS):
+    for _ in range(runs):
         wall, user, system, status = run_measured(argv, cwd, stdout_path, stderr_path)
         check(status)
         if best is None or wall < best[0]:
@@ -245,14 +274,14 @@ def mib(size):
     return size / (1024 * 1024)
 
 
-def print_table(results):
+def print_table(results, runs):
     header = ("case", "input MiB", "output MiB", "stdout MiB", "qev s", "user s", "sys s", "floor s",
               "qev/floor", "target", "peak RSS MiB", "memory target")
     rows = []
     for r in results:
         rows.append((r["label"], "%.1f" % mib(r["input"]), "%.1f" % mib(r["output"]), "%.1f" % mib(r["stdout"]),
                      "%.3f" % r["time"], "%.3f" % r["user"], "%.3f" % r["system"], "%.3f" % r["floor"], "%.1fx" % (r["time"] / r["floor"]),
-                     "<= %dx" % r["ratio_target"], "%.2f" % mib(r["rss"]), "< %.2f MiB" % mib(r["memory_target"])))
+                     "<= %gx" % r["ratio_target"], "%.2f" % mib(r["rss"]), "< %.2f MiB" % mib(r["memory_target"])))
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
     line = "  ".join("%-*s" % (widths[0], header[0]) if i == 0 else "%*s" % (widths[i], header[i])
                      for i in range(len(header)))
@@ -262,7 +291,7 @@ def print_table(results):
         print("  ".join("%-*s" % (widths[0], row[0]) if i == 0 else "%*s" % (widths[i], row[i])
                         for i in range(len(row))))
     print()
-    print("qev s is the best wall time of %d runs, with the user and system CPU time of that run." % RUNS)
+    print("qev s is the best wall time of %d runs, with the user and system CPU time of that run." % runs)
     print("Peak RSS is the qev process's VmHWM, sampled every 0.5 ms in one more run.")
     print("The floor is cat reading the case's inputs (for -P and -L the TAG files too, each read once)")
     print("and writing a file of the output's size; qev's standard output (stdout MiB) is extra work.")
@@ -273,6 +302,9 @@ def main():
     parser.add_argument("qev", nargs="?", default=os.path.join("build", "qev"), help="the qev binary")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generated inputs")
+    parser.add_argument("--case", action="append", dest="cases", metavar="LABEL",
+                        help="run only this case (repeatable), e.g. --case 'ITT -L'")
+    parser.add_argument("--runs", type=int, default=RUNS, help="timed runs of each case")
     args = parser.parse_args()
     qev = os.path.abspath(args.qev)
     if not os.access(qev, os.X_OK):
@@ -287,6 +319,8 @@ def main():
         keys = spread_keys(rng)
         write_keyed_tag_list(os.path.join(work, "keyed.lst"), keys, rng)
         write_index(os.path.join(work, "keyed.idx"), keys, rng)
+        write_grouped_keyed_list(os.path.join(work, "grouped.lst"), keys[:ORDER_ENTRIES], rng)
+        write_random_list(os.path.join(work, "random.lst"), rng)
 
         line_table = MEMORY_BUDGET + LINE_TABLE_BYTES
         cases = [
@@ -303,17 +337,31 @@ def main():
             {"label": "TTT -L", "args": ["TTT", "pointers.out", "lines.out", "-L"],
              "inputs": ["pointers.out"] + tag_files, "output": "lines.out", "ratio_target": 10,
              "memory_target": line_table},
+            {"label": "ITT -L", "setup": [["TBI", "grouped.lst", "order.bdx", "-P"]],
+             "args": ["ITT", "order.bdx", "order.out", "-L"], "inputs": ["order.bdx"] + tag_files,
+             "output": "order.out", "ratio_target": 2.5, "memory_target": MEMORY_BUDGET + ALL_TABLES_BYTES},
+            {"label": "TTT -P random", "args": ["TTT", "random.lst", "random.out", "-P"],
+             "inputs": ["random.lst"] + tag_files, "output": "random.out", "ratio_target": 2.5,
+             "memory_target": MEMORY_BUDGET + ALL_TABLES_BYTES},
         ]
+        if args.cases:
+            unknown = set(args.cases) - {case["label"] for case in cases}
+            if unknown:
+                sys.exit("no such case: %s" % ", ".join(sorted(unknown)))
+            cases = [case for case in cases if case["label"] in args.cases]
         results = []
         for case in cases:
             print("running %s ..." % case["label"], file=sys.stderr)
-            results.append(run_case(qev, work, case))
+            results.append(run_case(qev, work, case, args.runs))
 
-        if line_numbers(os.path.join(work, "lines.out")) != line_numbers(os.path.join(work, "big.lst")):
-            sys.exit("the -P then -L round trip did not give back the line numbers of the list")
+        labels = {case["label"] for case in cases}
+        if {"TTT -P", "TTT -L"} <= labels:
+            if line_numbers(os.path.join(work, "lines.out")) != line_numbers(os.path.join(work, "big.lst")):
+                sys.exit("the -P then -L round trip did not give back the line numbers of the list")
         print()
-        print_table(results)
-        print("Round trip -P then -L gave back all %d line numbers." % LIST_LINES)
+        print_table(results, args.runs)
+        if {"TTT -P", "TTT -L"} <= labels:
+            print("Round trip -P then -L gave back all %d line numbers." % LIST_LINES)
     finally:
         if args.keep:
             print("inputs and outputs kept in %s" % work, file=sys.stderr)

@@ -1,38 +1,54 @@
 #include "locate/line_table.h"
 
+#include <limits>
+
 #include "run/console.h"
-#include "run/dos_path.h"
+#include "run/file_stream.h"
 #include "run/messages.h"
-#include "scan/environment.h"
-#include "scan/sjis.h"
 
 namespace qev {
+namespace {
 
-int checkLineTable(RunState& state, std::string& name) {
-    LineTable& table = state.lineTable;
-    expandEnvironment(name, state.entry.tagFile);
-    if (name.size() > kMaxCachedName) {
-        table.cachedName.clear();
-        return -1;
-    }
-    toUpperSjis(name.data());
-    if (!table.cachedName.empty() && name == table.cachedName) return 0;
-    table.cachedName = name;
-    return -1;
+// What a kept table costs besides its offsets: its place in the list and in
+// the map, and its name.
+constexpr std::size_t kTableOverhead = 128;
+
+void dropLeastRecent(LineTableStore& store) {
+    LineTable& oldest = store.tables.back();
+    store.bytesHeld -= lineTableBytes(oldest);
+    store.byName.erase(oldest.cachedName);
+    store.tables.pop_back();
 }
 
-ExitCode buildLineTable(RunState& state, const std::string& name) {
-    LineTable& table = state.lineTable;
+}  // namespace
+
+std::size_t lineTableBytes(const LineTable& table) {
+    return table.offsets.capacity() * sizeof(std::uint32_t) + table.cachedName.capacity() + kTableOverhead;
+}
+
+LineTable* findLineTable(LineTableStore& store, const std::string& name) {
+    // Entries in a row mostly name one file: the newest table is tried first.
+    if (!store.tables.empty() && store.tables.front().cachedName == name) return &store.tables.front();
+    auto found = store.byName.find(name);
+    if (found == store.byName.end()) return nullptr;
+    store.tables.splice(store.tables.begin(), store.tables, found->second);
+    return &*found->second;
+}
+
+ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
+    int fd = openTagFile(name);
+    if (fd < 0) return kTagFileNotFound;
     InputFile file;
-    if (!openInput(file, resolveDosName(name).c_str())) return kTagFileNotFound;
+    attachInput(file, fd);
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
     ExitCode code = kSuccess;
     for (;;) {
         printCounter(table.lineCount, "");
-        table.offsets.push_back(static_cast<std::uint32_t>(tellInput(file)));
+        std::uint64_t at = tellInput(file);
+        if (at <= std::numeric_limits<std::uint32_t>::max()) table.offsets.push_back(static_cast<std::uint32_t>(at));
         std::size_t count = 0;
         // Only where each line ends matters, so its bytes are not copied.
         int result = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
@@ -41,10 +57,24 @@ ExitCode buildLineTable(RunState& state, const std::string& name) {
             code = kReadError;
             break;
         }
-        ++table.lineCount;
+        if (table.lineCount < std::numeric_limits<std::uint32_t>::max()) ++table.lineCount;
     }
     closeInput(file);
     return code;
+}
+
+LineTable& keepLineTable(LineTableStore& store, const std::string& name) {
+    // A copy of exactly the size needed; store.unkept keeps its room for the
+    // next file measured.
+    store.tables.emplace_front();
+    LineTable& table = store.tables.front();
+    table.offsets.assign(store.unkept.offsets.begin(), store.unkept.offsets.end());
+    table.lineCount = store.unkept.lineCount;
+    table.cachedName = name;
+    store.byName[name] = store.tables.begin();
+    store.bytesHeld += lineTableBytes(table);
+    while (store.bytesHeld > store.budget && store.tables.size() > 1) dropLeastRecent(store);
+    return table;
 }
 
 }  // namespace qev

@@ -1,13 +1,29 @@
 #include "locate/location_converter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "locate/line_table.h"
+#include "locate/tag_file.h"
 #include "run/console.h"
 #include "run/messages.h"
 
 namespace qev {
+namespace {
+
+// Counts an entry left unconverted; the first one's TAG file name is kept
+// as the list writes it.
+ExitCode leaveUnconverted(RunState& state) {
+    if (state.unconvertedCount == 0) {
+        const char* name = state.entry.tagFile;
+        state.firstUnconvertedName.assign(name, std::strcspn(name, "\r"));
+    }
+    if (state.unconvertedCount < UINT32_MAX) ++state.unconvertedCount;
+    return kTagFileNotFound;
+}
+
+}  // namespace
 
 ExitCode convertLocation(RunState& state) {
     Entry& entry = state.entry;
@@ -18,31 +34,31 @@ ExitCode convertLocation(RunState& state) {
     bool toLine = entry.locationKind == kFilePointer && conversion == Line;
     if (!toPointer && !toLine) return kSuccess;
 
-    LineTable& table = state.lineTable;
-    std::string name;
-    if (checkLineTable(state, name) != 0) {
-        ExitCode code = buildLineTable(state, name);
+    LineTableStore& store = state.lineTables;
+    const bool kept = nameTagFile(entry.tagFile, store.name);
+    LineTable* table = kept ? findLineTable(store, store.name) : nullptr;
+    if (table == nullptr) {
+        ExitCode code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
-        if (code != kSuccess) {
-            table.cachedName.clear();
-            if (code == kTagFileNotFound && state.unconvertedCount++ == 0) state.firstUnconvertedName = entry.tagFile;
-            return code;
-        }
+        if (code == kTagFileNotFound) return leaveUnconverted(state);
+        if (code != kSuccess) return code;
+        table = kept ? &keepLineTable(store, store.name) : &store.unkept;
     }
 
     if (toPointer) {
+        std::uint32_t n = std::min(entry.location, table->lineCount);
+        // A line that starts at or past 4 GiB has no file pointer.
+        if (n >= table->offsets.size()) return leaveUnconverted(state);
         entry.locationKind = kFilePointer;
-        std::uint32_t n = entry.location;
-        if (n > table.lineCount) n = table.lineCount;
-        entry.location = table.offsets[n];
+        entry.location = table->offsets[n];
     } else {
         // The line that holds the byte: the last k from 1 whose start is at
         // or before the pointer, found by halving. Pointers are unsigned, so
-        // one past the end gives lineCount and none gives line 0.
+        // one past the end gives lineCount and none gives line 0. Lines
+        // beyond the stored starts begin past every pointer.
         entry.locationKind = kLineNumber;
-        auto first = table.offsets.begin() + 1;
-        auto last = table.offsets.begin() + table.lineCount + 1;
-        entry.location = static_cast<std::uint32_t>(std::upper_bound(first, last, entry.location) - first);
+        auto first = table->offsets.begin() + 1;
+        entry.location = static_cast<std::uint32_t>(std::upper_bound(first, table->offsets.end(), entry.location) - first);
     }
     return kSuccess;
 }

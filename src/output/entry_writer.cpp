@@ -6,11 +6,10 @@
 #include "formats/binary_tag_list.h"
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
+#include "locate/tag_file.h"
 #include "run/console.h"
-#include "run/dos_path.h"
 #include "run/platform.h"
 #include "scan/byte_scan.h"
-#include "scan/environment.h"
 #include "scan/sjis.h"
 
 namespace qev {
@@ -108,14 +107,15 @@ bool sameTableName(const char* a, const char* b) {
 }
 
 // Reads the packed time of the TAG file's last write; 0 when it cannot be
-// opened. Returns 0, 8 or 13.
+// opened or is no regular file. The file is found as the location converter
+// finds it. Returns 0, 8 or 13.
 ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
     std::string name;
-    expandEnvironment(name, tagFile);
-    std::string path = resolveDosName(name);
+    nameTagFile(tagFile, name);
     *packed = 0;
-    int fd = platform::ops().open(path.c_str(), platform::OpenMode::Read);
-    if (fd < 0) return kSuccess;
+    int fd = openTagFile(name);
+    if (fd == -1) return kSuccess;
+    if (fd < 0) return kTagFileNotFound;
     ExitCode code = kSuccess;
     if (platform::ops().dosTime(fd, packed) != 0) code = kTagFileNotFound;
     if (platform::ops().close(fd) != 0 && code == kSuccess) code = kUndefinedError;
@@ -123,8 +123,9 @@ ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
 }
 
 // Finds or adds the TagFileTable entry of the entry's TAG file and returns
-// its number in `fileNumber`.
-ExitCode findTableEntry(RunState& state, std::uint16_t* fileNumber) {
+// its number in `fileNumber`. `listed` is the name before upper-casing, from
+// which the time of a new file is read.
+ExitCode findTableEntry(RunState& state, const std::string& listed, std::uint16_t* fileNumber) {
     Entry& entry = state.entry;
     unsigned char* header = state.outputHeader;
     std::uint16_t fileCount = readU16le(header + kFileCountOffset);
@@ -149,7 +150,7 @@ ExitCode findTableEntry(RunState& state, std::uint16_t* fileNumber) {
     *fileNumber = fileCount;
 
     std::uint16_t fileTime = 0;
-    ExitCode code = readTagFileTime(entry.tagFile, &fileTime);
+    ExitCode code = readTagFileTime(listed.c_str(), &fileTime);
     if (code != kSuccess) return code;
     writeU16le(header + start + nameLength + 1, fileTime);
     std::uint64_t recordAt = tellOutput(state.output);
@@ -164,11 +165,14 @@ ExitCode writeTagRecord(RunState& state) {
     unsigned char record[kTagRecordSize] = {};
     writeU32le(record + kRecordLocationOffset, entry.location);
     std::strncpy(reinterpret_cast<char*>(record + kRecordTextOffset), entry.keyText, kRecordTextSize);
+    // The file is found from the name as listed, as the location converter
+    // found it: a %name% reference keeps its case.
+    const std::string listed = entry.tagFile;
     toUpperSjis(entry.tagFile);
 
     std::uint16_t fileNumber = 0;
     if (std::strcmp(entry.tagFile, "LIST_JUMP") != 0) {
-        ExitCode code = findTableEntry(state, &fileNumber);
+        ExitCode code = findTableEntry(state, listed, &fileNumber);
         if (code != kSuccess) return code;
     }
     if (readU16le(state.outputHeader + kFileCountOffset) >= kTagFileLimit) return kTooManyTagFiles;

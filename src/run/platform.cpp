@@ -26,6 +26,7 @@ int systemOpen(const char* path, OpenMode mode) {
     case OpenMode::ReadNoFollow: flags = O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::WriteKeep: flags = O_WRONLY | O_CREAT; break;
     case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
     case OpenMode::CreateNew: flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd;

@@ -33,6 +33,7 @@ enum class OpenMode {
     ReadNoFollow,  // as Read, but a symbolic link at the name is refused
     WriteKeep,     // for writing, created if missing, never truncated
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
+    ReadNoWait,    // for reading, never waiting to open (a FIFO, a device); any kind of file
     CreateNew,     // for writing, created new: refused when anything has the name
 };
 
@@ -48,7 +49,7 @@ enum class SeekFrom { Start, Current, End };
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool regular = false;
+    bool regular = false;  // a regular file: no directory, FIFO, device or socket
 };
 
 struct Ops {

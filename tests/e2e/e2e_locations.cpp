@@ -134,7 +134,7 @@ TEST(Locations, MissingTagFileLeavesTheLocationAndIsTriedAgain) {
                       {failedRead()}});
 }
 
-TEST(Locations, TagFileIsReadOncePerRunOfEntriesNamingIt) {
+TEST(Locations, TagFileIsReadOncePerRun) {
     Scratch scratch;
     scratch.mkdir("SUB");
     scratch.write("DOC.TXT", "ab\r\ncd\r\nef\r\n");
@@ -160,13 +160,13 @@ TEST(Locations, TagFileIsReadOncePerRunOfEntriesNamingIt) {
                          env);
     }
     {
-        SCOPED_TRACE("alternating files are read at every change");
+        SCOPED_TRACE("alternating files are each read once");
         expectConversion(scratch, "-P",
                          {{"DOC.TXT(2)", "B.TXT(2)", "DOC.TXT(3)", "DOC.TXT<1>", "B.TXT<1>"},
                           {"DOC.TXT " + pointer(4), "B.TXT " + pointer(3), "DOC.TXT " + pointer(8),
                            "DOC.TXT " + pointer(1), "B.TXT " + pointer(1)},
                           {"DOC.TXT", "B.TXT", "DOC.TXT", "DOC.TXT", "B.TXT"},
-                          {readOf(3), readOf(2), readOf(3)}});
+                          {readOf(3), readOf(2)}});
     }
     {
         SCOPED_TRACE("LIST_JUMP names no file, list_jump does");

@@ -270,6 +270,48 @@ TEST(TagConversions, TagListIntoBatchSearchList) {
     expectBytes("stdout", out, r.out);
 }
 
+// Two files whose names differ only in case: the file time and the
+// converted location both come from the one file the name leads to. A name
+// of up to 60 bytes leads to the upper-case spelling, a %name% reference in
+// lower case included; a longer name is looked up as written.
+TEST(TagConversions, FileTimeAndLocationComeFromOneFile) {
+    Scratch scratch;
+    const std::string longDir = "Directory" + repeat('x', 52);
+    for (const std::string& dir : {std::string("d"), longDir}) {
+        scratch.mkdir(dir);
+        scratch.write(dir + "/memo.txt", "a\r\nb\r\nc\r\n");
+        scratch.write(dir + "/MEMO.TXT", "first line\r\nsecond line\r\nthird\r\n");
+        scratch.touch(dir + "/memo.txt", 1600000000);
+        scratch.touch(dir + "/MEMO.TXT", 1589723131);
+    }
+    ASSERT_NE(dosTime(1600000000), dosTime(1589723131));
+    struct Case {
+        Bytes name;
+        bool upper;  // d/MEMO.TXT, else memo.txt
+    };
+    const Case cases[] = {
+        {"d\\memo.txt", true},
+        {"D\\MEMO.TXT", true},
+        {"%qevd%\\memo.txt", true},
+        {longDir + "\\memo.txt", false},
+        {longDir + "\\MEMO.TXT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.write("IN.LST", crlf({c.name + "(3):third"}));
+        RunOptions options;
+        options.args = {"TBT", "IN.LST", "OUT.KGL"};
+        options.outputs = {"OUT.KGL"};
+        options.env = {{"qevd", "d"}};
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.status, 0);
+        Bytes tableName = c.name;
+        for (char& ch : tableName) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        expectBatchList(tableEntry(tableName, dosTime(c.upper ? 1589723131 : 1600000000), 2000), 1,
+                        tagRecord(1, "third", c.upper ? 25 : 6), scratch.read("OUT.KGL"));
+    }
+}
+
 TEST(TagConversions, BatchSearchListOfOnlyListJumps) {
     Scratch scratch;
     scratch.write("IN.LST", crlf({"LIST_JUMP<10>:a", "list_jump:b"}));

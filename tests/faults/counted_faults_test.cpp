@@ -1,8 +1,8 @@
 // Counted fault injection: for N = 1, 2, 3 ... the Nth open, read, write,
-// seek, close, output lock or truncation of a whole run, or the setting up
-// of the standard descriptors and signals, fails (once, or from then on),
-// and the run must end with the code that the failing step calls for, never
-// with success
+// seek, close, output lock or truncation, or stat (the kind, identity or
+// time of a file) of a whole run, or the setting up of the standard
+// descriptors and signals, fails (once, or from then on), and the run must
+// end with the code that the failing step calls for, never with success
 // unless the step is one whose failure the program rightly shrugs off, and
 // never crash. The loop for an operation ends at the first run that reaches
 // no Nth call.
@@ -32,7 +32,7 @@ namespace {
 
 using qev::platform::Ops;
 
-enum class Op { Open, Read, Write, Seek, Close, Lock, Truncate, Setup };
+enum class Op { Open, Read, Write, Seek, Close, Lock, Truncate, Setup, Stat };
 const char* opName(Op op) {
     switch (op) {
     case Op::Open: return "open";
@@ -43,6 +43,7 @@ const char* opName(Op op) {
     case Op::Lock: return "lock";
     case Op::Truncate: return "truncate";
     case Op::Setup: return "descriptor or signal set-up";
+    case Op::Stat: return "stat";
     }
     return "?";
 }
@@ -103,7 +104,8 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
-        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow;
+        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow ||
+                          mode == qev::platform::OpenMode::ReadNoWait;
         if (forReading) injector.reading.insert(fd);
         else injector.reading.erase(fd);
     }
@@ -125,6 +127,18 @@ long faultyWrite(int fd, const void* buffer, std::size_t size) {
 long long faultySeek(int fd, long long offset, qev::platform::SeekFrom from) {
     if (shouldFail(Op::Seek, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().seek(fd, offset, from);
+}
+int faultyIdentifyOpen(int fd, qev::platform::FileIdentity* identity) {
+    if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().identifyOpen(fd, identity);
+}
+int faultyIdentifyPath(const char* path, qev::platform::FileIdentity* identity) {
+    if (shouldFail(Op::Stat, roleOf(path))) return -1;
+    return qev::platform::systemOps().identifyPath(path, identity);
+}
+int faultyDosTime(int fd, std::uint16_t* packed) {
+    if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
+    return qev::platform::systemOps().dosTime(fd, packed);
 }
 int faultyClose(int fd) {
     FileRole role = roleOfFd(fd);
@@ -187,6 +201,12 @@ protected:
         case Op::Lock:
         case Op::Truncate: return {255};
         case Op::Setup: return {8};
+        case Op::Stat:
+            // The input's identity: 3; the output's refuses it. A TAG file
+            // whose kind cannot be read is not converted from; its time
+            // cannot be read: 13.
+            if (role == FileRole::TagFile) return {0, 13};
+            return role == FileRole::Output ? std::set<int>{255} : std::set<int>{3};
         }
         return {};
     }
@@ -208,7 +228,8 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
 
     const std::string oldOutput = "an output of an earlier run\r\n";
     for (const auto& command : commands) {
-        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Lock, Op::Truncate, Op::Setup}) {
+        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Lock, Op::Truncate, Op::Setup,
+                      Op::Stat}) {
             for (bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
                     qevtest::writeAll(command[2], oldOutput);
@@ -229,6 +250,9 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.truncate = faultyTruncate;
                     ops.openStandardDescriptors = faultyOpenStandardDescriptors;
                     ops.catchSignals = faultyCatchSignals;
+                    ops.identifyOpen = faultyIdentifyOpen;
+                    ops.identifyPath = faultyIdentifyPath;
+                    ops.dosTime = faultyDosTime;
                     int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
                     qev::platform::ops().write = qevtest::silentWrite;

@@ -3,6 +3,8 @@
 // often, and what an entry looks like when its TAG file cannot be read.
 #include "locate/location_converter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +221,7 @@ constexpr std::uint64_t kHugeSize = 0x80000000ull + 3000;
 struct HugeFile {
     int fd = -1;
     std::uint64_t at = 0;
+    std::uint64_t size = kHugeSize;
 };
 
 HugeFile& huge() {
@@ -229,17 +232,17 @@ HugeFile& huge() {
 long hugeRead(int fd, void* buffer, std::size_t size) {
     HugeFile& file = huge();
     if (fd != file.fd) return qev::platform::systemOps().read(fd, buffer, size);
-    std::uint64_t left = kHugeSize - file.at;
+    std::uint64_t left = file.size - file.at;
     if (size > left) size = static_cast<std::size_t>(left);
     std::memset(buffer, 'x', size);
     file.at += size;
-    if (size > 0 && file.at == kHugeSize) static_cast<char*>(buffer)[size - 1] = '\n';
+    if (size > 0 && file.at == file.size) static_cast<char*>(buffer)[size - 1] = '\n';
     return static_cast<long>(size);
 }
 
 int hugeOpen(const char* path, qev::platform::OpenMode mode) {
     int fd = recordingOpen(path, mode);
-    if (std::strcmp(path, "HUGE.TXT") == 0) huge() = {fd, 0};
+    if (std::strcmp(path, "HUGE.TXT") == 0) huge() = {fd, 0, huge().size};
     return fd;
 }
 
@@ -259,6 +262,29 @@ TEST_F(ConvertLocation, PointersOf2To31AndMore) {
     EXPECT_EQ(toPointer("HUGE.TXT", pieces), (pieces - 1) * 1999u);
     EXPECT_EQ(toPointer("HUGE.TXT", lineCount), size);
     EXPECT_EQ(toPointer("HUGE.TXT", 0xFFFFFFFFu), size);
+    EXPECT_EQ(opened().size(), 1u);
+    huge() = {};
+}
+
+// In a file of more than 4 GiB every pointer converts to the line that holds
+// it, and a line that starts at or past 4 GiB has no pointer: its entry stays
+// as it is and is counted.
+TEST_F(ConvertLocation, LinesThatStartPast4GiBStayLineNumbers) {
+    dir.write("HUGE.TXT", "");
+    huge().size = 0x100000000ull + 3000;  // pieces of 1999 bytes
+    qev::platform::ops().open = hugeOpen;
+    qev::platform::ops().read = hugeRead;
+    const std::uint32_t lastBelow = static_cast<std::uint32_t>(0xFFFFFFFFull / 1999 + 1);  // starts below 4 GiB
+    EXPECT_EQ(toLine("HUGE.TXT", 0xFFFFFFFFu), lastBelow);
+    EXPECT_EQ(toPointer("HUGE.TXT", lastBelow), (lastBelow - 1) * 1999u);
+    EXPECT_EQ(state->unconvertedCount, 0u);
+    for (std::uint32_t line : {lastBelow + 1, lastBelow + 2, 0xFFFFFFFFu}) {
+        EXPECT_EQ(convert("HUGE.TXT", kLineNumber, line, qev::Pointer), qev::kTagFileNotFound) << line;
+        EXPECT_EQ(state->entry.locationKind, kLineNumber);
+        EXPECT_EQ(state->entry.location, line);
+    }
+    EXPECT_EQ(state->unconvertedCount, 3u);
+    EXPECT_EQ(state->firstUnconvertedName, "HUGE.TXT");
     EXPECT_EQ(opened().size(), 1u);
     huge() = {};
 }
@@ -342,7 +368,7 @@ TEST_F(ConvertLocation, EntriesThatNeedNoConversionReadNothing) {
         EXPECT_STREQ(state->entry.tagFile, c.tagFile) << c.name;
     }
     EXPECT_TRUE(opened().empty()) << "opened " << opened().front();
-    EXPECT_TRUE(state->lineTable.cachedName.empty());
+    EXPECT_TRUE(state->lineTables.tables.empty());
 }
 
 TEST_F(ConvertLocation, LowerCaseListJumpIsAFileName) {
@@ -365,7 +391,7 @@ TEST_F(ConvertLocation, SpellingsOfOneNameShareATable) {
     EXPECT_EQ(opened().size(), 1u) << "doc.txt was read more than once";
     EXPECT_EQ(toPointer("OTHER.TXT", 2), 3u);
     EXPECT_EQ(toPointer("doc.txt", 2), 4u);
-    EXPECT_EQ(opened().size(), 3u) << "a change of file reads the new one";
+    EXPECT_EQ(opened().size(), 2u) << "each file is read once";
 }
 
 TEST_F(ConvertLocation, ExactUpperCaseSpellingIsReadWhenBothExist) {
@@ -399,6 +425,122 @@ TEST_F(ConvertLocation, LongNamesAreNeverKept) {
     EXPECT_EQ(toLine("%DOTS%" + sixty, 9), 3u);
     EXPECT_EQ(opened().size(), 5u);
     EXPECT_EQ(opened().back(), dots + sixty);
+}
+
+// Entries that alternate between files: each file is opened once, and an
+// entry whose table is held reads nothing and writes nothing to the console.
+TEST_F(ConvertLocation, AlternatingFilesAreEachReadOnce) {
+    dir.write("A.TXT", kThreeLines);
+    dir.write("B.TXT", "x\r\nyy\r\n");
+    ASSERT_EQ(toPointer("A.TXT", 2), 4u);
+    ASSERT_EQ(toPointer("B.TXT", 2), 3u);
+    int reads = 0;
+    static int* counter = nullptr;
+    counter = &reads;
+    qev::platform::ops().read = [](int fd, void* buffer, std::size_t size) {
+        ++*counter;
+        return qev::platform::systemOps().read(fd, buffer, size);
+    };
+    console.clear();
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        std::uint32_t location;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a.txt", kLineNumber, 3, 8}, {"B.TXT", kLineNumber, 3, 7},  {"A.TXT", kFilePointer, 5, 2},
+        {"b.txt", kFilePointer, 5, 2}, {"A.TXT", kLineNumber, 9, 12}, {"B.TXT", kFilePointer, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const bool line = c.kind == kLineNumber;
+        EXPECT_EQ(line ? toPointer(c.name, c.location) : toLine(c.name, c.location), c.expected) << c.name << " " << c.location;
+    }
+    EXPECT_EQ(opened().size(), 2u);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(console.out(), "") << hex(console.out(), 300);
+    EXPECT_EQ(state->lineTables.tables.size(), 2u);
+}
+
+// Past the budget the least recently used table is dropped and measured
+// again, with its console text, when it is named next; the values stay.
+TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) dir.write(name, kThreeLines);
+    ASSERT_EQ(toPointer("A.TXT", 2), 4u);
+    const std::size_t oneTable = state->lineTables.bytesHeld;
+    struct Case {
+        const char* name;
+        std::size_t tablesThatFit;
+        std::vector<const char*> sequence;
+        std::vector<const char*> measured;  // after the first A
+    };
+    const Case cases[] = {
+        {"two tables", 2, {"B", "A", "C", "A", "B", "C"}, {"B", "C", "B", "C"}},
+        {"one table, as when only the last file is held", 1, {"B", "A", "A", "C", "B"}, {"B", "A", "C", "B"}},
+        {"no room at all still holds the newest", 0, {"A", "B", "B", "A"}, {"B", "A"}},
+    };
+    const std::string reading = "\xcc\xa7\xb2\xd9\x8d\x73\x8f\xee\x95\xf1\x8e\xe6\x93\xbe\x92\x86...";
+    for (const Case& c : cases) {
+        state = std::make_unique<qev::RunState>();
+        state->entry.keyText = state->emptyText;
+        state->lineTables.budget = oneTable * c.tablesThatFit;
+        ASSERT_EQ(toPointer("A.TXT", 2), 4u);
+        opened().clear();
+        std::vector<std::string> measured;
+        std::uint32_t line = 0;
+        for (const char* letter : c.sequence) {
+            const std::string name = std::string(letter) + ".TXT";
+            console.clear();
+            const std::size_t before = opened().size();
+            line = line % 4 + 1;
+            EXPECT_EQ(toPointer(name, line), (line - 1) * 4u) << c.name << ": " << name;
+            if (opened().size() != before) {
+                measured.push_back(letter);
+                EXPECT_EQ(console.out().rfind(reading, 0), 0u) << c.name << ": " << name << " measured without its text";
+            } else {
+                EXPECT_EQ(console.out(), "") << c.name << ": " << name;
+            }
+        }
+        EXPECT_EQ(measured, std::vector<std::string>(c.measured.begin(), c.measured.end())) << c.name;
+        EXPECT_LE(state->lineTables.tables.size(), std::max<std::size_t>(c.tablesThatFit, 1)) << c.name;
+    }
+}
+
+// A file that cannot be opened is not held: every entry that names it tries
+// again, stays as it is, and is counted. Only regular files are read: a
+// FIFO, a directory and a device are files that cannot be opened.
+TEST_F(ConvertLocation, UnconvertedEntriesAreCounted) {
+    dir.write("T.TXT", kThreeLines);
+    ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+    ASSERT_EQ(::mkdir("DIR", 0755), 0);
+    variables()["NULLDEV"] = "/dev/null";
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        qev::ConversionOption conversion;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"MISSING.TXT\r", kLineNumber, qev::Pointer, true}, {"T.TXT", kLineNumber, qev::Pointer, false},
+        {"missing.txt", kFilePointer, qev::Line, true},     {"PIPE", kLineNumber, qev::Pointer, true},
+        {"DIR", kFilePointer, qev::Line, true},              {"%NULLDEV%", kLineNumber, qev::Pointer, true},
+        {"", kLineNumber, qev::Pointer, true},               {"MISSING.TXT", kLineNumber, qev::Line, false},
+        {"T.TXT", kFilePointer, qev::Line, false},           {"MISSING.TXT", kLineNumber, qev::Pointer, true},
+    };
+    std::uint32_t count = 0;
+    for (const Case& c : cases) {
+        const qev::ExitCode code = convert(c.name, c.kind, 2, c.conversion);
+        if (c.counted) {
+            ++count;
+            EXPECT_EQ(code, qev::kTagFileNotFound) << hex(c.name);
+            EXPECT_EQ(state->entry.locationKind, c.kind) << hex(c.name);
+            EXPECT_EQ(state->entry.location, 2u) << hex(c.name);
+        }
+        EXPECT_EQ(state->unconvertedCount, count) << hex(c.name);
+    }
+    EXPECT_EQ(state->firstUnconvertedName, "MISSING.TXT");
+    EXPECT_EQ(state->lineTables.tables.size(), 1u) << "only T.TXT is held";
+    EXPECT_EQ(std::count(opened().begin(), opened().end(), std::string("MISSING.TXT")), 2) << "missing.txt and the last";
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "locate/tag_file.h"
+
+#include "run/dos_path.h"
+#include "run/platform.h"
+#include "run/run_state.h"
+#include "scan/environment.h"
+#include "scan/sjis.h"
+
+namespace qev {
+
+bool nameTagFile(const char* tagFile, std::string& name) {
+    expandEnvironment(name, tagFile);
+    if (name.empty() || name.size() > kMaxCachedName) return false;
+    toUpperSjis(name.data());
+    return true;
+}
+
+int openTagFile(const std::string& name) {
+    const std::string path = resolveDosName(name);
+    int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
+    if (fd < 0) return -1;
+    platform::FileIdentity identity;
+    int result = fd;
+    if (platform::ops().identifyOpen(fd, &identity) != 0) result = -2;
+    else if (!identity.regular) result = -1;
+    if (result < 0) platform::ops().close(fd);
+    return result;
+}
+
+}  // namespace qev

@@ -1,0 +1,32 @@
+// From a TAG file name in a list to the file that is read: one way, shared by
+// the location converter and by the writer of a binary TAG list, which reads
+// the file's time, so both always reach the same file.
+//
+// The name's %NAME% references are expanded. A name of 1 to 60 bytes is then
+// upper-cased; that form is the key under which its LineTable is kept, and
+// the name that is looked up. A longer or an empty name is looked up as
+// expanded and never kept. The DOS lookup (dos_path.h) then gives the path.
+//
+// Only a regular file is a TAG file. It is opened without waiting, so a FIFO
+// named in a list cannot stop the run, and a FIFO, a device (/dev/zero, which
+// never ends), a socket or a directory counts as a file that cannot be opened.
+#ifndef QEV_LOCATE_TAG_FILE_H
+#define QEV_LOCATE_TAG_FILE_H
+
+#include <string>
+
+namespace qev {
+
+// Puts into `name` the name under which the TAG file of a list entry is
+// looked up, and tells whether its LineTable may be kept under that name.
+// Touches no file.
+bool nameTagFile(const char* tagFile, std::string& name);
+
+// Looks a TAG file up by that name and opens it for reading. Returns its
+// descriptor, -1 when it cannot be opened or is no regular file, -2 when the
+// kind of the open file cannot be read.
+int openTagFile(const std::string& name);
+
+}  // namespace qev
+
+#endif
