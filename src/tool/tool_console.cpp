@@ -1,0 +1,136 @@
+#include "tool/tool_console.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include "run/platform.h"
+
+namespace qev::tool {
+namespace {
+
+constexpr std::size_t kFlushAt = 1u << 16;
+
+struct Stream {
+    int fd;
+    std::string pending;
+    bool utf8 = false;
+};
+
+Stream& out() {
+    static Stream stream{1, {}, false};
+    return stream;
+}
+
+Stream& err() {
+    static Stream stream{2, {}, false};
+    return stream;
+}
+
+void drain(Stream& stream) {
+    std::size_t done = 0;
+    while (done < stream.pending.size()) {
+        long n = platform::ops().write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+        if (n <= 0) break;  // a console that cannot be written changes nothing
+        done += static_cast<std::size_t>(n);
+    }
+    stream.pending.clear();
+}
+
+void append(Stream& stream, const std::string& bytes) {
+    stream.pending += bytes;
+    if (stream.pending.size() >= kFlushAt) drain(stream);
+}
+
+std::string shown(const Stream& stream, const std::string& text) {
+    std::string converted;
+    if (stream.utf8 && platform::convertText("CP932", "UTF-8", text, &converted)) return converted;
+    return text;
+}
+
+}  // namespace
+
+void startToolConsole() {
+    bool utf8 = platform::localeIsUtf8();
+    out().utf8 = utf8 && platform::ops().isTerminal(1) == 1;
+    err().utf8 = utf8 && platform::ops().isTerminal(2) == 1;
+}
+
+void writeOut(const std::string& bytes) { append(out(), bytes); }
+
+void writeErr(const std::string& bytes) {
+    drain(out());  // what went before stays before
+    append(err(), bytes);
+    drain(err());
+}
+
+void flushToolConsole() {
+    drain(out());
+    drain(err());
+}
+
+std::string shownOut(const std::string& sjisText) { return shown(out(), sjisText); }
+std::string shownErr(const std::string& sjisText) { return shown(err(), sjisText); }
+
+bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
+    utf8->clear();
+    bool ascii = true;
+    for (char c : sjisText) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        *utf8 = sjisText;
+        return true;
+    }
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char* source = const_cast<char*>(sjisText.data());
+    std::size_t left = sjisText.size();
+    char chunk[1024];
+    bool ok = true;
+    while (left > 0 && ok) {
+        char* target = chunk;
+        std::size_t room = sizeof chunk;
+        std::size_t result = ::iconv(cd, &source, &left, &target, &room);
+        utf8->append(chunk, static_cast<std::size_t>(target - chunk));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) ok = false;
+    }
+    if (ok) {
+        char* target = chunk;
+        std::size_t room = sizeof chunk;
+        ok = ::iconv(cd, nullptr, nullptr, &target, &room) != static_cast<std::size_t>(-1);
+        utf8->append(chunk, static_cast<std::size_t>(target - chunk));
+    }
+    ::iconv_close(cd);
+    return ok;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                     static_cast<unsigned char>(bytes[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) encoded.push_back(digits[(v >> shift) & 63]);
+    }
+    std::size_t left = bytes.size() - i;
+    if (left > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        encoded.push_back(digits[(v >> 18) & 63]);
+        encoded.push_back(digits[(v >> 12) & 63]);
+        encoded.push_back(left == 2 ? digits[(v >> 6) & 63] : '=');
+        encoded.push_back('=');
+    }
+    return encoded;
+}
+
+nlohmann::json jsonText(const std::string& sjisText) {
+    std::string utf8;
+    if (sjisToUtf8(sjisText, &utf8)) return utf8;
+    return nlohmann::json{{"bytes", base64(sjisText)}};
+}
+
+void writeJsonLine(const nlohmann::json& value) {
+    writeOut(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace qev::tool
