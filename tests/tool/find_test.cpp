@@ -145,6 +145,12 @@ TEST_F(FindOverLargeIndex, TextIndexGivesTheSameLines) {
     EXPECT_EQ(find("K1", {"big.idx"}).status, 1);
 }
 
+TEST_F(FindOverLargeIndex, CheckPassesTheIndexAndItsText) {
+    ToolRun run = check({"big.bdx", "big.idx"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "2 files checked, 0 problems\n");
+}
+
 TEST(Find, StatusesAndTrouble) {
     ScratchDir scratch(true);
     writeWholeFile("a.idx", "Alpha = A.TXT (1)\r\nbeta = B.TXT <40> note\r\nalpha = C.TXT\r\n");
