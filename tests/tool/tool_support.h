@@ -24,10 +24,12 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs one subcommand as qevtool's main would, after the console is started.
-inline ToolRun runTool(const std::function<int()>& command) {
+// Runs one subcommand as qevtool's main would, after the console is started;
+// standard output and error look like terminals when `terminals` is set.
+inline ToolRun runTool(const std::function<int()>& command, bool terminals = false) {
     ConsoleCapture capture;
-    qev::platform::ops().isTerminal = [](int) { return 0; };
+    if (terminals) qev::platform::ops().isTerminal = [](int) { return 1; };
+    else qev::platform::ops().isTerminal = [](int) { return 0; };
     qev::tool::startToolConsole();
     ToolRun run;
     run.status = command();
@@ -45,11 +47,11 @@ inline ToolRun check(std::vector<std::string> files, bool references = false, bo
     return runTool([&] { return qev::tool::runCheck(options); });
 }
 
-inline ToolRun dump(const std::string& file, bool json = false) {
+inline ToolRun dump(const std::string& file, bool json = false, bool terminals = false) {
     qev::tool::DumpOptions options;
     options.file = file;
     options.json = json;
-    return runTool([&] { return qev::tool::runDump(options); });
+    return runTool([&] { return qev::tool::runDump(options); }, terminals);
 }
 
 inline ToolRun find(const std::string& key, std::vector<std::string> indexes, bool json = false) {
@@ -58,6 +60,19 @@ inline ToolRun find(const std::string& key, std::vector<std::string> indexes, bo
     options.indexes = std::move(indexes);
     options.json = json;
     return runTool([&] { return qev::tool::runFind(options); });
+}
+
+// Runs the built qevtool with `args`; its standard output lands in `out`.
+inline int runQevtool(const std::string& args, std::string* out) {
+    std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " 2>/dev/null";
+    out->clear();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, n);
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs the built qev in the current directory; its console goes nowhere.
