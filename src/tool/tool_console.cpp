@@ -1,5 +1,6 @@
 #include "tool/tool_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -105,20 +106,12 @@ bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
 std::string base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string encoded;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6) encoded.push_back(digits[(v >> shift) & 63]);
-    }
-    std::size_t left = bytes.size() - i;
-    if (left > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (left == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        encoded.push_back(digits[(v >> 18) & 63]);
-        encoded.push_back(digits[(v >> 12) & 63]);
-        encoded.push_back(left == 2 ? digits[(v >> 6) & 63] : '=');
-        encoded.push_back('=');
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned>(static_cast<unsigned char>(bytes[i + k])) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) encoded.push_back(k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=');
     }
     return encoded;
 }
