@@ -292,10 +292,13 @@ void checkReference(Report& report, TagFileFactsCache& cache, const ListItem& it
 bool checkFile(Report& report, TagFileFactsCache& cache) {
     std::string reason;
     ListForm form;
-    if (!detectListForm(report.path, report.options->kind, &form, &reason)) {
+    std::uint64_t nulLine = 0;
+    if (!detectListForm(report.path, report.options->kind, &form, &reason, &nulLine)) {
         reportTrouble(report.path, reason);
         return false;
     }
+    if (nulLine != 0)
+        problem(report, nulLine, "a NUL byte in a text list, or a batch search list without its magic");
     if (form == ListForm::TextTagList || form == ListForm::TextIndex) {
         ListVisitor visitor;
         visitor.refused = [&](std::uint64_t where, ExitCode code) {

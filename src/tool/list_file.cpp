@@ -1,5 +1,6 @@
 #include "tool/list_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "run/file_stream.h"
 #include "run/run_state.h"
 #include "run/messages.h"
+#include "scan/byte_scan.h"
 #include "scan/line_reader.h"
 
 namespace qev::tool {
@@ -27,18 +29,14 @@ bool isIndexCommentLine(const char* line) {
 // The kind of a text list from its first lines (see the header).
 TextKind detectTextKind(InputFile& file) {
     char line[kLineBufferSize];
-    char text[kIndexTextSize];
     for (int lineNumber = 1;; ++lineNumber) {
         if (readLine(file, line) != kLineRead) return TextKind::Tag;
         if (lineNumber == 2 && isIndexCommentLine(line)) return TextKind::Index;
-        Entry entry;
-        ExitCode refusal = kSuccess;
-        LineResult result = parseIndexText(line, text, entry, &refusal);
-        if (result == LineResult::Skipped) continue;
-        if (result != LineResult::Entry) return TextKind::Tag;
-        const char* key = entry.keyText;
-        std::size_t keyLength = std::strcspn(key, " ");
-        return std::strcspn(key, "(<:") < keyLength ? TextKind::Tag : TextKind::Index;
+        char* start = skipSet(line, kBlanks);
+        if (inSet(*start, ";\r\n")) continue;
+        char* end = findFirstOf(start, " =\t\r");
+        bool nameLike = std::find_first_of(start, end, "(<:", "(<:" + 3) != end;
+        return *skipSet(end, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
     }
 }
 
@@ -157,21 +155,27 @@ const char* listFormName(ListForm form) {
     return "";
 }
 
-bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason) {
+bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason,
+                    std::uint64_t* nulLine) {
     InputFile file;
     if (!openList(file, path, reason)) return false;
-    unsigned char head[kTagFileTableOffset] = {};
-    long n = readInput(file, head, sizeof head);
+    std::vector<unsigned char> head(kBatchHeaderSize);
+    long n = readInput(file, head.data(), head.size());
     if (n < 0) {
         closeInput(file);
         *reason = "cannot be read";
         return false;
     }
-    if (n >= static_cast<long>(kMagicOffset + kMagicSize) && hasBatchMagic(head)) {
+    const auto size = static_cast<std::size_t>(n);
+    if (nulLine != nullptr) *nulLine = 0;
+    if (size >= kMagicOffset + kMagicSize && hasBatchMagic(head.data())) {
         *form = ListForm::BinaryTagList;
-    } else if (n >= 2 && head[0] == 0 && head[1] == 0) {
+    } else if (size >= 2 && head[0] == 0 && head[1] == 0) {
         *form = ListForm::BinaryIndex;
     } else {
+        auto nul = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(size), 0);
+        if (nulLine != nullptr && nul != head.begin() + static_cast<std::ptrdiff_t>(size))
+            *nulLine = 1 + static_cast<std::uint64_t>(std::count(head.begin(), nul, '\n'));
         if (kind == TextKind::Detect && seekInput(file, 0)) kind = detectTextKind(file);
         *form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }

@@ -4,8 +4,8 @@
 // A binary TAG list carries the magic at offset 4; a file whose first two
 // bytes are zero is a binary index; anything else is text. A text list is
 // an index when it begins with the comment block of a text index, or when
-// its first data line reads as an index line whose key holds none of the
-// bytes "(", "<" and ":" that a TAG file name would be followed by;
+// its first data line is a word and "=" (blanks around it allowed), the word
+// holding none of the bytes "(", "<" and ":" that end a TAG file name;
 // otherwise it is a TAG list. The caller may also name the kind.
 #ifndef QEV_TOOL_LIST_FILE_H
 #define QEV_TOOL_LIST_FILE_H
@@ -25,8 +25,11 @@ enum class TextKind { Detect, Tag, Index };
 const char* listFormName(ListForm form);
 
 // Finds the form of the file at `path`. False, with the reason, when the
-// file cannot be opened or read.
-bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason);
+// file cannot be opened or read. For a text form, `nulLine` (when given)
+// receives the line that holds a NUL byte within the first 2000 bytes, which
+// qev refuses in a text list, or 0.
+bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason,
+                    std::uint64_t* nulLine = nullptr);
 
 // Where an item stands: the line of a text list, the record of a binary TAG
 // list, the byte offset of a line of a binary index.

@@ -122,6 +122,9 @@ TEST_F(DamagedLists, BinaryTagListRules) {
          "0: TagFileTable entry 3 runs past the header\n"},
         {"header cut short", [](std::string& b) { b.resize(1999); },
          "0: the file is 1999 bytes long, shorter than its header\n"},
+        // Without its magic the file reads as text, which holds no NUL.
+        {"magic broken", [](std::string& b) { patch(b, 4, "W"); },
+         "1: a NUL byte in a text list, or a batch search list without its magic\n"},
     };
     expectFlagged(kgl_, "bad.kgl", damages);
 }
@@ -169,15 +172,17 @@ TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
 
 TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
     writeWholeFile("bad.tgl", "A.TXT(1):x\r\n; note\r\nA.TXT comment\r\nA.TXT(2\r\n");
-    writeWholeFile("bad.idx", "ABC = DOC.TXT (1)\r\nKEY alone\r\nKEY = F (x)\r\n");
+    // The first line's location does not parse, yet its "KEY =" makes it an index.
+    writeWholeFile("bad.idx", "ABC = DOC.TXT 1x\r\nKEY alone\r\nKEY = F (x)\r\n");
     ToolRun run = check({"bad.tgl", "bad.idx"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "bad.tgl:3: a location that does not parse\n"
               "bad.tgl:4: a location that does not parse\n"
+              "bad.idx:1: a location that does not parse\n"
               "bad.idx:2: no \"=\" after the key, or nothing after it\n"
               "bad.idx:3: a location that does not parse\n"
-              "2 files checked, 4 problems\n");
+              "2 files checked, 5 problems\n");
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened\n");
