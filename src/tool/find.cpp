@@ -139,9 +139,10 @@ bool findInIndex(Search& search, const std::string& path, std::string* reason) {
 int runFind(const FindOptions& options) {
     Search search;
     search.options = &options;
+    // A key that is no UTF-8 text is taken as the Shift-JIS bytes it is.
     std::string typed = options.key;
     std::string converted;
-    if (platform::localeIsUtf8() && platform::convertText("UTF-8", "CP932", typed, &converted)) typed = converted;
+    if (platform::localeIsUtf8() && convertExactly("UTF-8", "CP932", typed, &converted)) typed = converted;
     search.key = indexKeyOf(typed.c_str());
     if (search.key.empty()) {
         writeErr("qevtool: find: the key is empty\n");

@@ -72,18 +72,19 @@ void flushToolConsole() {
 std::string shownOut(const std::string& sjisText) { return shown(out(), sjisText); }
 std::string shownErr(const std::string& sjisText) { return shown(err(), sjisText); }
 
-bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
-    utf8->clear();
+bool convertExactly(const char* from, const char* to, const std::string& text, std::string* converted) {
+    converted->clear();
     bool ascii = true;
-    for (char c : sjisText) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) {
-        *utf8 = sjisText;
+        *converted = text;
         return true;
     }
-    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    char* source = const_cast<char*>(sjisText.data());
-    std::size_t left = sjisText.size();
+    std::string* utf8 = converted;
+    char* source = const_cast<char*>(text.data());
+    std::size_t left = text.size();
     char chunk[1024];
     bool ok = true;
     while (left > 0 && ok) {
@@ -101,6 +102,10 @@ bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
     }
     ::iconv_close(cd);
     return ok;
+}
+
+bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
+    return convertExactly("CP932", "UTF-8", sjisText, utf8);
 }
 
 std::string base64(const std::string& bytes) {

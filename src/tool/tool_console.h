@@ -28,6 +28,9 @@ std::string shownOut(const std::string& sjisText);
 // The same for standard error, where messages name files and texts.
 std::string shownErr(const std::string& sjisText);
 
+// Converts between character sets (iconv names); false when some bytes do
+// not convert, or the conversion is unavailable.
+bool convertExactly(const char* from, const char* to, const std::string& text, std::string* converted);
 // Converts Shift-JIS to UTF-8; false when some bytes do not convert.
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8);
 
