@@ -56,7 +56,11 @@ int run(int argc, char** argv) {
     if (*findCommand) status = qev::tool::runFind(find);
     else if (*checkCommand) status = qev::tool::runCheck(check);
     else if (*dumpCommand) status = qev::tool::runDump(dump);
-    qev::tool::flushToolConsole();
+    if (!qev::tool::flushToolConsole()) {
+        // Results that did not reach standard output are no success.
+        qev::tool::writeErr("qevtool: standard output: write error\n");
+        status = qev::tool::kStatusTrouble;
+    }
     return status;
 }
 

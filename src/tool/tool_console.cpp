@@ -15,24 +15,25 @@ struct Stream {
     int fd;
     std::string pending;
     bool utf8 = false;
+    bool failed = false;
 };
 
 Stream& out() {
-    static Stream stream{1, {}, false};
+    static Stream stream{1, {}, false, false};
     return stream;
 }
 
 Stream& err() {
-    static Stream stream{2, {}, false};
+    static Stream stream{2, {}, false, false};
     return stream;
 }
 
 void drain(Stream& stream) {
     std::size_t done = 0;
-    while (done < stream.pending.size()) {
+    while (!stream.failed && done < stream.pending.size()) {
         long n = platform::ops().write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
-        if (n <= 0) break;  // a console that cannot be written changes nothing
-        done += static_cast<std::size_t>(n);
+        if (n <= 0) stream.failed = true;
+        else done += static_cast<std::size_t>(n);
     }
     stream.pending.clear();
 }
@@ -51,6 +52,8 @@ std::string shown(const Stream& stream, const std::string& text) {
 }  // namespace
 
 void startToolConsole() {
+    out().failed = false;
+    err().failed = false;
     bool utf8 = platform::localeIsUtf8();
     out().utf8 = utf8 && platform::ops().isTerminal(1) == 1;
     err().utf8 = utf8 && platform::ops().isTerminal(2) == 1;
@@ -64,9 +67,10 @@ void writeErr(const std::string& bytes) {
     drain(err());
 }
 
-void flushToolConsole() {
+bool flushToolConsole() {
     drain(out());
     drain(err());
+    return !out().failed;
 }
 
 std::string shownOut(const std::string& sjisText) { return shown(out(), sjisText); }

@@ -20,8 +20,9 @@ void startToolConsole();
 
 void writeOut(const std::string& bytes);
 void writeErr(const std::string& bytes);
-// Writes out both buffers.
-void flushToolConsole();
+// Writes out both buffers. False when anything meant for standard output
+// could not be written, since the last start: the results are incomplete.
+bool flushToolConsole();
 
 // A Shift-JIS text as standard output should show it.
 std::string shownOut(const std::string& sjisText);

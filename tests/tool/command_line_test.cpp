@@ -18,6 +18,17 @@ TEST(CommandLine, VersionHelpAndRefusals) {
     }
 }
 
+TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
+    ScratchDir scratch(true);
+    writeWholeFile("a.tgl", "A.TXT(1):x\r\n");
+    for (const char* args : {"dump a.tgl", "check a.tgl"}) {
+        std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " >/dev/full 2>err";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+        EXPECT_EQ(readWholeFile("err"), "qevtool: standard output: write error\n");
+    }
+}
+
 TEST(CommandLine, Utf8TerminalSeesUtf8AndPipesSeeShiftJis) {
     ScratchDir scratch(true);
     writeWholeFile("j.tgl", "A.TXT(1):\x89\xEF\x8B\x63\r\n");
