@@ -78,6 +78,17 @@ void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table
     }
 }
 
+// What is wrong with a TAG file that is no readable regular file, or "".
+std::string stateProblem(const TagFileFacts& facts) {
+    switch (facts.state) {
+    case TagFileState::Regular: return "";
+    case TagFileState::Missing: return " does not exist";
+    case TagFileState::NotRegular: return " is not a regular file";
+    case TagFileState::Unreadable: return " cannot be read";
+    }
+    return "";
+}
+
 void checkFileTime(Report& report, TagFileFactsCache& cache, std::uint64_t where, const char* name,
                    std::uint16_t fileTime) {
     const TagFileFacts& facts = tagFileFacts(cache, name);
@@ -118,7 +129,7 @@ void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
         const char* name = tagFileEntryName(*table, number);
         const TagFileFacts& facts = tagFileFacts(cache, name);
         if (facts.state != TagFileState::Regular) {
-            if (first) problem(report, k, "TAG file " + quoted(name) + " is not a readable regular file");
+            if (first) problem(report, k, "TAG file " + quoted(name) + stateProblem(facts));
             continue;
         }
         if (first) checkFileTime(report, cache, k, name, tagFileEntryTime(*table, number));
@@ -280,10 +291,11 @@ void checkReference(Report& report, TagFileFactsCache& cache, const ListItem& it
     if (item.index && takesNoLocation(entry.keyText)) return;
     const TagFileFacts& facts = tagFileFacts(cache, entry.tagFile);
     const std::string named = "TAG file " + quoted(entry.tagFile);
-    if (facts.state == TagFileState::Missing) problem(report, item.where, named + " does not exist");
-    else if (facts.state == TagFileState::NotRegular) problem(report, item.where, named + " is not a regular file");
-    else if (facts.state == TagFileState::Unreadable) problem(report, item.where, named + " cannot be read");
-    if (facts.state != TagFileState::Regular || entry.locationText[0] == '\0') return;
+    if (facts.state != TagFileState::Regular) {
+        problem(report, item.where, named + stateProblem(facts));
+        return;
+    }
+    if (entry.locationText[0] == '\0') return;
     std::string wrong = locationProblem(facts, entry.locationKind == kFilePointer, entry.location);
     if (!wrong.empty()) problem(report, item.where, named + ": " + wrong);
 }

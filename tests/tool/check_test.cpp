@@ -224,6 +224,10 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     run = check({"small.kgl"}, true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made\n1 file checked, 1 problem\n");
+    // A file that is gone is told once, at its first record.
+    ASSERT_EQ(::unlink("B.TXT"), 0);
+    run = check({"small.kgl"}, true);
+    EXPECT_TRUE(contains(run.out, "small.kgl:2: TAG file \"B.TXT\" does not exist\n")) << run.out;
 }
 
 }  // namespace
