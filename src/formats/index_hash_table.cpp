@@ -23,6 +23,25 @@ bool findIndexGroup(const IndexHashTable& table, std::uint16_t hash, IndexGroup*
     return true;
 }
 
+void checkIndexHashTable(const IndexHashTable& table, std::uint64_t fileSize, std::vector<SlotProblem>& problems,
+                         std::vector<std::uint16_t>& groups) {
+    if (table.slots[0] != 0) problems.push_back({0, SlotFault::SlotZeroNotZero});
+    std::uint32_t previous = 0;
+    for (std::size_t slot = 1; slot < kLengthSlot; ++slot) {
+        const std::uint32_t value = table.slots[slot];
+        if (value == 0) continue;
+        if (value <= previous) {
+            problems.push_back({slot, SlotFault::NotRising});
+        } else if (value < kFirstGroupStart || value >= fileSize) {
+            problems.push_back({slot, SlotFault::OutsideData});
+        } else {
+            groups.push_back(static_cast<std::uint16_t>(slot - 1));
+            previous = value;
+        }
+    }
+    if (table.slots[kLengthSlot] != fileSize) problems.push_back({kLengthSlot, SlotFault::LengthNotFileSize});
+}
+
 std::string indexKeyOf(const char* text) {
     while (*text == ' ' || *text == '\t') ++text;
     const char* end = text;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/binary_index.h"
 
@@ -40,6 +41,25 @@ void encodeIndexHashTable(const IndexHashTable& table, unsigned char* bytes);
 // The bounds are as the table gives them; a caller that reads them checks
 // them against the file.
 bool findIndexGroup(const IndexHashTable& table, std::uint16_t hash, IndexGroup* group);
+
+enum class SlotFault {
+    SlotZeroNotZero,    // slot 0 is not 0
+    LengthNotFileSize,  // slot 1025 is not the file's length
+    NotRising,          // a group's slot is not above the group slot before it
+    OutsideData,        // a group's slot lies outside 4105 to the file's length - 1
+};
+
+struct SlotProblem {
+    std::size_t slot = 0;
+    SlotFault fault = SlotFault::SlotZeroNotZero;
+};
+
+// Checks the slots of a table against a file of `fileSize` bytes. The
+// faults go to `problems` in slot order; the hashes whose slots pass, which
+// are the groups in file order, go to `groups`. Whether a NUL byte stands
+// before each group is for the caller to read.
+void checkIndexHashTable(const IndexHashTable& table, std::uint64_t fileSize, std::vector<SlotProblem>& problems,
+                         std::vector<std::uint16_t>& groups);
 
 // The key of an index entry's text as the index builder takes it: the first
 // word after any blanks and tabs, ASCII letters upper-cased, double-byte

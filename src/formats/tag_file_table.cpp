@@ -1,8 +1,10 @@
 #include "formats/tag_file_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "formats/byte_order.h"
+#include "scan/sjis.h"
 
 namespace qev {
 namespace {
@@ -69,6 +71,25 @@ ExitCode addTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* f
     writeU16le(table.header + kFileCountOffset, table.count);
     *fileNumber = table.count;
     return kSuccess;
+}
+
+void checkTagFileTable(const TagFileTable& table, std::vector<EntryProblem>& problems) {
+    for (std::uint16_t k = 1; k <= table.count; ++k) {
+        const char* name = tagFileEntryName(table, k);
+        const std::size_t length = std::strlen(name);
+        if (table.nameAt[k - 1] > kLastTableEntryStart) problems.push_back({k, EntryFault::BeginsTooLate, 0});
+        if (length == 0 || length > kMaxTagFileName) problems.push_back({k, EntryFault::NameLength, 0});
+        if (std::strcmp(name, "LIST_JUMP") == 0) problems.push_back({k, EntryFault::NamesListJump, 0});
+        std::string upper = name;
+        toUpperSjis(upper.data());
+        if (upper != name) problems.push_back({k, EntryFault::NotUpperCase, 0});
+        for (std::uint16_t j = 1; j < k; ++j) {
+            if (sameTagFileName(tagFileEntryName(table, j), name)) {
+                problems.push_back({k, EntryFault::RepeatsName, j});
+                break;
+            }
+        }
+    }
 }
 
 const char* tagFileEntryName(const TagFileTable& table, std::uint16_t number) {

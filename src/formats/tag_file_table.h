@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "formats/binary_tag_list.h"
 #include "run/exit_code.h"
@@ -46,6 +47,23 @@ std::uint16_t findTagFileEntry(const TagFileTable& table, const char* name);
 // would begin beyond offset 1800, or the table is full) or 16 (the name is
 // longer than 80 bytes); nothing is written then.
 ExitCode addTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber);
+
+enum class EntryFault {
+    BeginsTooLate,  // the entry begins beyond offset 1800
+    NameLength,     // the name is not 1 to 80 bytes long
+    NamesListJump,  // LIST_JUMP never has an entry
+    NotUpperCase,   // an ASCII letter a to z (not a trail byte) in the name
+    RepeatsName,    // the name matches an earlier entry's (`other`)
+};
+
+struct EntryProblem {
+    std::uint16_t number = 0;
+    EntryFault fault = EntryFault::BeginsTooLate;
+    std::uint16_t other = 0;
+};
+
+// Checks the entries of a walked table against the rules a writer keeps.
+void checkTagFileTable(const TagFileTable& table, std::vector<EntryProblem>& problems);
 
 // The fields of entry `number` (1 to table.count).
 const char* tagFileEntryName(const TagFileTable& table, std::uint16_t number);

@@ -15,7 +15,6 @@
 #include "run/file_stream.h"
 #include "run/run_state.h"
 #include "scan/line_reader.h"
-#include "scan/sjis.h"
 #include "tool/commands.h"
 #include "tool/tag_file_facts.h"
 #include "tool/tool_console.h"
@@ -43,12 +42,6 @@ void problem(Report& report, std::uint64_t where, const std::string& message) {
 
 std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-bool hasLowerCase(const char* name) {
-    std::string upper = name;
-    toUpperSjis(upper.data());
-    return upper != name;
-}
-
 // The header and TagFileTable rules; fills `table` as far as it can be walked.
 void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table) {
     const std::int16_t fileCount = batchFileCount(header);
@@ -59,22 +52,25 @@ void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table
     TableWalk walk = walkTagFileTable(header, table);
     if (walk == TableWalk::PastHeader)
         problem(report, 0, "TagFileTable entry " + std::to_string(table.count + 1) + " runs past the header");
-    for (std::uint16_t k = 1; k <= table.count; ++k) {
-        const char* name = tagFileEntryName(table, k);
-        const std::string which = "TagFileTable entry " + std::to_string(k);
-        std::size_t length = std::strlen(name);
-        if (table.nameAt[k - 1] > kLastTableEntryStart)
-            problem(report, 0, which + " begins at " + std::to_string(table.nameAt[k - 1]) + ", beyond 1800");
-        if (length == 0 || length > kMaxTagFileName)
-            problem(report, 0, which + " has a name of " + std::to_string(length) + " bytes, not 1 to 80");
-        if (std::strcmp(name, "LIST_JUMP") == 0) problem(report, 0, which + " names LIST_JUMP");
-        if (hasLowerCase(name)) problem(report, 0, which + " name " + quoted(name) + " is not upper case");
-        for (std::uint16_t j = 1; j < k; ++j) {
-            if (sameTagFileName(tagFileEntryName(table, j), name)) {
-                problem(report, 0, which + " name " + quoted(name) + " repeats entry " + std::to_string(j));
-                break;
-            }
+    std::vector<EntryProblem> problems;
+    checkTagFileTable(table, problems);
+    for (const EntryProblem& found : problems) {
+        const char* name = tagFileEntryName(table, found.number);
+        std::string message = "TagFileTable entry " + std::to_string(found.number);
+        switch (found.fault) {
+        case EntryFault::BeginsTooLate:
+            message += " begins at " + std::to_string(table.nameAt[found.number - 1]) + ", beyond 1800";
+            break;
+        case EntryFault::NameLength:
+            message += " has a name of " + std::to_string(std::strlen(name)) + " bytes, not 1 to 80";
+            break;
+        case EntryFault::NamesListJump: message += " names LIST_JUMP"; break;
+        case EntryFault::NotUpperCase: message += " name " + quoted(name) + " is not upper case"; break;
+        case EntryFault::RepeatsName:
+            message += " name " + quoted(name) + " repeats entry " + std::to_string(found.other);
+            break;
         }
+        problem(report, 0, message);
     }
 }
 
@@ -155,35 +151,41 @@ void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
                                std::to_string(expected));
 }
 
-// The IndexHashTable rules; returns the groups in file order.
+// The IndexHashTable rules; returns the groups (start, hash) in file order.
 std::vector<std::pair<std::uint32_t, std::uint16_t>> checkIndexTable(Report& report, const IndexHashTable& table,
                                                                      std::uint64_t size, InputFile& file) {
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> groups;
-    if (table.slots[0] != 0) problem(report, 0, "slot 0 holds " + std::to_string(table.slots[0]) + ", not 0");
-    if (table.slots[kLengthSlot] != size)
-        problem(report, kLengthSlot * 4,
-                "slot 1025 holds " + std::to_string(table.slots[kLengthSlot]) + ", not the file's length " +
-                    std::to_string(size));
-    std::uint32_t previous = 0;
-    for (std::uint16_t hash = 0; hash < kIndexHashes; ++hash) {
-        std::uint32_t value = table.slots[hash + 1];
-        if (value == 0) continue;
-        const std::uint64_t where = (hash + 1u) * 4u;
-        const std::string which = "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ")";
-        unsigned char before = 1;
-        if (value <= previous) {
-            problem(report, where, which + " holds " + std::to_string(value) + ", below an earlier slot");
-        } else if (value < kFirstGroupStart || value >= size) {
-            problem(report, where, which + " holds " + std::to_string(value) + ", outside the data region");
-        } else if (!readInputAt(file, value - 1, &before, 1) || before != 0) {
-            problem(report, where, which + " holds " + std::to_string(value) + ", which follows no NUL byte");
-        } else {
-            groups.emplace_back(value, hash);
-            previous = value;
+    std::vector<SlotProblem> problems;
+    std::vector<std::uint16_t> hashes;
+    checkIndexHashTable(table, size, problems, hashes);
+    for (const SlotProblem& found : problems) {
+        const std::uint32_t value = table.slots[found.slot];
+        const std::string holds = "slot " + std::to_string(found.slot) +
+                                  (found.slot > 0 && found.slot < kLengthSlot
+                                       ? " (hash " + std::to_string(found.slot - 1) + ")"
+                                       : std::string()) +
+                                  " holds " + std::to_string(value);
+        switch (found.fault) {
+        case SlotFault::SlotZeroNotZero: problem(report, 0, holds + ", not 0"); break;
+        case SlotFault::LengthNotFileSize:
+            problem(report, found.slot * 4, holds + ", not the file's length " + std::to_string(size));
+            break;
+        case SlotFault::NotRising: problem(report, found.slot * 4, holds + ", below an earlier slot"); break;
+        case SlotFault::OutsideData: problem(report, found.slot * 4, holds + ", outside the data region"); break;
         }
     }
-    if (table.slots[kLengthSlot] != 0 && table.slots[kLengthSlot] < previous)
-        problem(report, kLengthSlot * 4, "slot 1025 is below an earlier slot");
+    // Each group begins after a NUL byte; one that does not is left out.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> groups;
+    for (std::uint16_t hash : hashes) {
+        const std::uint32_t value = table.slots[hash + 1u];
+        unsigned char before = 1;
+        if (readInputAt(file, value - 1, &before, 1) && before == 0) {
+            groups.emplace_back(value, hash);
+        } else {
+            problem(report, (hash + 1u) * 4u,
+                    "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ") holds " +
+                        std::to_string(value) + ", which follows no NUL byte");
+        }
+    }
     return groups;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/index_hash_table.h"
 #include "run/scratch.h"
@@ -32,6 +34,39 @@ TEST(IndexHashTable, TheTwoEntryExample) {
     EXPECT_EQ(group.start, 4120u);
     EXPECT_EQ(group.end, 4145u);  // the final NUL
     EXPECT_FALSE(findIndexGroup(decoded, 0, &group));
+}
+
+TEST(IndexHashTable, SlotRules) {
+    struct Case {
+        const char* name;
+        std::uint64_t fileSize;  // slot 1025 holds 4165
+        std::vector<std::pair<std::size_t, std::uint32_t>> slots;
+        std::vector<std::pair<std::size_t, SlotFault>> problems;
+        std::vector<std::uint16_t> groups;
+    };
+    const Case cases[] = {
+        {"sound", 4165, {{67, 4105}, {262, 4118}}, {}, {66, 261}},
+        {"slot 0 set", 4165, {{0, 65536}, {67, 4105}}, {{0, SlotFault::SlotZeroNotZero}}, {66}},
+        {"falling", 4165, {{67, 4118}, {262, 4105}}, {{262, SlotFault::NotRising}}, {66}},
+        {"equal", 4165, {{67, 4105}, {262, 4105}}, {{262, SlotFault::NotRising}}, {66}},
+        {"inside the table", 4165, {{67, 4104}}, {{67, SlotFault::OutsideData}}, {}},
+        {"at the file's end", 4165, {{67, 4165}}, {{67, SlotFault::OutsideData}}, {}},
+        {"file shorter than slot 1025 says", 4110, {{67, 4105}, {262, 4118}},
+         {{262, SlotFault::OutsideData}, {kLengthSlot, SlotFault::LengthNotFileSize}}, {66}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexHashTable table;
+        table.slots[kLengthSlot] = 4165;
+        for (auto [slot, value] : c.slots) table.slots[slot] = value;
+        std::vector<SlotProblem> problems;
+        std::vector<std::uint16_t> groups;
+        checkIndexHashTable(table, c.fileSize, problems, groups);
+        std::vector<std::pair<std::size_t, SlotFault>> found;
+        for (const SlotProblem& p : problems) found.emplace_back(p.slot, p.fault);
+        EXPECT_EQ(found, c.problems);
+        EXPECT_EQ(groups, c.groups);
+    }
 }
 
 TEST(IndexHashTable, KeyAsTheBuilderTakesIt) {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "formats/byte_order.h"
 #include "formats/tag_file_table.h"
@@ -92,6 +94,27 @@ TEST(TagFileTable, WalkRefusesWhatDoesNotFit) {
         TagFileTable table;
         EXPECT_EQ(walkTagFileTable(header, table), c.expected);
     }
+}
+
+TEST(TagFileTable, EntryRules) {
+    unsigned char header[kBatchHeaderSize] = {};
+    TagFileTable table;
+    startTagFileTable(header, table);
+    std::uint16_t number = 0;
+    // Names the writer never makes, written as a damaged table would hold them.
+    for (const char* name : {"DOC.TXT", "doc.txt", "LIST_JUMP", "\x83\x61.TXT", ""})
+        ASSERT_EQ(addTagFileEntry(table, name, &number), kSuccess);
+    std::vector<EntryProblem> problems;
+    checkTagFileTable(table, problems);
+    std::vector<std::tuple<int, EntryFault, int>> found;
+    for (const EntryProblem& p : problems) found.emplace_back(p.number, p.fault, p.other);
+    const std::vector<std::tuple<int, EntryFault, int>> expected = {
+        {2, EntryFault::NotUpperCase, 0},
+        {2, EntryFault::RepeatsName, 1},
+        {3, EntryFault::NamesListJump, 0},
+        {5, EntryFault::NameLength, 0},
+    };
+    EXPECT_EQ(found, expected);
 }
 
 TEST(TagFileTable, NamesMatchWithAsciiLettersFolded) {
