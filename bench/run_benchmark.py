@@ -17,7 +17,13 @@ the end (--keep leaves it in place). The cases:
              back to line numbers: the index groups its lines by the hash of
              the key, so neighbouring lines name different files;
   TTT -P random  60 000 entries whose TAG file is drawn at random among the
-             50, converted to file pointers.
+             50, converted to file pointers;
+  find       qevtool find on a binary index of 60 000 of those keys, for keys
+             present and absent: the bytes the lookup reads (the IndexHashTable
+             and the key's group; the tests count them through the platform
+             layer) and the time, against `grep -c` of the key in the text
+             index qev writes from the same entries;
+  check      qevtool check over that binary index.
 qev runs in the temporary directory with relative names, its standard output
 and standard error going to files there, since writing the running count is
 part of the work it does. For each case the script prints the best wall time
@@ -27,8 +33,8 @@ size. The figures are for reading only: nothing passes or fails on time; only
 a non-zero exit status of qev (or a wrong round trip of line numbers) stops
 the script.
 
-Usage: run_benchmark.py [QEV_BINARY] [--case LABEL ...] [--runs N]
-(default: build/qev, every case, 3 runs)
+Usage: run_benchmark.py [QEV_BINARY] [--qevtool QEVTOOL_BINARY] [--case LABEL ...] [--runs N]
+(defaults: build/qev, qevtool beside it, every case, 3 runs)
 """
 
 import argparse
@@ -45,6 +51,9 @@ TAG_FILES = 50
 TAG_FILE_LINES = 20_000
 LIST_LINES = 500_000
 INDEX_ENTRIES = 65_394
+FIND_KEYS = 60_000
+FIND_SAMPLES = 50
+INDEX_TABLE_SIZE = 4104
 BUCKETS = 6
 HASHES_PER_BUCKET = 171
 BUCKET_ROOM = 10_899
@@ -270,6 +279,62 @@ def line_numbers(path):
     return numbers
 
 
+def best_time(argv, cwd, accept):
+    """Best wall time of RUNS runs of argv, whose exit status must be in accept."""
+    best = None
+    for _ in range(RUNS):
+        wall, _, _, status = run_measured(argv, cwd, os.path.join(cwd, "tool.stdout"), os.path.join(cwd, "tool.stderr"))
+        if status not in accept:
+            sys.exit("%s exited with status %d" % (" ".join(argv), status))
+        best = wall if best is None else min(best, wall)
+    return best
+
+
+def lookup_bytes(index, key):
+    """The bytes a lookup of key reads in a binary index: the table and the group."""
+    v = 1
+    for c in key:
+        v = ((v * c) & 0xFFFF) ^ c
+    slot = (v & 1023) + 1
+    slots = [int.from_bytes(index[4 * i:4 * i + 4], "little") for i in range(1026)]
+    if slots[slot] == 0:
+        return INDEX_TABLE_SIZE
+    following = next(value for value in slots[slot + 1:] if value != 0)
+    return INDEX_TABLE_SIZE + following - 1 - slots[slot]
+
+
+def run_tool_cases(qev, qevtool, work, keys, rng):
+    """find and check on a binary index of FIND_KEYS keys; prints their figures."""
+    chosen = keys[:FIND_KEYS]
+    write_index(os.path.join(work, "find.idx"), chosen, rng)
+    for args in (["IBI", "find.idx", "find.bdx"], ["ITI", "find.idx", "find.txt"]):
+        _, _, _, status = run_measured([qev] + args, work, os.path.join(work, "tool.stdout"),
+                                       os.path.join(work, "tool.stderr"))
+        if status != 0:
+            sys.exit("qev %s exited with status %d" % (" ".join(args), status))
+    with open(os.path.join(work, "find.bdx"), "rb") as source:
+        index = source.read()
+    text_size = os.path.getsize(os.path.join(work, "find.txt"))
+    samples = [(key, True) for key in rng.sample(chosen, FIND_SAMPLES)]
+    samples += [(b"ABSENT%d" % i, False) for i in range(FIND_SAMPLES // 5)]
+    find_times, grep_times, read = [], [], []
+    for key, present in samples:
+        name = key.decode()
+        find_times.append(best_time([qevtool, "find", name, "find.bdx"], work, (0,) if present else (1,)))
+        grep_times.append(best_time(["grep", "-c", "^" + name + " ", "find.txt"], work, (0,) if present else (1,)))
+        read.append(lookup_bytes(index, key))
+    check_time = best_time([qevtool, "check", "find.bdx"], work, (0,))
+    print()
+    print("qevtool on a binary index of %d keys (%.1f MiB; its text form %.1f MiB):" %
+          (len(chosen), mib(len(index)), mib(text_size)))
+    print("  find, %d keys present and %d absent:" % (FIND_SAMPLES, FIND_SAMPLES // 5))
+    print("    bytes read per lookup: %d to %d, mean %d (grep reads all %d bytes of the text form)" %
+          (min(read), max(read), sum(read) // len(read), text_size))
+    print("    qevtool find: mean %.4f s, worst %.4f s" % (sum(find_times) / len(find_times), max(find_times)))
+    print("    grep -c:      mean %.4f s, worst %.4f s" % (sum(grep_times) / len(grep_times), max(grep_times)))
+    print("  check of the whole index: %.3f s" % check_time)
+
+
 def mib(size):
     return size / (1024 * 1024)
 
@@ -300,6 +365,7 @@ def print_table(results, runs):
 def main():
     parser = argparse.ArgumentParser(description="Throughput and memory figures for qev.")
     parser.add_argument("qev", nargs="?", default=os.path.join("build", "qev"), help="the qev binary")
+    parser.add_argument("--qevtool", help="the qevtool binary (default: beside qev)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generated inputs")
     parser.add_argument("--case", action="append", dest="cases", metavar="LABEL",
@@ -309,6 +375,9 @@ def main():
     qev = os.path.abspath(args.qev)
     if not os.access(qev, os.X_OK):
         sys.exit("no executable qev at %s" % qev)
+    qevtool = os.path.abspath(args.qevtool or os.path.join(os.path.dirname(qev), "qevtool"))
+    if not os.access(qevtool, os.X_OK):
+        sys.exit("no executable qevtool at %s" % qevtool)
 
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="qev-bench-")
@@ -362,6 +431,7 @@ def main():
         print_table(results, args.runs)
         if {"TTT -P", "TTT -L"} <= labels:
             print("Round trip -P then -L gave back all %d line numbers." % LIST_LINES)
+        run_tool_cases(qev, qevtool, work, keys, rng)
     finally:
         if args.keep:
             print("inputs and outputs kept in %s" % work, file=sys.stderr)

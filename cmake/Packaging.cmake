@@ -4,7 +4,7 @@
 # package.
 
 # Every manual page of the project, by its source file in the top folder.
-set(QEV_MAN_PAGES qev.1)
+set(QEV_MAN_PAGES qev.1 qevtool.1)
 
 set(QEV_PACKAGE_MAINTAINER "QEV developers <qev-maintainers@example.org>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")

@@ -14,7 +14,7 @@ examples=$root/examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in tag_line index_line binary_tag_list binary_index work_record command_line conversion; do
+for t in tag_line index_line binary_tag_list binary_index work_record command_line conversion check; do
   rm -rf "${corpus:?}/$t"
   mkdir -p "$corpus/$t"
 done
@@ -106,5 +106,13 @@ seed conversion ibi "\x05$index"
 seed conversion ibt-options-first "\x84$index"
 { printf '\x0a'; cat "$corpus/binary_tag_list/sample.kgl"; } > "$corpus/conversion/kgl-to-text"
 { printf '\x06'; cat "$corpus/binary_index/index.bdx"; } > "$corpus/conversion/bdx-to-text"
+
+# check: a mode byte (see check.cpp), then a list of any form.
+{ printf '\x01'; cat "$examples/sample.tgl"; } > "$corpus/check/tgl-files"
+{ printf '\x02'; cat "$examples/sample.idx"; } > "$corpus/check/idx-json"
+{ printf '\x01'; cat "$corpus/binary_tag_list/sample.kgl"; } > "$corpus/check/kgl-files"
+{ printf '\x00'; cat "$corpus/binary_index/index.bdx"; } > "$corpus/check/bdx"
+{ printf '\x01'; cat "$corpus/binary_index/tags.bdx"; } > "$corpus/check/tags-bdx-files"
+seed check refs '\x01DOC.TXT(3):x\r\nDOC.TXT<5>:inside\r\nmemo.txt<4>\r\nNONE.TXT(1)\r\n'
 
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $(find "$corpus" -type f -exec cat {} + | wc -c) bytes"

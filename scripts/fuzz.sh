@@ -24,7 +24,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
   echo "usage: scripts/fuzz.sh [SECONDS-PER-TARGET] [TARGET...]" >&2
   exit 2
 fi
-all_targets=(tag_line index_line binary_tag_list binary_index work_record command_line conversion)
+all_targets=(tag_line index_line binary_tag_list binary_index work_record command_line conversion check)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do

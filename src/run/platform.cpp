@@ -264,6 +264,59 @@ std::size_t convertText(TextConverter* converter, const char** in, std::size_t* 
     return static_cast<std::size_t>(target - out);
 }
 
+namespace {
+
+// Converts all of `in`, a piece at a time; false when the conversion is
+// unavailable, or when `exact` and some byte does not convert.
+bool convertWhole(const char* from, const char* to, const std::string& in, std::string* out, bool exact) {
+    out->clear();
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char* source = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char chunk[1024];
+    bool ok = true;
+    while (left > 0 && ok) {
+        char* target = chunk;
+        std::size_t room = sizeof chunk;
+        std::size_t result = ::iconv(cd, &source, &left, &target, &room);
+        out->append(chunk, static_cast<std::size_t>(target - chunk));
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        if (exact) ok = false;
+        else {
+            // An invalid or incomplete sequence: one byte shows as '?'.
+            out->push_back('?');
+            ++source;
+            --left;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    if (ok) {
+        char* target = chunk;
+        std::size_t room = sizeof chunk;
+        ok = ::iconv(cd, nullptr, nullptr, &target, &room) != static_cast<std::size_t>(-1);
+        out->append(chunk, static_cast<std::size_t>(target - chunk));
+    }
+    ::iconv_close(cd);
+    return ok;
+}
+
+}  // namespace
+
+bool convertText(const char* from, const char* to, const std::string& in, std::string* out) {
+    return convertWhole(from, to, in, out, false);
+}
+
+bool convertExactly(const char* from, const char* to, const std::string& in, std::string* out) {
+    bool ascii = true;
+    for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        *out = in;
+        return true;
+    }
+    return convertWhole(from, to, in, out, true);
+}
+
 int lastOpenError() { return lastOpenErrno; }
 
 void describeError(int error, char* buffer, std::size_t size) {

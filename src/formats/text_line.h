@@ -1,0 +1,44 @@
+// The lines of the two text lists, parsed without a console and without
+// converting any location: what a TAG list line or an index line gives as
+// an entry, whether it is a comment or an empty line, and which lines a
+// reader refuses (and with which code). Also the line a text index writes
+// for an entry.
+//
+// A parser works on one line (at most 1999 bytes, NUL-terminated, its CR LF
+// kept) and cuts it in place; the entry's strings point into it, and for an
+// index line into `text` (kIndexTextSize bytes), which receives the key and,
+// when the line has more after its location, a blank and that rest.
+#ifndef QEV_FORMATS_TEXT_LINE_H
+#define QEV_FORMATS_TEXT_LINE_H
+
+#include <cstddef>
+#include <string>
+
+#include "run/entry.h"
+#include "run/exit_code.h"
+
+namespace qev {
+
+enum class LineResult { Entry, Skipped, Refused };
+
+// A TAG list line: file name, location and comment (cut at its first CR).
+// Refused lines carry 14 (a location that does not parse).
+LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal);
+
+// An index line: KEY = FILE and a location. Refused lines carry 6 (no "="
+// after the key, or nothing after it) or 14.
+LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusal);
+
+// True when an index entry's key takes no location (it begins with ">" or "$").
+inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] == '$'; }
+
+// The text index line of an entry, CR LF included, as the entry writer makes
+// it: the key (first word, at most 20 bytes, never splitting a double-byte
+// character, upper-cased) padded to 20, " = ", the file, the location and
+// " :" with the rest. Cuts the entry's tagFile and keyText at their first
+// CR. An entry without a key gives a comment line beginning with ";".
+void formatTextIndexLine(Entry& entry, std::string& line);
+
+}  // namespace qev
+
+#endif

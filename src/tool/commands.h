@@ -1,0 +1,49 @@
+// The subcommands of qevtool. Each returns the process's exit status.
+#ifndef QEV_TOOL_COMMANDS_H
+#define QEV_TOOL_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+#include "tool/list_file.h"
+
+namespace qev::tool {
+
+inline constexpr int kStatusFound = 0;
+inline constexpr int kStatusClean = 0;
+inline constexpr int kStatusNotFound = 1;
+inline constexpr int kStatusProblems = 1;
+inline constexpr int kStatusTrouble = 2;
+
+struct FindOptions {
+    std::string key;  // as typed: converted, upper-cased and cut to its first word here
+    std::vector<std::string> indexes;
+    bool json = false;
+};
+
+struct CheckOptions {
+    std::vector<std::string> files;
+    bool references = false;  // --files
+    bool json = false;
+    TextKind kind = TextKind::Detect;
+};
+
+struct DumpOptions {
+    std::string file;
+    bool json = false;
+    TextKind kind = TextKind::Detect;
+};
+
+// 0 some line found, 1 none, 2 an index could not be read or is unsound.
+int runFind(const FindOptions& options);
+// 0 clean, 1 problems found, 2 a file could not be read.
+int runCheck(const CheckOptions& options);
+// 0, or 2 when the file could not be read or walked.
+int runDump(const DumpOptions& options);
+
+// "qevtool: FILE: reason" on standard error.
+void reportTrouble(const std::string& path, const std::string& reason);
+
+}  // namespace qev::tool
+
+#endif

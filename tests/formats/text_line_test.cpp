@@ -1,0 +1,68 @@
+// The text line parsers without a console: what each line form gives and
+// which lines are refused with which code; and the text index line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/text_line.h"
+#include "run/run_state.h"
+
+namespace qev {
+namespace {
+
+struct LineCase {
+    const char* line;
+    bool index;
+    LineResult result;
+    ExitCode refusal;
+    const char* tagFile;
+    const char* keyText;
+};
+
+TEST(TextLine, FormsAndRefusals) {
+    const LineCase cases[] = {
+        {"FILE.TXT(12):comment\r\n", false, LineResult::Entry, 0, "FILE.TXT", "comment"},
+        {"; note\r\n", false, LineResult::Skipped, 0, "", ""},
+        {"FILE.TXT comment\r\n", false, LineResult::Refused, kInvalidLineNumber, "", ""},
+        {"FILE.TXT(12\r\n", false, LineResult::Refused, kInvalidLineNumber, "", ""},
+        {"KEY = FILE.TXT (12) : note\r\n", true, LineResult::Entry, 0, "FILE.TXT", "KEY  : note\r\n"},
+        {"KEY=FILE.TXT\r\n", true, LineResult::Entry, 0, "FILE.TXT\r\n", "KEY"},
+        {"KEY alone\r\n", true, LineResult::Refused, kInvalidCommand, "", ""},
+        {"KEY = FILE.TXT ( 1 )\r\n", true, LineResult::Refused, kInvalidLineNumber, "", ""},
+        {"\r\n", true, LineResult::Skipped, 0, "", ""},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        char line[kLineBufferSize];
+        std::snprintf(line, sizeof line, "%s", c.line);
+        char text[kIndexTextSize];
+        Entry entry;
+        ExitCode refusal = 0;
+        LineResult result = c.index ? parseIndexText(line, text, entry, &refusal) : parseTagText(line, entry, &refusal);
+        EXPECT_EQ(result, c.result);
+        if (result == LineResult::Refused) {
+            EXPECT_EQ(refusal, c.refusal);
+        }
+        if (result != LineResult::Entry) continue;
+        EXPECT_STREQ(entry.tagFile, c.tagFile);
+        EXPECT_STREQ(entry.keyText, c.keyText);
+    }
+}
+
+TEST(TextLine, TextIndexLineAsTheWriterMakesIt) {
+    char tagFile[] = "DOC.TXT";
+    char keyText[] = "hello world";
+    char digits[] = "12";
+    Entry entry{tagFile, keyText, digits, kLineNumber, 12};
+    std::string line;
+    formatTextIndexLine(entry, line);
+    EXPECT_EQ(line, "HELLO" + std::string(15, ' ') + " = DOC.TXT (0000012) : world\r\n");
+    char empty[] = "";
+    char none[] = "";
+    Entry commentOnly{tagFile, empty, none, kLineNumber, 0};
+    formatTextIndexLine(commentOnly, line);
+    EXPECT_EQ(line, ";" + std::string(19, ' ') + " = DOC.TXT\r\n");
+}
+
+}  // namespace
+}  // namespace qev

@@ -1,0 +1,234 @@
+// check: every list that qev writes passes; a table of damaged lists, each
+// breaking one rule, is flagged at the right place with status 1; --files
+// finds what the TAG files no longer hold.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include "formats/binary_index.h"
+#include "formats/byte_order.h"
+#include "tool/tool_support.h"
+
+namespace qevtest {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void patch(std::string& bytes, std::size_t at, const std::string& with) { bytes.replace(at, with.size(), with); }
+
+std::string le16(std::uint16_t v) {
+    std::string s(2, '\0');
+    qev::writeU16le(reinterpret_cast<unsigned char*>(s.data()), v);
+    return s;
+}
+
+std::string le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    qev::writeU32le(reinterpret_cast<unsigned char*>(s.data()), v);
+    return s;
+}
+
+TEST(Check, EveryListQevWritesPasses) {
+    ScratchDir scratch(true);
+    copyExamples(scratch);
+    writeWholeFile("more.idx", "Alpha = DOC.TXT (2)\r\nbeta = DOC.TXT <4>\r\nXLPHA = DOC.TXT (3)\r\n"
+                               "delta = doc.txt (1) note\r\n\x82\xa0key = DOC.TXT (2)\r\n");
+    writeWholeFile("DOC.TXT", "ab\r\ncd\r\nef\r\n");
+    // Every conversion of the examples, and outputs read back again.
+    const char* runs[] = {
+        "TTT sample.tgl a.txt",   "TTT sample.tgl b.txt -P", "TTT sample.tgl c.txt -L", "TTI sample.tgl d.txt",
+        "TTI sample.tgl e.txt -P", "TBT sample.tgl f.kgl",   "TBI sample.tgl g.bdx",    "ITT sample.idx h.txt",
+        "ITI sample.idx i.txt -P", "IBT sample.idx j.kgl",   "IBI sample.idx k.bdx -L", "TTT f.kgl l.txt -L",
+        "TBI f.kgl m.bdx",         "ITT k.bdx n.txt",        "IBI i.txt o.bdx",         "TBT l.txt p.kgl",
+        "IBI more.idx q.bdx",      "ITI q.bdx r.txt",        "IBT q.bdx s.kgl",         "ITT more.idx t.txt -P",
+    };
+    std::vector<std::string> files = {"sample.tgl", "sample.idx", "more.idx"};
+    for (const std::string args : runs) {
+        ASSERT_EQ(runQev(args), 0) << args;
+        files.push_back(args.substr(args.find(' ', 4) + 1, 5));  // the output's name
+    }
+    ToolRun run = check(files);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "23 files checked, 0 problems\n");
+    run = check(files, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    run = check(files, true, true);
+    EXPECT_EQ(run.out, "{\"summary\":{\"files\":23,\"problems\":0,\"unreadable\":0}}\n");
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+    std::string line;  // the problem line expected, or its beginning
+};
+
+class DamagedLists : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch_.ok());
+        writeWholeFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
+        writeWholeFile("B.TXT", "x\r\ny\r\n");
+        writeWholeFile("small.tgl", "A.TXT(1):first\r\nB.TXT(2):second\r\na.txt(2):third\r\nLIST_JUMP :jump\r\n");
+        writeWholeFile("small.idx", "ABC = DOC.TXT (12)\r\nAB = DOC.TXT\r\nXBC = DOC.TXT (3)\r\n");
+        ASSERT_EQ(runQev("TBT small.tgl small.kgl"), 0);
+        ASSERT_EQ(runQev("IBI small.idx small.bdx"), 0);
+        kgl_ = readWholeFile("small.kgl");
+        bdx_ = readWholeFile("small.bdx");
+        ASSERT_EQ(kgl_.size(), 2356u);
+        ASSERT_EQ(bdx_.size(), 4165u);
+        ASSERT_EQ(bdx_.substr(4118, 4), "ABC=");
+    }
+
+    void expectFlagged(const std::string& sound, const std::string& name, const std::vector<Damage>& damages) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(damage.name);
+            std::string bytes = sound;
+            damage.apply(bytes);
+            writeWholeFile(name, bytes);
+            ToolRun run = check({name});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(contains(run.out, name + ":" + damage.line)) << run.out;
+        }
+    }
+
+    ScratchDir scratch_{true};
+    std::string kgl_;
+    std::string bdx_;
+};
+
+TEST_F(DamagedLists, BinaryTagListRules) {
+    const std::vector<Damage> damages = {
+        {"fileCount 100", [](std::string& b) { patch(b, 0, le16(100)); }, "0: fileCount 100 is outside 0 to 99"},
+        {"negative fileCount", [](std::string& b) { patch(b, 0, le16(0xFFFF)); }, "0: fileCount -1 is outside 0 to 99"},
+        {"recordCount one too many", [](std::string& b) { patch(b, 2, le16(5)); },
+         "0: the file is 2356 bytes long, not 2000 + 89 x recordCount = 2445\n"},
+        {"recordCount 0", [](std::string& b) { patch(b, 2, le16(0)); }, "0: recordCount 0 is below 1\n"},
+        {"last record missing", [](std::string& b) { b.resize(2267); },
+         "0: the file is 2267 bytes long, not 2000 + 89 x recordCount = 2356\n"},
+        {"lower-case name", [](std::string& b) { patch(b, 16, "a"); },
+         "0: TagFileTable entry 1 name \"a.TXT\" is not upper case\n"},
+        {"two equal names", [](std::string& b) { patch(b, 28, "A"); },
+         "0: TagFileTable entry 2 name \"A.TXT\" repeats entry 1\n"},
+        {"LIST_JUMP in the table", [](std::string& b) { patch(b, 28, std::string("LIST_JUMP\0", 10) + le16(0) + le32(2089)); patch(b, 0, le16(2)); },
+         "0: TagFileTable entry 2 names LIST_JUMP\n"},
+        {"wrong firstRecordOffset", [](std::string& b) { patch(b, 36, le32(2178)); },
+         "0: TagFileTable entry 2 has firstRecordOffset 2178, its first record is at 2089\n"},
+        {"fileNumber out of range", [](std::string& b) { patch(b, 2178, le16(3)); },
+         "3: fileNumber 3 names no TagFileTable entry\n"},
+        {"entry no record names", [](std::string& b) { patch(b, 2089, le16(1)); },
+         "0: TagFileTable entry 2 is named by no record\n"},
+        {"name without its NUL", [](std::string& b) { patch(b, 0, le16(3)); patch(b, 40, std::string(1960, 'N')); },
+         "0: TagFileTable entry 3 runs past the header\n"},
+        {"header cut short", [](std::string& b) { b.resize(1999); },
+         "0: the file is 1999 bytes long, shorter than its header\n"},
+        // Without its magic the file reads as text, which holds no NUL.
+        {"magic broken", [](std::string& b) { patch(b, 4, "W"); },
+         "1: a NUL byte in a text list, or a batch search list without its magic\n"},
+    };
+    expectFlagged(kgl_, "bad.kgl", damages);
+}
+
+TEST_F(DamagedLists, BinaryIndexRules) {
+    const std::vector<Damage> damages = {
+        {"slot 0 not 0", [](std::string& b) { patch(b, 0, le32(0x10000)); }, "0: slot 0 holds 65536, not 0\n"},
+        {"slot 1025 not the length", [](std::string& b) { patch(b, 4100, le32(9999)); },
+         "4100: slot 1025 holds 9999, not the file's length 4165\n"},
+        {"slots falling", [](std::string& b) { patch(b, 67 * 4, le32(4118)); patch(b, 262 * 4, le32(4105)); },
+         "1048: slot 262 (hash 261) holds 4105, below an earlier slot\n"},
+        {"slot inside a line", [](std::string& b) { patch(b, 262 * 4, le32(4119)); },
+         "1048: slot 262 (hash 261) holds 4119, which follows no NUL byte\n"},
+        {"slot outside the data", [](std::string& b) { patch(b, 262 * 4, le32(5000)); },
+         "1048: slot 262 (hash 261) holds 5000, outside the data region\n"},
+        {"key of another hash", [](std::string& b) { patch(b, 4120, "D"); }, "4118: the key \"ABD\" has hash "},
+        {"key in lower case", [](std::string& b) { patch(b, 4118, "a"); },
+         "4118: the key \"aBC\" is not as the index builder writes it\n"},
+        {"a line without CR LF", [](std::string& b) { patch(b, 4139, " "); }, "4118: a line that does not end in CR LF\n"},
+        {"final NUL missing", [](std::string& b) { b.resize(4164); patch(b, 4100, le32(4164)); },
+         "4163: the file does not end with a NUL byte\n"},
+        {"a NUL that begins no group", [](std::string& b) { patch(b, 4140, std::string(1, '\0')); },
+         "4140: a NUL byte that begins no group of the table\n"},
+        {"table cut short", [](std::string& b) { b.resize(4000); },
+         "0: the file is 4000 bytes long, shorter than its table\n"},
+    };
+    expectFlagged(bdx_, "bad.bdx", damages);
+}
+
+TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
+    // 10 900 lines of one key, whose hash (65) lies in the first range.
+    const std::string line = "AA=F\r\n";
+    std::string index(qev::kIndexTableSize, '\0');
+    index += '\0';
+    for (int i = 0; i < 10900; ++i) index += line;
+    index += '\0';
+    patch(index, 66 * 4, le32(4105));
+    patch(index, 4100, le32(static_cast<std::uint32_t>(index.size())));
+    writeWholeFile("full.bdx", index);
+    ToolRun run = check({"full.bdx"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "full.bdx:" + std::to_string(4105 + 10899 * line.size()) +
+                           ": more than 10899 lines with hashes 0 to 170\n1 file checked, 1 problem\n");
+}
+
+TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
+    writeWholeFile("bad.tgl", "A.TXT(1):x\r\n; note\r\nA.TXT comment\r\nA.TXT(2\r\n");
+    // The first line's location does not parse, yet its "KEY =" makes it an index.
+    writeWholeFile("bad.idx", "ABC = DOC.TXT 1x\r\nKEY alone\r\nKEY = F (x)\r\n");
+    ToolRun run = check({"bad.tgl", "bad.idx"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "bad.tgl:3: a location that does not parse\n"
+              "bad.tgl:4: a location that does not parse\n"
+              "bad.idx:1: a location that does not parse\n"
+              "bad.idx:2: no \"=\" after the key, or nothing after it\n"
+              "bad.idx:3: a location that does not parse\n"
+              "2 files checked, 5 problems\n");
+    run = check({"bad.tgl", "missing.tgl"}, false, true);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened\n");
+    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"line\":3,\"message\":\"a location that does not parse\"}\n"));
+    EXPECT_TRUE(contains(run.out, "{\"summary\":{\"files\":2,\"problems\":2,\"unreadable\":1}}\n"));
+}
+
+TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
+    ASSERT_EQ(::mkdir("Sub", 0755), 0);
+    writeWholeFile("Sub/C.txt", "c\r\n");
+    writeWholeFile("refs.tgl",
+                   "A.TXT(3):sound\r\n"
+                   "A.TXT<10>:sound\r\n"
+                   "sub\\c.TXT(1):a DOS name\r\n"
+                   "GONE.TXT(1):missing\r\n"
+                   "A.TXT<17>:past the end\r\n"
+                   "A.TXT<6>:inside a line\r\n"
+                   "A.TXT(4):line past the end\r\n"
+                   "Sub(1):a directory\r\n"
+                   "LIST_JUMP :never opened\r\n");
+    ToolRun run = check({"refs.tgl"});
+    EXPECT_EQ(run.status, 0);
+    run = check({"refs.tgl"}, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "refs.tgl:4: TAG file \"GONE.TXT\" does not exist\n"
+              "refs.tgl:5: TAG file \"A.TXT\": file pointer 17 is past the end of the file (17 bytes)\n"
+              "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start\n"
+              "refs.tgl:7: TAG file \"A.TXT\": line 4 is past the end of the file (3 lines)\n"
+              "refs.tgl:8: TAG file \"Sub\" is not a regular file\n"
+              "1 file checked, 5 problems\n");
+
+    // A binary TAG list remembers each file's time of day.
+    EXPECT_EQ(check({"small.kgl"}, true).status, 0);
+    struct stat st;
+    ASSERT_EQ(::stat("A.TXT", &st), 0);
+    struct utimbuf times {st.st_atime, st.st_mtime - 3600};
+    ASSERT_EQ(::utime("A.TXT", &times), 0);
+    run = check({"small.kgl"}, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made\n1 file checked, 1 problem\n");
+    // A file that is gone is told once, at its first record.
+    ASSERT_EQ(::unlink("B.TXT"), 0);
+    run = check({"small.kgl"}, true);
+    EXPECT_TRUE(contains(run.out, "small.kgl:2: TAG file \"B.TXT\" does not exist\n")) << run.out;
+}
+
+}  // namespace
+}  // namespace qevtest

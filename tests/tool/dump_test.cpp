@@ -1,0 +1,174 @@
+// dump: the entries of every example list in every form, tab-separated and
+// as JSON Lines that parse and agree with the tab-separated form; texts
+// that do not convert come back byte for byte from their base64.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "run/platform.h"
+#include "scan/sjis.h"
+#include "tool/tool_support.h"
+
+namespace qevtest {
+namespace {
+
+std::string sjis(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(qev::platform::convertText("UTF-8", "CP932", utf8, &out));
+    return out;
+}
+
+std::string tsv(const std::vector<std::string>& utf8Lines) {
+    std::string out;
+    for (const std::string& line : utf8Lines) out += sjis(line) + "\n";
+    return out;
+}
+
+std::string unbase64(const std::string& text) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        value = value << 6 | static_cast<unsigned>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((value >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// The Shift-JIS bytes of a JSON text: a string, or {"bytes": base64}.
+std::string bytesOf(const nlohmann::json& text) {
+    if (text.is_object()) return unbase64(text.at("bytes").get<std::string>());
+    std::string out;
+    EXPECT_TRUE(qev::platform::convertText("UTF-8", "CP932", text.get<std::string>(), &out));
+    return out;
+}
+
+// Every JSON line parses and says what the tab-separated line says.
+void expectJsonAgrees(const std::string& file) {
+    SCOPED_TRACE(file);
+    ToolRun plain = dump(file);
+    ToolRun json = dump(file, true);
+    ASSERT_EQ(json.status, 0);
+    std::vector<std::string> lines = linesOf(plain.out);
+    std::vector<std::string> objects = linesOf(json.out);
+    ASSERT_EQ(objects.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        nlohmann::json entry = nlohmann::json::parse(objects[i]);
+        std::string location;
+        if (!entry.at("location").is_null()) {
+            bool pointer = entry["location"]["kind"] == "pointer";
+            location = (pointer ? "<" : "(") + std::to_string(entry["location"]["value"].get<std::uint32_t>()) +
+                       (pointer ? ">" : ")");
+        }
+        std::string text = entry.contains("comment") ? bytesOf(entry["comment"]) : bytesOf(entry.at("key"));
+        if (entry.contains("rest")) text += " " + bytesOf(entry["rest"]);
+        EXPECT_EQ(bytesOf(entry.at("tagFile")) + "\t" + location + "\t" + text, lines[i]);
+        EXPECT_TRUE(entry.contains("line") || entry.contains("record") || entry.contains("offset"));
+    }
+}
+
+const std::vector<std::string> kSampleComments = {
+    "打合せの日時", " 決定事項", "宿題の一覧", "INSTALL の手順", "索引の作り方",
+    "一括検索リスト", "新しい検索サーバ", "TAG リストの書き方", "", "SAMPLE2.KGL",
+};
+
+TEST(Dump, ExampleListsInEveryForm) {
+    ScratchDir scratch(true);
+    copyExamples(scratch);
+    for (const char* args : {"TBT sample.tgl tgl.kgl", "TTT sample.tgl tgl.txt -P", "TTI sample.tgl tgl.idx",
+                             "TBI sample.tgl tgl.bdx", "IBI sample.idx idx.bdx", "ITI sample.idx idx.txt",
+                             "IBT sample.idx idx.kgl", "ITT sample.idx idx.tgl"})
+        ASSERT_EQ(runQev(args), 0) << args;
+
+    const std::vector<std::string> names = {"DOCS\\MEMO.TXT",   "docs\\memo.txt",   "Docs\\Memo.Txt",
+                                            "DOCS\\MANUAL.TXT", "DOCS\\MANUAL.TXT", "Docs\\Manual.Txt",
+                                            "DOCS\\NEWS.TXT",   "docs\\News.txt",   "DOCS\\NEWS.TXT",
+                                            "LIST_JUMP"};
+    const std::vector<std::string> lines = {"(2)", "(17)", "(23)", "(9)", "(22)", "<6053>", "(3)", "<484>", "(22)", ""};
+    const std::vector<std::string> pointers = {"<38>",   "<624>", "<888>", "<327>", "<5656>",
+                                               "<6053>", "<37>",  "<484>", "<924>", "<0>"};
+    std::vector<std::string> text, binary, asPointers;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string upper = names[i];
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        text.push_back(names[i] + "\t" + lines[i] + "\t" + kSampleComments[i]);
+        binary.push_back(upper + "\t" + pointers[i] + "\t" + kSampleComments[i]);
+        // Written without a location, LIST_JUMP reads back with the location 0.
+        asPointers.push_back(names[i] + "\t" + (i == 9 ? "(0)" : pointers[i]) + "\t" + kSampleComments[i]);
+    }
+    EXPECT_EQ(dump("sample.tgl").out, tsv(text));
+    EXPECT_EQ(dump("tgl.kgl").out, tsv(binary));
+    EXPECT_EQ(dump("tgl.txt").out, tsv(asPointers));
+
+    // The index and its binary form: the same entries, the binary one in
+    // the order of its groups, keys upper-cased and the rest of a line dropped.
+    ToolRun idx = dump("sample.idx");
+    ASSERT_EQ(idx.status, 0);
+    std::vector<std::string> expected;
+    for (std::string line : linesOf(idx.out)) {
+        std::size_t tab = line.rfind('\t');
+        std::string key = line.substr(tab + 1);
+        key = key.substr(0, key.find(' '));
+        qev::toUpperSjis(key.data());
+        expected.push_back(line.substr(0, tab + 1) + key);
+    }
+    EXPECT_EQ(expected.size(), 16u);
+    std::vector<std::string> built = linesOf(dump("idx.bdx").out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(built.begin(), built.end());
+    EXPECT_EQ(built, expected);
+
+    for (const char* file : {"sample.tgl", "sample.idx", "tgl.kgl", "tgl.txt", "tgl.idx", "tgl.bdx", "idx.bdx",
+                             "idx.txt", "idx.kgl", "idx.tgl"})
+        expectJsonAgrees(file);
+}
+
+TEST(Dump, BytesThatDoNotConvertComeBackExactly) {
+    ScratchDir scratch(true);
+    // A lone 0x80, a byte above 0xFC and a lead byte without its trail byte;
+    // in the binary TAG list the 83-byte cut falls inside a double-byte character.
+    const std::string odd = "x\x80y\xFD";
+    const std::string longComment = std::string(82, 'a') + "\x82\xa0";
+    writeWholeFile("odd.tgl", "A.TXT(1):" + odd + "\r\nB\xFF.TXT(2):\x82\r\nC.TXT(3):" + longComment + "\r\n");
+    ASSERT_EQ(runQev("TBT odd.tgl odd.kgl"), 0);
+    for (const char* file : {"odd.tgl", "odd.kgl"}) {
+        SCOPED_TRACE(file);
+        ToolRun run = dump(file, true);
+        ASSERT_EQ(run.status, 0);
+        std::vector<std::string> lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 3u);
+        nlohmann::json first = nlohmann::json::parse(lines[0]);
+        nlohmann::json second = nlohmann::json::parse(lines[1]);
+        nlohmann::json third = nlohmann::json::parse(lines[2]);
+        ASSERT_TRUE(first["comment"].is_object());
+        EXPECT_EQ(bytesOf(first["comment"]), odd);
+        EXPECT_EQ(bytesOf(second["tagFile"]), "B\xFF.TXT");
+        EXPECT_EQ(bytesOf(second["comment"]), "\x82");
+        EXPECT_EQ(bytesOf(third["comment"]), std::string(file) == "odd.kgl" ? longComment.substr(0, 83) : longComment);
+        expectJsonAgrees(file);
+    }
+}
+
+TEST(Dump, ListsThatCannotBeWalked) {
+    ScratchDir scratch(true);
+    std::string header(2000, '\0');
+    header.replace(0, 2, std::string("\x05\x00", 2));  // five files, but no names
+    header.replace(4, 11, std::string("VROOK_LIST\0", 11));
+    header.replace(16, header.size() - 16, std::string(1984, 'N'));
+    writeWholeFile("bad.kgl", header);
+    ToolRun run = dump("bad.kgl");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");
+    run = dump("missing.tgl");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened\n");
+}
+
+}  // namespace
+}  // namespace qevtest
