@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #ifndef QEV_BAD_INPUTS_DIR
@@ -36,19 +35,6 @@ bool updating() {
 bool isHostFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-Bytes readHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeHostFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << path;
 }
 
 bool isDirectory(const std::string& path) {
@@ -79,32 +65,32 @@ class BadInput : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BadInput, EndsAsExpectedAndLeavesTheInput) {
     const std::string caseDir = kCasesDir + "/" + GetParam();
-    std::vector<std::string> args = linesOf(readHostFile(caseDir + "/args"));
+    std::vector<std::string> args = linesOf(qevtest::readFile(caseDir + "/args"));
     ASSERT_FALSE(args.empty()) << "the case names no mode";
 
     Scratch scratch;
     for (const auto& name : entriesOf(caseDir))
-        if (!isCaseDescription(name)) scratch.write(name, readHostFile(caseDir + "/" + name));
+        if (!isCaseDescription(name)) scratch.write(name, qevtest::readFile(caseDir + "/" + name));
     RunResult r = scratch.run(args);  // the guard checks the input and TAG files
     const bool wroteOutput = scratch.exists("output");
     const std::string outputPath = caseDir + "/expected.output";
 
     if (updating()) {
-        writeHostFile(caseDir + "/expected.status", std::to_string(r.status) + "\n");
-        writeHostFile(caseDir + "/expected.stdout", r.out);
-        writeHostFile(caseDir + "/expected.stderr", r.err);
-        if (wroteOutput) writeHostFile(outputPath, scratch.read("output"));
+        qevtest::writeFile(caseDir + "/expected.status", std::to_string(r.status) + "\n");
+        qevtest::writeFile(caseDir + "/expected.stdout", r.out);
+        qevtest::writeFile(caseDir + "/expected.stderr", r.err);
+        if (wroteOutput) qevtest::writeFile(outputPath, scratch.read("output"));
         else ::unlink(outputPath.c_str());
         return;
     }
 
     ASSERT_TRUE(isHostFile(caseDir + "/expected.status")) << "the case names no exit status";
-    EXPECT_EQ(std::to_string(r.status) + "\n", readHostFile(caseDir + "/expected.status"));
-    expectBytes("standard output", readHostFile(caseDir + "/expected.stdout"), r.out);
-    expectBytes("standard error", readHostFile(caseDir + "/expected.stderr"), r.err);
+    EXPECT_EQ(std::to_string(r.status) + "\n", qevtest::readFile(caseDir + "/expected.status"));
+    expectBytes("standard output", qevtest::readFile(caseDir + "/expected.stdout"), r.out);
+    expectBytes("standard error", qevtest::readFile(caseDir + "/expected.stderr"), r.err);
     if (isHostFile(outputPath)) {
         ASSERT_TRUE(wroteOutput) << "the output was not written";
-        expectBytes("output", readHostFile(outputPath), scratch.read("output"));
+        expectBytes("output", qevtest::readFile(outputPath), scratch.read("output"));
     } else {
         EXPECT_FALSE(wroteOutput) << "the run left an output that the case does not expect";
     }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "formats/binary_index.h"
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 
 namespace qev {
 namespace {
@@ -30,7 +30,7 @@ TEST(IndexKeyHash, KnownKeys) {
         {"lower case is another key", "Ab", 98},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(indexKeyHash(c.key.c_str()), c.hash) << c.name << ": " << testing::hex(c.key);
+        EXPECT_EQ(indexKeyHash(c.key.c_str()), c.hash) << c.name << ": " << qevtest::hex(c.key);
     }
 }
 

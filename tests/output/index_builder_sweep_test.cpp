@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "faults/in_process_run.h"
+#include "support/in_process_run.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ TEST_F(IndexBuilderSweep, LongRecordsGiveTheSameIndexAsShortOnes) {
         shortList += entry + "\r\n";
         longList += entry + " " + filler + "\r\n";
     }
-    qevtest::writeAll("short.tgl", shortList);
-    qevtest::writeAll("long.tgl", longList);
+    qevtest::writeFile("short.tgl", shortList);
+    qevtest::writeFile("long.tgl", longList);
     ASSERT_EQ(qevtest::runInProcess({"TBI", "short.tgl", "short.bdx"}), 0);
     ASSERT_EQ(qevtest::runInProcess({"TBI", "long.tgl", "long.bdx"}), 0);
-    const std::string built = qevtest::readAll("short.bdx");
+    const std::string built = qevtest::readFile("short.bdx");
     ASSERT_GT(built.size(), 4104u + 4000u * 20u);
-    EXPECT_TRUE(built == qevtest::readAll("long.bdx"));
+    EXPECT_TRUE(built == qevtest::readFile("long.bdx"));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include "formats/binary_index.h"
 #include "formats/work_record.h"
 #include "output/index_builder.h"
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 
 namespace qev {
 namespace {
 
-using testing::hex;
-using testing::readU32At;
+using qevtest::hex;
+using qevtest::readLe32;
 
 struct WorkEntry {
     std::string tagFile;
@@ -50,16 +50,16 @@ protected:
         EXPECT_TRUE(closeOutput(state->output));
         return code;
     }
-    std::string output() { return testing::readFileBytes("out"); }
+    std::string output() { return qevtest::readFile("out"); }
 
-    testing::ScratchDirectory scratch;
-    testing::ConsoleCapture console;
-    std::unique_ptr<RunState> state = testing::makeState();
+    qevtest::ScratchDir scratch{true};
+    qevtest::ConsoleCapture console;
+    std::unique_ptr<RunState> state = qevtest::makeState();
 };
 
 std::string table(const std::vector<std::pair<std::size_t, std::uint32_t>>& slots) {
     std::string bytes(4104, '\0');
-    for (auto [slot, value] : slots) bytes.replace(slot * 4, 4, testing::u32le(value));
+    for (auto [slot, value] : slots) bytes.replace(slot * 4, 4, qevtest::le32(value));
     return bytes;
 }
 
@@ -148,15 +148,15 @@ TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
     std::string file = output();
     ASSERT_GT(file.size(), 4104u);
 
-    EXPECT_EQ(readU32At(file, 0), 0u);
-    EXPECT_EQ(readU32At(file, 1025 * 4), file.size());
+    EXPECT_EQ(readLe32(file, 0), 0u);
+    EXPECT_EQ(readLe32(file, 1025 * 4), file.size());
     EXPECT_EQ(file[4104], '\0');
     EXPECT_EQ(file.back(), '\0');
     std::vector<std::string> lines;
     std::size_t groups = 0;
     std::uint32_t previous = 0;
     for (std::size_t h = 0; h < 1024; ++h) {
-        std::uint32_t v = readU32At(file, (h + 1) * 4);
+        std::uint32_t v = readLe32(file, (h + 1) * 4);
         if (v == 0) continue;
         SCOPED_TRACE("hash " + std::to_string(h) + " at " + std::to_string(v));
         ++groups;
@@ -179,7 +179,7 @@ TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
             at = lineEnd + 2;
         }
     }
-    EXPECT_EQ(readU32At(file, 4), 4105u);  // the group of hash 0 always comes first
+    EXPECT_EQ(readLe32(file, 4), 4105u);  // the group of hash 0 always comes first
 
     std::vector<std::string> expected;
     std::size_t lineBytes = 0;
@@ -239,8 +239,8 @@ TEST_F(IndexBuilderTest, BucketHolds10899Entries) {
     ASSERT_EQ(build(), kSuccess);
     std::string file = output();
     EXPECT_EQ(file.size(), 4104u + 3 + 10899 * 5 + 15);  // "A=F\r\n" lines and "A-C=OTHER.TXT\r\n"
-    EXPECT_EQ(readU32At(file, 4), 4105u);
-    EXPECT_EQ(readU32At(file, 901 * 4), 4105u + 10899 * 5 + 1);
+    EXPECT_EQ(readLe32(file, 4), 4105u);
+    EXPECT_EQ(readLe32(file, 901 * 4), 4105u + 10899 * 5 + 1);
     EXPECT_EQ(state->entryCount, 10900u);
 }
 

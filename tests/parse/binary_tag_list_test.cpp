@@ -6,32 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 #include "parse/tag_list_binary_reader.h"
 
 namespace qev {
 namespace {
 
-using testing::hex;
-using testing::u16le;
-using testing::u32le;
+using qevtest::hex;
+using qevtest::le16;
+using qevtest::le32;
 
 constexpr std::size_t kHeader = 2000;
 
 // A header with the magic, the two counts and the given table bytes from 16.
 std::string header(std::uint16_t fileCount, std::uint16_t recordCount, const std::string& table) {
-    std::string bytes = u16le(fileCount) + u16le(recordCount) + std::string("VROOK_LIST\0", 11) + '\0' + table;
+    std::string bytes = le16(fileCount) + le16(recordCount) + std::string("VROOK_LIST\0", 11) + '\0' + table;
     bytes.resize(kHeader, '\0');
     return bytes.substr(0, kHeader);
 }
 
 // One TagFileTable entry: the name, its NUL, a time and a first record offset.
-std::string tableEntry(const std::string& name) { return name + '\0' + u16le(0x1234) + u32le(2000); }
+std::string tableEntry(const std::string& name) { return name + '\0' + le16(0x1234) + le32(2000); }
 
 std::string record(std::uint16_t fileNumber, const std::string& text, std::uint32_t location) {
     std::string field = text;
     field.resize(83, '\0');
-    return u16le(fileNumber) + field + u32le(location);
+    return le16(fileNumber) + field + le32(location);
 }
 
 std::string records(int count) {
@@ -104,27 +104,27 @@ TEST(BinaryTagList, RecordsBecomeEntries) {
 
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::ScratchDirectory scratch;
-        testing::ConsoleCapture console;
-        auto state = testing::makeState();
+        qevtest::ScratchDir scratch(true);
+        qevtest::ConsoleCapture console;
+        auto state = qevtest::makeState();
         state->mode.modeFlags = kInputBinary;  // into a text TAG list
-        testing::writeFileBytes("in.kgl", c.file);
+        qevtest::writeFile("in.kgl", c.file);
         ASSERT_TRUE(openInput(state->input, "in.kgl"));
         ASSERT_TRUE(openOutput(state->output, "out.txt", platform::OpenMode::WriteNew));
         EXPECT_EQ(readBinaryTagList(*state), c.result);
         closeInput(state->input);
         ASSERT_TRUE(closeOutput(state->output));
-        std::string written = testing::readFileBytes("out.txt");
+        std::string written = qevtest::readFile("out.txt");
         EXPECT_EQ(written, c.output) << "got      " << hex(written) << "\nexpected " << hex(c.output);
     }
 }
 
 TEST(BinaryTagList, EntryOfARecord) {
-    testing::ScratchDirectory scratch;
-    testing::ConsoleCapture console;
-    auto state = testing::makeState();
+    qevtest::ScratchDir scratch(true);
+    qevtest::ConsoleCapture console;
+    auto state = qevtest::makeState();
     state->mode.modeFlags = kInputBinary;
-    testing::writeFileBytes("in.kgl", header(1, 1, tableEntry("doc.txt")) + record(1, "text\rrest", 42));
+    qevtest::writeFile("in.kgl", header(1, 1, tableEntry("doc.txt")) + record(1, "text\rrest", 42));
     ASSERT_TRUE(openInput(state->input, "in.kgl"));
     ASSERT_TRUE(openOutput(state->output, "out.txt", platform::OpenMode::WriteNew));
     ASSERT_EQ(readBinaryTagList(*state), kSuccess);

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 #include "parse/index_list_reader.h"
 
 namespace qev {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::hex;
-using testing::kInvalidCommandText;
-using testing::kInvalidLineNumberText;
-using testing::lineReport;
+using qevtest::ConsoleCapture;
+using qevtest::hex;
+using qevtest::kInvalidCommandText;
+using qevtest::kInvalidLineNumberText;
+using qevtest::lineReport;
 
 void putLine(RunState& state, const std::string& line) {
     ASSERT_LT(line.size(), sizeof state.lineBuffer);
@@ -56,7 +56,7 @@ TEST(IndexLine, FormsOfALine) {
         {"leading blanks and tabs", " \tKEY\t=\tFILE.TXT (2)\r\n", "KEY \r\n", "FILE.TXT", true, 2, 0},
         {"largest location", "KEY = F (4294967295)\r\n", "KEY \r\n", "F", true, 4294967295u, 0},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const AcceptedLine& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
@@ -84,7 +84,7 @@ TEST(IndexLine, CommentAndEmptyLinesAreSkippedSilently) {
         {"empty", "\r\n"},
         {"blanks and tabs", "  \t \r\n"},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
@@ -113,7 +113,7 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
         {"no closing bracket", "KEY = FILE.TXT (12\r\n", kInvalidLineNumberText, "KEY"},
         {"sign in pointer", "KEY = FILE.TXT <-5>\r\n", kInvalidLineNumberText, "KEY"},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 #include "parse/tag_list_reader.h"
 
 namespace qev {
 namespace {
 
-using testing::ConsoleCapture;
-using testing::hex;
-using testing::kInvalidLineNumberText;
-using testing::lineReport;
+using qevtest::ConsoleCapture;
+using qevtest::hex;
+using qevtest::kInvalidLineNumberText;
+using qevtest::lineReport;
 
 void putLine(RunState& state, const std::string& line) {
     ASSERT_LT(line.size(), sizeof state.lineBuffer);
@@ -63,7 +63,7 @@ TEST(TagLine, FormsOfALine) {
         {"blanks only without line end", "   ", "", false, 0, 0, ""},
         {"comment keeps its case and blanks", "F.TXT(1):  Mixed Case \r\n", "F.TXT", true, 1, 0, "  Mixed Case "},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const AcceptedLine& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
@@ -92,7 +92,7 @@ TEST(TagLine, CommentAndEmptyLinesAreSkippedSilentlyButCounted) {
         {"comment", ";FILE.TXT(12):not an entry\r\n"},
         {"comment after blanks", "  \t; x\r\n"},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
@@ -125,7 +125,7 @@ TEST(TagLine, RefusedLocationIsReportedWithTheNameAndSkipped) {
         {"long name cut at 45 bytes", longName + "(1\r\n", 0, "00001", longName.substr(0, 45)},
         {"line number past five digits", "FILE.TXT(z)\r\n", 123455, "123456", "FILE.TXT"},
     };
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
@@ -139,7 +139,7 @@ TEST(TagLine, RefusedLocationIsReportedWithTheNameAndSkipped) {
 }
 
 TEST(TagLine, LineAfterARefusedLineIsParsedAsUsual) {
-    auto state = testing::makeState();
+    auto state = qevtest::makeState();
     ConsoleCapture console;
     putLine(*state, "FILE.TXT(12\r\n");
     ASSERT_EQ(parseTagLine(*state), kSkipLine);

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "run/platform.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/console_capture.h"
 
 namespace {
 

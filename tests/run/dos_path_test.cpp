@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

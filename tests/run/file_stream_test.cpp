@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "run/platform.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/platform_guard.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ TEST(OutputFile, CloseFailureIsReported) {
         };
         EXPECT_FALSE(qev::closeOutput(out));
     }
-    EXPECT_EQ(qevtest::readWholeFile(dir.file("out")), "abc");
+    EXPECT_EQ(qevtest::readFile(dir.file("out")), "abc");
 }
 
 TEST(OutputFile, ShortWritesStillWriteEverything) {
@@ -116,7 +119,7 @@ TEST(OutputFile, ShortWritesStillWriteEverything) {
     const std::string data = pattern(3 * qev::kStreamBufferSize + 17);
     EXPECT_TRUE(qev::writeOutput(out, data.data(), data.size()));
     EXPECT_TRUE(qev::closeOutput(out));
-    EXPECT_EQ(qevtest::readWholeFile(dir.file("out")), data);
+    EXPECT_EQ(qevtest::readFile(dir.file("out")), data);
 }
 
 TEST(OutputFile, SeekAndTellAcrossTheBuffer) {
@@ -141,7 +144,7 @@ TEST(OutputFile, SeekAndTellAcrossTheBuffer) {
     expected += "END";
     EXPECT_EQ(qev::tellOutput(out), 70003u);
     ASSERT_TRUE(qev::closeOutput(out));
-    const std::string got = qevtest::readWholeFile(dir.file("out"));
+    const std::string got = qevtest::readFile(dir.file("out"));
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the file differs from what was written";
 }

@@ -20,18 +20,18 @@ TEST(CommandLine, VersionHelpAndRefusals) {
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
     ScratchDir scratch(true);
-    writeWholeFile("a.tgl", "A.TXT(1):x\r\n");
+    writeFile("a.tgl", "A.TXT(1):x\r\n");
     for (const char* args : {"dump a.tgl", "check a.tgl"}) {
         std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " >/dev/full 2>err";
         int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-        EXPECT_EQ(readWholeFile("err"), "qevtool: standard output: write error\n");
+        EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
     }
 }
 
 TEST(CommandLine, Utf8TerminalSeesUtf8AndPipesSeeShiftJis) {
     ScratchDir scratch(true);
-    writeWholeFile("j.tgl", "A.TXT(1):\x89\xEF\x8B\x63\r\n");
+    writeFile("j.tgl", "A.TXT(1):\x89\xEF\x8B\x63\r\n");
     const char* saved = std::getenv("LC_ALL");
     std::string previous = saved != nullptr ? saved : "";
     ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -40,7 +40,7 @@ TEST(CommandLine, Utf8TerminalSeesUtf8AndPipesSeeShiftJis) {
     ToolRun json = dump("j.tgl", true, true);
     // A key typed in UTF-8 is looked up as its Shift-JIS bytes; bytes that
     // are no UTF-8 are taken as they are.
-    writeWholeFile("j.idx", "\x89\xEF\x8B\x63 = A.TXT (1)\r\n");
+    writeFile("j.idx", "\x89\xEF\x8B\x63 = A.TXT (1)\r\n");
     ToolRun typed = find("\xE4\xBC\x9A\xE8\xAD\xB0", {"j.idx"});
     ToolRun raw = find("\x89\xEF\x8B\x63", {"j.idx"});
     if (saved != nullptr) ::setenv("LC_ALL", previous.c_str(), 1);

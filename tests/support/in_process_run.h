@@ -1,15 +1,14 @@
 // Whole runs of QEV inside the test process: a scratch directory with a few
-// TAG files, a runner that calls runQev with the console silenced, and file
-// helpers. A run that must not touch its input is checked by the caller.
-#ifndef QEV_TESTS_FAULTS_IN_PROCESS_RUN_H
-#define QEV_TESTS_FAULTS_IN_PROCESS_RUN_H
+// TAG files, and a runner that calls runQev with the console silenced. A run
+// that must not touch its input is checked by the caller.
+#ifndef QEV_TESTS_SUPPORT_IN_PROCESS_RUN_H
+#define QEV_TESTS_SUPPORT_IN_PROCESS_RUN_H
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,10 @@
 
 #include "run/platform.h"
 #include "run/run_driver.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace qevtest {
-
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Writes to the console (descriptors 1 and 2) vanish; others go to the system.
 inline long silentWrite(int fd, const void* buffer, std::size_t size) {
@@ -54,34 +46,30 @@ inline int runInProcess(const std::vector<std::string>& args) {
 class InProcessScratch : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qev-inproc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        scratch_.emplace(/*enter=*/true, "qev-inproc-");
+        ASSERT_TRUE(scratch_->ok());
+        dir_ = scratch_->path();
         ASSERT_EQ(mkdir("DOCS", 0755), 0);
-        writeAll("DOCS/MEMO.TXT", "first line\r\nsecond line\r\nthird line\r\n");
-        writeAll("NOTE.TXT", "alpha\nbeta\ngamma\ndelta\n");
-        writeAll("list.tgl",
-                 "; a comment\r\nDOCS\\MEMO.TXT(2):second\r\nnote.txt<6>:beta\r\nNOTE.TXT 3 gamma\r\n"
-                 "LIST_JUMP:other\r\nBAD.TXT(x)\r\n");
-        writeAll("list.idx",
-                 "; index\r\nSecond = DOCS\\MEMO.TXT (2)\r\nbeta = note.txt <6>\r\n$TITLE = text\r\n"
-                 "gamma = NOTE.TXT (3) more\r\nBROKEN\r\n");
+        writeFile("DOCS/MEMO.TXT", "first line\r\nsecond line\r\nthird line\r\n");
+        writeFile("NOTE.TXT", "alpha\nbeta\ngamma\ndelta\n");
+        writeFile("list.tgl",
+                  "; a comment\r\nDOCS\\MEMO.TXT(2):second\r\nnote.txt<6>:beta\r\nNOTE.TXT 3 gamma\r\n"
+                  "LIST_JUMP:other\r\nBAD.TXT(x)\r\n");
+        writeFile("list.idx",
+                  "; index\r\nSecond = DOCS\\MEMO.TXT (2)\r\nbeta = note.txt <6>\r\n$TITLE = text\r\n"
+                  "gamma = NOTE.TXT (3) more\r\nBROKEN\r\n");
         saved_ = qev::platform::ops();
         qev::platform::ops().write = silentWrite;
     }
     void TearDown() override {
         qev::platform::ops() = saved_;
-        ASSERT_EQ(chdir(home_.c_str()), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        scratch_.reset();
+        struct stat st;
+        EXPECT_NE(::lstat(dir_.c_str(), &st), 0) << "the scratch directory " << dir_ << " is still there";
     }
 
+    std::optional<ScratchDir> scratch_;
     std::string dir_;
-    std::string home_;
     qev::platform::Ops saved_{};
 };
 
