@@ -1,5 +1,6 @@
-// The qevtool program: its version, and the status of a refused command
-// line; and the console rule that a UTF-8 terminal sees UTF-8 texts.
+// qevtool's console: a UTF-8 terminal sees UTF-8 texts, a pipe the
+// Shift-JIS bytes of the lists, and a key typed in UTF-8 is looked up as its
+// Shift-JIS bytes.
 #include <cstdlib>
 
 #include "tool/tool_support.h"
@@ -7,29 +8,7 @@
 namespace qevtest {
 namespace {
 
-TEST(CommandLine, VersionHelpAndRefusals) {
-    std::string out;
-    EXPECT_EQ(runQevtool("--version", &out), 0);
-    EXPECT_EQ(out, "qevtool 1.00\n");
-    EXPECT_EQ(runQevtool("--help", &out), 0);
-    EXPECT_NE(out.find("find"), std::string::npos);
-    for (const char* refused : {"", "frob", "find", "find KEY", "check", "dump", "dump a b", "check --as text x"}) {
-        EXPECT_EQ(runQevtool(refused, &out), 2) << refused;
-    }
-}
-
-TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
-    ScratchDir scratch(true);
-    writeFile("a.tgl", "A.TXT(1):x\r\n");
-    for (const char* args : {"dump a.tgl", "check a.tgl"}) {
-        std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " >/dev/full 2>err";
-        int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-        EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
-    }
-}
-
-TEST(CommandLine, Utf8TerminalSeesUtf8AndPipesSeeShiftJis) {
+TEST(ToolConsole, Utf8TerminalSeesUtf8AndPipesSeeShiftJis) {
     ScratchDir scratch(true);
     writeFile("j.tgl", "A.TXT(1):\x89\xEF\x8B\x63\r\n");
     const char* saved = std::getenv("LC_ALL");
