@@ -286,12 +286,10 @@ RunResult Scratch::run(const RunOptions& options) {
     snapshotTree(dir_, "", before);
 
     // Standard output and error go to files outside the scratch directory.
-    std::string capturePattern = temporaryFolder() + "/qev-e2e-capture-XXXXXX";
-    std::vector<char> captureDir(capturePattern.begin(), capturePattern.end());
-    captureDir.push_back('\0');
-    if (!::mkdtemp(captureDir.data())) fail("mkdtemp capture");
-    std::string outPath = std::string(captureDir.data()) + "/stdout";
-    std::string errPath = std::string(captureDir.data()) + "/stderr";
+    qevtest::ScratchDir captureDir(/*enter=*/false, "qev-e2e-capture-");
+    if (!captureDir.ok()) fail("mkdtemp capture");
+    std::string outPath = captureDir.file("stdout");
+    std::string errPath = captureDir.file("stderr");
     int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (outFd < 0 || errFd < 0) fail("create capture files");
@@ -359,7 +357,6 @@ RunResult Scratch::run(const RunOptions& options) {
     result.err = readFd(errFd);
     ::close(outFd);
     ::close(errFd);
-    qevtest::removeTree(captureDir.data());
 
     EXPECT_NE(result.status, 126) << "the child could not be prepared";
     EXPECT_NE(result.status, 127) << "could not exec " << argStrings[0];
