@@ -1,17 +1,21 @@
 // The folder of known-bad inputs: every directory under bad_inputs/ is one
-// case (see bad_inputs/make_cases.py for the layout). Each is copied into a
-// scratch directory and run; the test checks the exit status, the texts the
-// case expects on standard output and standard error, the output list when the
-// case gives it, and (through the harness) that the input is left as it was.
+// case (bad_inputs/README.md tells its layout). Each is copied into a scratch
+// directory and run; the exit status, standard output and standard error, and
+// the file named "output" (or its absence) must equal the case's expected
+// files byte for byte, and (through the harness) the input must be left as it
+// was.
+//
+// With QEV_UPDATE_EXPECTED=1 in the environment the runner writes what the run
+// gave into the expected files instead of comparing; read the diff before
+// committing it.
 #include "harness.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <sstream>
 
 #ifndef QEV_BAD_INPUTS_DIR
@@ -23,11 +27,14 @@ namespace {
 
 const std::string kCasesDir = QEV_BAD_INPUTS_DIR;
 
-Bytes readHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+bool updating() {
+    const char* value = std::getenv("QEV_UPDATE_EXPECTED");
+    return value != nullptr && std::string(value) == "1";
+}
+
+bool isHostFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(const std::string& path) {
@@ -49,46 +56,43 @@ std::vector<std::string> linesOf(const Bytes& text) {
     return lines;
 }
 
-// An expected text as the program writes it: Shift-JIS, with "\n" a line end.
-Bytes expectedText(std::string utf8) {
-    for (size_t at; (at = utf8.find("\\n")) != std::string::npos;) utf8.replace(at, 2, "\n");
-    return sjis(utf8);
-}
-
-// The comment block a text output of the mode begins with; empty for a binary output.
-Bytes preambleOf(const std::string& mode) {
-    if (mode.size() != 3 || (mode[1] != 'T' && mode[1] != 't')) return "";
-    return (mode[2] == 'I' || mode[2] == 'i') ? indexComment() : tagListComment();
+// The files of a case that are not copied into the scratch directory.
+bool isCaseDescription(const std::string& name) {
+    return name == "args" || name == "about" || name.rfind("expected.", 0) == 0;
 }
 
 class BadInput : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BadInput, EndsAsExpectedAndLeavesTheInput) {
     const std::string caseDir = kCasesDir + "/" + GetParam();
-    std::vector<std::string> args = linesOf(readHostFile(caseDir + "/args"));
-    std::vector<std::string> expected = linesOf(readHostFile(caseDir + "/expected"));
+    std::vector<std::string> args = linesOf(qevtest::readFile(caseDir + "/args"));
     ASSERT_FALSE(args.empty()) << "the case names no mode";
-    ASSERT_FALSE(expected.empty()) << "the case names no exit status";
 
     Scratch scratch;
-    for (const auto& name : entriesOf(caseDir)) {
-        if (name == "args" || name == "expected" || name == "expected.out") continue;
-        scratch.write(name, readHostFile(caseDir + "/" + name));
-    }
+    for (const auto& name : entriesOf(caseDir))
+        if (!isCaseDescription(name)) scratch.write(name, qevtest::readFile(caseDir + "/" + name));
     RunResult r = scratch.run(args);  // the guard checks the input and TAG files
+    const bool wroteOutput = scratch.exists("output");
+    const std::string outputPath = caseDir + "/expected.output";
 
-    EXPECT_EQ(r.status, std::stoi(expected[0]));
-    for (size_t i = 1; i < expected.size(); ++i) {
-        const bool onError = expected[i].rfind("err:", 0) == 0;
-        const Bytes text = expectedText(onError ? expected[i].substr(4) : expected[i]);
-        const Bytes& stream = onError ? r.err : r.out;
-        EXPECT_NE(stream.find(text), Bytes::npos)
-            << (onError ? "standard error" : "standard output") << " lacks \"" << expected[i] << "\"";
+    if (updating()) {
+        qevtest::writeFile(caseDir + "/expected.status", std::to_string(r.status) + "\n");
+        qevtest::writeFile(caseDir + "/expected.stdout", r.out);
+        qevtest::writeFile(caseDir + "/expected.stderr", r.err);
+        if (wroteOutput) qevtest::writeFile(outputPath, scratch.read("output"));
+        else ::unlink(outputPath.c_str());
+        return;
     }
-    if (std::ifstream(caseDir + "/expected.out").good()) {
-        ASSERT_TRUE(scratch.exists("output")) << "the output was not written";
-        expectBytes("output", preambleOf(args[0]) + readHostFile(caseDir + "/expected.out"),
-                    scratch.read("output"));
+
+    ASSERT_TRUE(isHostFile(caseDir + "/expected.status")) << "the case names no exit status";
+    EXPECT_EQ(std::to_string(r.status) + "\n", qevtest::readFile(caseDir + "/expected.status"));
+    expectBytes("standard output", qevtest::readFile(caseDir + "/expected.stdout"), r.out);
+    expectBytes("standard error", qevtest::readFile(caseDir + "/expected.stderr"), r.err);
+    if (isHostFile(outputPath)) {
+        ASSERT_TRUE(wroteOutput) << "the output was not written";
+        expectBytes("output", qevtest::readFile(outputPath), scratch.read("output"));
+    } else {
+        EXPECT_FALSE(wroteOutput) << "the run left an output that the case does not expect";
     }
 }
 

@@ -121,13 +121,9 @@ TEST(LineTables, AlternatingEntriesGiveTheLinesOfEntriesGroupedByFile) {
 // that starts past 4 GiB has no file pointer and stays a line number; the
 // last pointer converts to the line that holds it.
 TEST(LineTables, TagFileOfMoreThan4GiB) {
-    const char* base = std::getenv("TMPDIR");
-    std::string dirPattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qev-sparse-XXXXXX";
-    std::vector<char> name(dirPattern.begin(), dirPattern.end());
-    name.push_back('\0');
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    const std::string bigDir = name.data();
-    const std::string big = bigDir + "/BIG.TXT";
+    qevtest::ScratchDir bigDir(/*enter=*/false, "qev-sparse-");
+    ASSERT_TRUE(bigDir.ok());
+    const std::string big = bigDir.file("BIG.TXT");
     const uint64_t zeros = 4294967296ull + 1000;
     int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -170,8 +166,6 @@ TEST(LineTables, TagFileOfMoreThan4GiB) {
             EXPECT_TRUE(r.out == out) << "standard output differs";
         }
     }
-    ::unlink(big.c_str());
-    ::rmdir(bigDir.c_str());
     ASSERT_TRUE(made) << "cannot make a sparse file of 4 GiB";
 }
 

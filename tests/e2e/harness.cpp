@@ -61,26 +61,6 @@ Bytes readWhole(const std::string& path) {
     return bytes;
 }
 
-void removeTree(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.c_str(), 0700);
-        if (DIR* d = ::opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* e = ::readdir(d)) {
-                std::string name = e->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            ::closedir(d);
-            for (const auto& name : names) removeTree(path + "/" + name);
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
 void chownTree(const std::string& path, uid_t uid, gid_t gid) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return;
@@ -140,34 +120,6 @@ std::string describeType(mode_t type) {
     case S_IFLNK: return "symbolic link";
     default: return "special file";
     }
-}
-
-std::string printable(const Bytes& bytes, size_t from, size_t to) {
-    std::string text;
-    for (size_t i = from; i < to && i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
-    }
-    return text;
-}
-
-std::string hexDump(const Bytes& bytes, size_t from, size_t to) {
-    std::string dump;
-    char line[32];
-    for (size_t row = from - from % 16; row < to && row < bytes.size(); row += 16) {
-        std::snprintf(line, sizeof line, "  %08zx: ", row);
-        dump += line;
-        for (size_t i = row; i < row + 16; ++i) {
-            if (i < bytes.size() && i >= from && i < to) {
-                std::snprintf(line, sizeof line, "%02x ", static_cast<unsigned char>(bytes[i]));
-                dump += line;
-            } else {
-                dump += "   ";
-            }
-        }
-        dump += " |" + printable(bytes, std::max(row, from), std::min(row + 16, to)) + "|\n";
-    }
-    return dump;
 }
 
 // A pseudo-terminal whose slave side is in raw mode, so the bytes the program
@@ -234,40 +186,6 @@ Bytes sjis(const char* utf8) {
     return out;
 }
 
-Bytes le16(uint16_t value) {
-    Bytes b;
-    b += static_cast<char>(value & 0xFF);
-    b += static_cast<char>(value >> 8);
-    return b;
-}
-
-Bytes le32(uint32_t value) {
-    Bytes b;
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return b;
-}
-
-uint16_t readLe16(const Bytes& bytes, size_t offset) {
-    if (offset + 2 > bytes.size()) return 0;
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                 static_cast<unsigned char>(bytes[offset + 1]) << 8);
-}
-
-uint32_t readLe32(const Bytes& bytes, size_t offset) {
-    if (offset + 4 > bytes.size()) return 0;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    return v;
-}
-
-Bytes repeat(char byte, size_t n) { return Bytes(n, byte); }
-
-Bytes crlf(const std::vector<Bytes>& lines) {
-    Bytes text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
-
 uint16_t dosTime(time_t when) {
     struct tm local;
     ::localtime_r(&when, &local);
@@ -282,21 +200,13 @@ std::string workFileNameFor(pid_t pid) {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
-std::string temporaryFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? tmp : "/tmp";
-}
-
-Scratch::Scratch() {
-    std::string pattern = temporaryFolder() + "/qev-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) fail("mkdtemp");
-    dir_ = buffer.data();
+Scratch::Scratch() : scratch_(/*enter=*/false, "qev-e2e-") {
+    if (!scratch_.ok()) fail("mkdtemp");
+    dir_ = scratch_.path();
     ::chmod(dir_.c_str(), 0755);
 }
 
-Scratch::~Scratch() { removeTree(dir_); }
+Scratch::~Scratch() = default;
 
 std::string Scratch::path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -357,19 +267,6 @@ time_t Scratch::touch(const std::string& name, time_t when) {
 
 std::vector<std::string> Scratch::list() const { return entriesOf(dir_); }
 
-std::vector<std::string> entriesOf(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(directory.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> Scratch::workFiles() const {
     std::vector<std::string> names;
     for (const auto& name : list())
@@ -389,12 +286,10 @@ RunResult Scratch::run(const RunOptions& options) {
     snapshotTree(dir_, "", before);
 
     // Standard output and error go to files outside the scratch directory.
-    std::string capturePattern = temporaryFolder() + "/qev-e2e-capture-XXXXXX";
-    std::vector<char> captureDir(capturePattern.begin(), capturePattern.end());
-    captureDir.push_back('\0');
-    if (!::mkdtemp(captureDir.data())) fail("mkdtemp capture");
-    std::string outPath = std::string(captureDir.data()) + "/stdout";
-    std::string errPath = std::string(captureDir.data()) + "/stderr";
+    qevtest::ScratchDir captureDir(/*enter=*/false, "qev-e2e-capture-");
+    if (!captureDir.ok()) fail("mkdtemp capture");
+    std::string outPath = captureDir.file("stdout");
+    std::string errPath = captureDir.file("stderr");
     int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (outFd < 0 || errFd < 0) fail("create capture files");
@@ -462,7 +357,6 @@ RunResult Scratch::run(const RunOptions& options) {
     result.err = readFd(errFd);
     ::close(outFd);
     ::close(errFd);
-    removeTree(captureDir.data());
 
     EXPECT_NE(result.status, 126) << "the child could not be prepared";
     EXPECT_NE(result.status, 127) << "could not exec " << argStrings[0];
@@ -494,23 +388,6 @@ RunResult Scratch::run(const RunOptions& options) {
     }
     if (asUser) chownTree(dir_, 0, 0);
     return result;
-}
-
-void expectBytes(const std::string& what, const Bytes& expected, const Bytes& actual) {
-    if (expected == actual) return;
-    size_t diff = 0;
-    while (diff < expected.size() && diff < actual.size() && expected[diff] == actual[diff]) ++diff;
-    size_t from = diff > 48 ? diff - 48 : 0;
-    from -= from % 16;
-    size_t to = diff + 80;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "?";
-    std::string shown = from == 0 && to >= std::max(expected.size(), actual.size())
-                            ? "" : " (bytes " + std::to_string(from) + " to " + std::to_string(to) + ")";
-    ADD_FAILURE() << name << ": " << what << " differs at byte " << diff << "; expected "
-                  << expected.size() << " bytes, got " << actual.size() << shown << "\n"
-                  << "expected:\n" << hexDump(expected, from, std::min(to, expected.size()))
-                  << "actual:\n" << hexDump(actual, from, std::min(to, actual.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,25 +20,28 @@
 #include <utility>
 #include <vector>
 
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+
 namespace e2e {
 
 using Bytes = std::string;
 
+// Bytes and files as every test folder handles them (tests/support).
+using qevtest::crlf;
+using qevtest::entriesOf;
+using qevtest::expectBytes;
+using qevtest::le16;
+using qevtest::le32;
+using qevtest::readLe16;
+using qevtest::readLe32;
+using qevtest::repeat;
+using qevtest::temporaryFolder;
+
 // Shift-JIS bytes of a UTF-8 text, converted with iconv(3) "CP932".
 Bytes sjis(const char* utf8);
 inline Bytes sjis(const std::string& utf8) { return sjis(utf8.c_str()); }
-
-// Little-endian numbers as they stand in the binary lists and work records.
-Bytes le16(uint16_t value);
-Bytes le32(uint32_t value);
-uint16_t readLe16(const Bytes& bytes, size_t offset);
-uint32_t readLe32(const Bytes& bytes, size_t offset);
-
-// A text of n bytes, each the given byte.
-Bytes repeat(char byte, size_t n);
-
-// Lines joined as a list file holds them: each followed by CR LF.
-Bytes crlf(const std::vector<Bytes>& lines);
 
 // DOS packed time of day of a moment in local time: hour, minute, second / 2.
 uint16_t dosTime(time_t when);
@@ -124,20 +127,11 @@ public:
     }
 
 private:
+    qevtest::ScratchDir scratch_;
     std::string dir_;
 };
 
 bool runningAsRoot();
-
-// The folder that scratch directories are made in: $TMPDIR, else /tmp.
-std::string temporaryFolder();
-
-// Names of the entries of a directory, "." and ".." left out, in byte order.
-std::vector<std::string> entriesOf(const std::string& directory);
-
-// Compares two byte strings; on a difference reports a failure naming `what`
-// with a hex dump of both around the first differing byte.
-void expectBytes(const std::string& what, const Bytes& expected, const Bytes& actual);
 
 // Expected console texts (Shift-JIS).
 extern const Bytes kErase;  // "\e[2K\e[80D"

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "harness.h"
@@ -74,13 +75,9 @@ int probe(const OrdinaryUser& user, const std::string& scratch) {
 }
 
 // The folder of the program's copy, removed when the test process ends.
+// The folder the program is copied into, removed with the copy at the end.
 struct ProgramFolder {
-    std::string path;
-    std::string program;
-    ~ProgramFolder() {
-        if (!program.empty()) ::unlink(program.c_str());
-        if (!path.empty()) ::rmdir(path.c_str());
-    }
+    std::optional<qevtest::ScratchDir> dir;
 };
 
 OrdinaryUser findOrdinaryUser(ProgramFolder& folder) {
@@ -92,13 +89,10 @@ OrdinaryUser findOrdinaryUser(ProgramFolder& folder) {
     }
     user.uid = entry->pw_uid;
     user.gid = entry->pw_gid;
-    std::string pattern = temporaryFolder() + "/qev-e2e-program-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) != nullptr) {
-        folder.path = name.data();
-        ::chmod(folder.path.c_str(), 0755);
-        folder.program = user.program = copyProgram(folder.path);
+    folder.dir.emplace(/*enter=*/false, "qev-e2e-program-");
+    if (folder.dir->ok()) {
+        ::chmod(folder.dir->path().c_str(), 0755);
+        user.program = copyProgram(folder.dir->path());
     }
     if (user.program.empty()) {
         user.problem = "cannot copy qev into a folder under " + temporaryFolder() + ": " + std::strerror(errno);

@@ -26,7 +26,7 @@
 
 #include "run/platform.h"
 #include "run/run_driver.h"
-#include "faults/in_process_run.h"
+#include "support/in_process_run.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
     };
     const std::string inputs[] = {"list.tgl", "list.idx", "list.kgl", "list.bdx"};
     std::map<std::string, std::string> before;
-    for (const std::string& name : inputs) before[name] = qevtest::readAll(name);
+    for (const std::string& name : inputs) before[name] = qevtest::readFile(name);
 
     const std::string oldOutput = "an output of an earlier run\r\n";
     for (const auto& command : commands) {
@@ -232,7 +232,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                       Op::Stat}) {
             for (bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
-                    qevtest::writeAll(command[2], oldOutput);
+                    qevtest::writeFile(command[2], oldOutput);
                     injector = Injector{};
                     injector.op = op;
                     injector.failAt = n;
@@ -265,11 +265,11 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                         << command[0] << " " << command[1] << ": " << opName(op) << " #" << n
                         << (persistent ? " and after" : " once") << " gave status " << status;
                     for (const std::string& name : inputs)
-                        ASSERT_EQ(qevtest::readAll(name), before[name]) << name << " changed by " << command[0];
+                        ASSERT_EQ(qevtest::readFile(name), before[name]) << name << " changed by " << command[0];
                     // A run that could not open its files, or not lock its
                     // output, leaves the output as it was.
                     if (op == Op::Lock || op == Op::Truncate || op == Op::Setup || (op == Op::Open && injector.firstOpensRun)) {
-                        EXPECT_EQ(qevtest::readAll(command[2]), oldOutput)
+                        EXPECT_EQ(qevtest::readFile(command[2]), oldOutput)
                             << command[0] << ": " << opName(op) << " #" << n << " emptied the output";
                     }
                     ASSERT_LT(n, 10000) << "runaway loop";
@@ -285,17 +285,17 @@ TEST_F(CountedFaults, OutputIsWrittenWhereLocksAreNotKept) {
     ASSERT_EQ(qevtest::runInProcess({"TTT", "list.tgl", "locked.txt", "-P"}), 0);
     qev::platform::ops().lockForWriting = [](int) { return qev::platform::LockResult::Unsupported; };
     EXPECT_EQ(qevtest::runInProcess({"TTT", "list.tgl", "unlocked.txt", "-P"}), 0);
-    EXPECT_EQ(qevtest::readAll("unlocked.txt"), qevtest::readAll("locked.txt"));
+    EXPECT_EQ(qevtest::readFile("unlocked.txt"), qevtest::readFile("locked.txt"));
 }
 
 // An output that cannot be emptied fails as though it could not be opened:
 // the work file made a moment before goes too.
 TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoWorkFile) {
-    qevtest::writeAll("out.txt", "old\r\n");
+    qevtest::writeFile("out.txt", "old\r\n");
     qev::platform::ops().truncate = [](int) { return -1; };
     const char* argv[] = {"qev", "TTT", "list.tgl", "out.txt"};
     EXPECT_EQ(qev::runQev(4, argv), 255);
-    EXPECT_EQ(qevtest::readAll("out.txt"), "old\r\n");
+    EXPECT_EQ(qevtest::readFile("out.txt"), "old\r\n");
     DIR* dir = opendir(".");
     ASSERT_NE(dir, nullptr);
     while (struct dirent* item = readdir(dir))

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "faults/in_process_run.h"
+#include "support/in_process_run.h"
 
 namespace {
 
@@ -17,18 +17,18 @@ protected:
     // status is allowed and the input unchanged.
     void runAll(const std::string& bytes, const std::vector<std::vector<std::string>>& commands,
                 const std::set<int>& allowed, const std::string& what) {
-        qevtest::writeAll("damaged.bin", bytes);
+        qevtest::writeFile("damaged.bin", bytes);
         for (const auto& command : commands) {
             int status = qevtest::runInProcess(command);
             EXPECT_EQ(allowed.count(status), 1u) << what << ": " << command[0] << " gave " << status;
-            ASSERT_EQ(qevtest::readAll("damaged.bin"), bytes) << what << ": input changed";
+            ASSERT_EQ(qevtest::readFile("damaged.bin"), bytes) << what << ": input changed";
         }
     }
 };
 
 TEST_F(DamagedBinary, BinaryTagListCutToEveryLength) {
     ASSERT_EQ(qevtest::runInProcess({"TBT", "list.tgl", "list.kgl"}), 0);
-    const std::string whole = qevtest::readAll("list.kgl");
+    const std::string whole = qevtest::readFile("list.kgl");
     const std::vector<std::vector<std::string>> commands = {
         {"TTT", "damaged.bin", "out.txt", "-L"}, {"TBI", "damaged.bin", "out.bdx"}};
     for (std::size_t length = whole.size(); length-- > 0;) {
@@ -44,7 +44,7 @@ TEST_F(DamagedBinary, BinaryTagListCutToEveryLength) {
 
 TEST_F(DamagedBinary, BinaryTagListWithAHeaderByteFlipped) {
     ASSERT_EQ(qevtest::runInProcess({"TBT", "list.tgl", "list.kgl"}), 0);
-    const std::string whole = qevtest::readAll("list.kgl");
+    const std::string whole = qevtest::readFile("list.kgl");
     ASSERT_GT(whole.size(), 2000u);
     for (std::size_t at = 0; at < 2000; at += (at < 120 ? 1 : 37)) {
         std::string bytes = whole;
@@ -57,7 +57,7 @@ TEST_F(DamagedBinary, BinaryTagListWithAHeaderByteFlipped) {
 
 TEST_F(DamagedBinary, BinaryIndexCutToEveryLength) {
     ASSERT_EQ(qevtest::runInProcess({"IBI", "list.idx", "list.bdx"}), 0);
-    const std::string whole = qevtest::readAll("list.bdx");
+    const std::string whole = qevtest::readFile("list.bdx");
     const std::vector<std::vector<std::string>> commands = {
         {"ITT", "damaged.bin", "out.txt", "-P"}, {"IBI", "damaged.bin", "out.bdx"}};
     for (std::size_t length = whole.size(); length-- > 0;) {
@@ -69,7 +69,7 @@ TEST_F(DamagedBinary, BinaryIndexCutToEveryLength) {
 
 TEST_F(DamagedBinary, BinaryIndexWithATableByteFlipped) {
     ASSERT_EQ(qevtest::runInProcess({"IBI", "list.idx", "list.bdx"}), 0);
-    const std::string whole = qevtest::readAll("list.bdx");
+    const std::string whole = qevtest::readFile("list.bdx");
     for (std::size_t at = 0; at < whole.size(); at += (at < 16 ? 1 : 29)) {
         std::string bytes = whole;
         bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);

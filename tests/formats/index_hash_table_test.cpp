@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/index_hash_table.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
 
 namespace qev {
 namespace {

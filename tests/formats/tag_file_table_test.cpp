@@ -11,7 +11,7 @@
 #include "formats/byte_order.h"
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
 
 namespace qev {
 namespace {

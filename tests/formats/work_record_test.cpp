@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "formats/work_record.h"
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 
 namespace qev {
 namespace {
 
-using testing::hex;
+using qevtest::hex;
 
 struct RecordCase {
     const char* name;
@@ -51,8 +51,8 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
 
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::ScratchDirectory scratch;
-        auto state = testing::makeState();
+        qevtest::ScratchDir scratch(true);
+        auto state = qevtest::makeState();
         std::string tagFile = c.tagFile, locationText = c.locationText, keyText = c.keyText;
         Entry& entry = state->entry;
         entry.tagFile = tagFile.data();
@@ -65,7 +65,7 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
         EXPECT_EQ(writeWorkRecord(state->workFile, entry), kSuccess);
         ASSERT_TRUE(closeOutput(state->workFile));
         EXPECT_EQ(std::string(entry.tagFile), c.tagFileAfter) << hex(entry.tagFile);
-        std::string stored = testing::readFileBytes("work");
+        std::string stored = qevtest::readFile("work");
         EXPECT_EQ(stored, c.stored) << "got      " << hex(stored) << "\nexpected " << hex(c.stored);
 
         InputFile work;
@@ -87,8 +87,8 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
 }
 
 TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
-    testing::ScratchDirectory scratch;
-    auto state = testing::makeState();
+    qevtest::ScratchDir scratch(true);
+    auto state = qevtest::makeState();
     const std::vector<std::string> keys = {std::string(2990, 'L') + " long", "short", std::string(5000, 'M')};
     std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT"};
     std::string locationText = "1";

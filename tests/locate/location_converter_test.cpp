@@ -18,7 +18,9 @@
 
 #include "run/platform.h"
 #include "run/run_state.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/scratch_dir.h"
+#include "support/console_capture.h"
 
 namespace {
 

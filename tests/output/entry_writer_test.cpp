@@ -11,14 +11,14 @@
 
 #include "formats/work_record.h"
 #include "output/entry_writer.h"
-#include "output/run_state_fixture.h"
+#include "support/run_state_fixture.h"
 
 namespace qev {
 namespace {
 
-using testing::hex;
-using testing::readU16At;
-using testing::readU32At;
+using qevtest::hex;
+using qevtest::readLe16;
+using qevtest::readLe32;
 
 // An entry whose strings live in the case itself, writable as the writer needs.
 struct EntryText {
@@ -53,12 +53,12 @@ protected:
     std::string closeAndRead(const char* name = "out") {
         EXPECT_TRUE(closeOutput(state->output));
         EXPECT_TRUE(closeOutput(state->workFile));
-        return testing::readFileBytes(name);
+        return qevtest::readFile(name);
     }
 
-    testing::ScratchDirectory scratch;
-    testing::ConsoleCapture console;
-    std::unique_ptr<RunState> state = testing::makeState();
+    qevtest::ScratchDir scratch{true};
+    qevtest::ConsoleCapture console;
+    std::unique_ptr<RunState> state = qevtest::makeState();
 };
 
 struct LineCase {
@@ -71,16 +71,16 @@ struct LineCase {
 void checkLines(std::uint16_t modeFlags, std::vector<LineCase> cases) {
     for (LineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::ScratchDirectory scratch;
-        testing::ConsoleCapture console;
-        auto state = testing::makeState();
+        qevtest::ScratchDir scratch(true);
+        qevtest::ConsoleCapture console;
+        auto state = qevtest::makeState();
         state->mode.modeFlags = modeFlags;
         state->entryCount = 10;
         ASSERT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
         pointEntryAt(state->entry, c.entry);
         EXPECT_EQ(writeEntry(*state), kSuccess);
         ASSERT_TRUE(closeOutput(state->output));
-        std::string written = testing::readFileBytes("out");
+        std::string written = qevtest::readFile("out");
         EXPECT_EQ(written, c.line) << "got      " << hex(written) << "\nexpected " << hex(c.line);
         EXPECT_EQ(state->entryCount, c.counted ? 11u : 10u);
     }
@@ -135,7 +135,7 @@ struct TableEntry {
 
 TableEntry tableEntryAt(const std::string& file, std::size_t at) {
     std::string name = file.c_str() + at;
-    return {name, readU16At(file, at + name.size() + 1), readU32At(file, at + name.size() + 3)};
+    return {name, readLe16(file, at + name.size() + 1), readLe32(file, at + name.size() + 3)};
 }
 
 class BinaryTagWriter : public WriterTest {
@@ -152,8 +152,8 @@ protected:
         if (file.size() >= 2000) file.replace(0, 2000, reinterpret_cast<const char*>(state->outputHeader), 2000);
         return file;
     }
-    std::uint16_t fileCount() const { return readU16At(header(), 0); }
-    std::uint16_t recordCount() const { return readU16At(header(), 2); }
+    std::uint16_t fileCount() const { return readLe16(header(), 0); }
+    std::uint16_t recordCount() const { return readLe16(header(), 2); }
     std::string header() const { return std::string(reinterpret_cast<const char*>(state->outputHeader), 2000); }
 };
 
@@ -191,9 +191,9 @@ TEST_F(BinaryTagWriter, NamesMatchedWithoutRegardToCase) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE("record " + std::to_string(i + 1));
         std::string record = file.substr(2000 + 89 * i, 89);
-        EXPECT_EQ(readU16At(record, 0), records[i].fileNumber);
+        EXPECT_EQ(readLe16(record, 0), records[i].fileNumber);
         EXPECT_EQ(record.substr(2, 83), records[i].text) << hex(record.substr(2, 83));
-        EXPECT_EQ(readU32At(record, 85), records[i].location);
+        EXPECT_EQ(readLe32(record, 85), records[i].location);
     }
 }
 
@@ -211,9 +211,9 @@ TEST_F(BinaryTagWriter, TrailBytesAreFoldedWhenNamesAreMatched) {
     EXPECT_EQ(fileCount(), 2);
     EXPECT_EQ(tableEntryAt(file, 16).name, "\x83\x61.TXT");
     EXPECT_EQ(tableEntryAt(file, 16 + 6 + 7).name, "\x83\x62.TXT");
-    EXPECT_EQ(readU16At(file, 2000), 1);
-    EXPECT_EQ(readU16At(file, 2089), 1);
-    EXPECT_EQ(readU16At(file, 2178), 2);
+    EXPECT_EQ(readLe16(file, 2000), 1);
+    EXPECT_EQ(readLe16(file, 2089), 1);
+    EXPECT_EQ(readLe16(file, 2178), 2);
 }
 
 TEST_F(BinaryTagWriter, ListJumpInAnyCaseNamesNoFile) {
@@ -229,8 +229,8 @@ TEST_F(BinaryTagWriter, ListJumpInAnyCaseNamesNoFile) {
     EXPECT_EQ(fileCount(), 0);
     EXPECT_EQ(recordCount(), 3);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(readU16At(file, 2000 + 89 * i), 0) << "record " << i + 1;
-        EXPECT_EQ(readU32At(file, 2000 + 89 * i + 85), 10u * (i + 1)) << "record " << i + 1;
+        EXPECT_EQ(readLe16(file, 2000 + 89 * i), 0) << "record " << i + 1;
+        EXPECT_EQ(readLe32(file, 2000 + 89 * i + 85), 10u * (i + 1)) << "record " << i + 1;
     }
     EXPECT_EQ(file.substr(2000 + 89 + 2, 83), "b\r\n" + std::string(80, '\0')) << hex(file.substr(2091, 83));
 }
@@ -251,11 +251,11 @@ void touchAt(const char* path, int hour, int minute, int second) {
 
 TEST_F(BinaryTagWriter, FileTimeIsThePackedLocalTimeOfTheLastWrite) {
     std::filesystem::create_directory("sub");
-    testing::writeFileBytes("tag.txt", "x\r\n");
-    testing::writeFileBytes("sub/Other.Txt", "y\r\n");
+    qevtest::writeFile("tag.txt", "x\r\n");
+    qevtest::writeFile("sub/Other.Txt", "y\r\n");
     touchAt("tag.txt", 13, 47, 59);
     touchAt("sub/Other.Txt", 7, 5, 42);
-    testing::writeFileBytes("sub/third.txt", "z\r\n");
+    qevtest::writeFile("sub/third.txt", "z\r\n");
     touchAt("sub/third.txt", 23, 59, 58);
     std::vector<EntryText> entries = {
         {"tag.txt", "1", 1, 0, ""},
@@ -337,18 +337,18 @@ TEST_F(BinaryTagWriter, RecordCountStopsAt32767) {
 TEST_F(WriterTest, WorkDumpSendsEveryEntryToTheWorkFile) {
     for (std::uint16_t flags : {std::uint16_t{0}, kOutputIndex, kOutputBinary, std::uint16_t(kOutputIndex | kOutputBinary)}) {
         SCOPED_TRACE("mode flags " + std::to_string(flags));
-        testing::ScratchDirectory inner;
-        state = testing::makeState();
+        qevtest::ScratchDir inner(true);
+        state = qevtest::makeState();
         state->mode.workDump = flags == (kOutputIndex | kOutputBinary) ? 0 : 1;
         open(flags);
         EntryText entry = {"doc.txt\r\n", "12", 0, 12, "Hello"};
         ASSERT_EQ(write(entry), kSuccess);
         EXPECT_STREQ(state->entry.tagFile, "doc.txt");
         EXPECT_EQ(state->entryCount, 1u);
-        EXPECT_EQ(readU16At(std::string(reinterpret_cast<const char*>(state->outputHeader), 4), 2), 0);
+        EXPECT_EQ(readLe16(std::string(reinterpret_cast<const char*>(state->outputHeader), 4), 2), 0);
         EXPECT_EQ(closeAndRead("out"), "");
         std::string expected("doc.txt\0(\x0C\0\0\0Hello\r\n\0", 21);
-        std::string work = testing::readFileBytes("work");
+        std::string work = qevtest::readFile("work");
         EXPECT_EQ(work, expected) << "got      " << hex(work) << "\nexpected " << hex(expected);
     }
 }

@@ -1,6 +1,7 @@
 // The binary index builder: a work file written here is turned into a
 // binary index, which is then checked byte for byte or against the rules
-// of its offset table and groups.
+// of its offset table and groups; and whole runs in the test process that
+// build the same index both ways the write pass has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +11,14 @@
 #include "formats/binary_index.h"
 #include "formats/work_record.h"
 #include "output/index_builder.h"
-#include "output/run_state_fixture.h"
+#include "support/in_process_run.h"
+#include "support/run_state_fixture.h"
 
 namespace qev {
 namespace {
 
-using testing::hex;
-using testing::readU32At;
+using qevtest::hex;
+using qevtest::readLe32;
 
 struct WorkEntry {
     std::string tagFile;
@@ -50,16 +52,16 @@ protected:
         EXPECT_TRUE(closeOutput(state->output));
         return code;
     }
-    std::string output() { return testing::readFileBytes("out"); }
+    std::string output() { return qevtest::readFile("out"); }
 
-    testing::ScratchDirectory scratch;
-    testing::ConsoleCapture console;
-    std::unique_ptr<RunState> state = testing::makeState();
+    qevtest::ScratchDir scratch{true};
+    qevtest::ConsoleCapture console;
+    std::unique_ptr<RunState> state = qevtest::makeState();
 };
 
 std::string table(const std::vector<std::pair<std::size_t, std::uint32_t>>& slots) {
     std::string bytes(4104, '\0');
-    for (auto [slot, value] : slots) bytes.replace(slot * 4, 4, testing::u32le(value));
+    for (auto [slot, value] : slots) bytes.replace(slot * 4, 4, qevtest::le32(value));
     return bytes;
 }
 
@@ -148,15 +150,15 @@ TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
     std::string file = output();
     ASSERT_GT(file.size(), 4104u);
 
-    EXPECT_EQ(readU32At(file, 0), 0u);
-    EXPECT_EQ(readU32At(file, 1025 * 4), file.size());
+    EXPECT_EQ(readLe32(file, 0), 0u);
+    EXPECT_EQ(readLe32(file, 1025 * 4), file.size());
     EXPECT_EQ(file[4104], '\0');
     EXPECT_EQ(file.back(), '\0');
     std::vector<std::string> lines;
     std::size_t groups = 0;
     std::uint32_t previous = 0;
     for (std::size_t h = 0; h < 1024; ++h) {
-        std::uint32_t v = readU32At(file, (h + 1) * 4);
+        std::uint32_t v = readLe32(file, (h + 1) * 4);
         if (v == 0) continue;
         SCOPED_TRACE("hash " + std::to_string(h) + " at " + std::to_string(v));
         ++groups;
@@ -179,7 +181,7 @@ TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
             at = lineEnd + 2;
         }
     }
-    EXPECT_EQ(readU32At(file, 4), 4105u);  // the group of hash 0 always comes first
+    EXPECT_EQ(readLe32(file, 4), 4105u);  // the group of hash 0 always comes first
 
     std::vector<std::string> expected;
     std::size_t lineBytes = 0;
@@ -239,8 +241,8 @@ TEST_F(IndexBuilderTest, BucketHolds10899Entries) {
     ASSERT_EQ(build(), kSuccess);
     std::string file = output();
     EXPECT_EQ(file.size(), 4104u + 3 + 10899 * 5 + 15);  // "A=F\r\n" lines and "A-C=OTHER.TXT\r\n"
-    EXPECT_EQ(readU32At(file, 4), 4105u);
-    EXPECT_EQ(readU32At(file, 901 * 4), 4105u + 10899 * 5 + 1);
+    EXPECT_EQ(readLe32(file, 4), 4105u);
+    EXPECT_EQ(readLe32(file, 901 * 4), 4105u + 10899 * 5 + 1);
     EXPECT_EQ(state->entryCount, 10900u);
 }
 
@@ -248,6 +250,32 @@ TEST_F(IndexBuilderTest, The10900thEntryOfABucketEndsTheBuild) {
     writeWork(crowdedBucket(10900));
     EXPECT_EQ(build(), kTooMuchIndexData);
     EXPECT_EQ(output().size(), 0u);
+}
+
+// The write pass formats a bucket's lines in one sweep of the work file when
+// they fit its limit, and fetches each record where it stands when they do
+// not. Both ways must give the same binary index: here two TAG lists with
+// the same keys, files and locations, one with comments long enough to push
+// every bucket past the limit, are built into binary indexes that must be
+// byte-identical (an index line holds only the key, the file and the line).
+using IndexBuilderSweep = qevtest::InProcessScratch;
+
+TEST_F(IndexBuilderSweep, LongRecordsGiveTheSameIndexAsShortOnes) {
+    std::string shortList;
+    std::string longList;
+    const std::string filler(1900, 'x');
+    for (int i = 0; i < 4000; ++i) {
+        std::string entry = "DOCS\\MEMO.TXT(" + std::to_string(i % 7) + "):K" + std::to_string(i * 7919);
+        shortList += entry + "\r\n";
+        longList += entry + " " + filler + "\r\n";
+    }
+    qevtest::writeFile("short.tgl", shortList);
+    qevtest::writeFile("long.tgl", longList);
+    ASSERT_EQ(qevtest::runInProcess({"TBI", "short.tgl", "short.bdx"}), 0);
+    ASSERT_EQ(qevtest::runInProcess({"TBI", "long.tgl", "long.bdx"}), 0);
+    const std::string built = qevtest::readFile("short.bdx");
+    ASSERT_GT(built.size(), 4104u + 4000u * 20u);
+    EXPECT_TRUE(built == qevtest::readFile("long.bdx"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/scratch.h"
+#include "support/bytes.h"
 
 namespace {
 

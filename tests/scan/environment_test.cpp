@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "run/platform.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/platform_guard.h"
 
 namespace {
 

@@ -12,7 +12,9 @@
 
 #include "run/file_stream.h"
 #include "run/platform.h"
-#include "run/scratch.h"
+#include "support/bytes.h"
+#include "support/scratch_dir.h"
+#include "support/platform_guard.h"
 
 namespace {
 

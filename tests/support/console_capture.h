@@ -1,6 +1,5 @@
-// Test helpers over the platform table: a guard that restores the whole
-// table when a test ends, and a capture of what the console writes to
-// standard output and standard error.
+// A capture of what the console writes to standard output and standard
+// error, through the platform table.
 #ifndef QEV_TESTS_SUPPORT_CONSOLE_CAPTURE_H
 #define QEV_TESTS_SUPPORT_CONSOLE_CAPTURE_H
 
@@ -9,20 +8,9 @@
 
 #include "run/console.h"
 #include "run/platform.h"
+#include "support/platform_guard.h"
 
 namespace qevtest {
-
-// Restores the whole platform table when the test ends, whatever it replaced.
-class OpsGuard {
-public:
-    OpsGuard() : saved_(qev::platform::ops()) {}
-    ~OpsGuard() { qev::platform::ops() = saved_; }
-    OpsGuard(const OpsGuard&) = delete;
-    OpsGuard& operator=(const OpsGuard&) = delete;
-
-private:
-    qev::platform::Ops saved_;
-};
 
 // Captures what the console writes to standard output (fd 1) and standard
 // error (fd 2) while it lives; other descriptors go to the system.

@@ -32,9 +32,9 @@ std::string le32(std::uint32_t v) {
 TEST(Check, EveryListQevWritesPasses) {
     ScratchDir scratch(true);
     copyExamples(scratch);
-    writeWholeFile("more.idx", "Alpha = DOC.TXT (2)\r\nbeta = DOC.TXT <4>\r\nXLPHA = DOC.TXT (3)\r\n"
+    writeFile("more.idx", "Alpha = DOC.TXT (2)\r\nbeta = DOC.TXT <4>\r\nXLPHA = DOC.TXT (3)\r\n"
                                "delta = doc.txt (1) note\r\n\x82\xa0key = DOC.TXT (2)\r\n");
-    writeWholeFile("DOC.TXT", "ab\r\ncd\r\nef\r\n");
+    writeFile("DOC.TXT", "ab\r\ncd\r\nef\r\n");
     // Every conversion of the examples, and outputs read back again.
     const char* runs[] = {
         "TTT sample.tgl a.txt",   "TTT sample.tgl b.txt -P", "TTT sample.tgl c.txt -L", "TTI sample.tgl d.txt",
@@ -67,14 +67,14 @@ class DamagedLists : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch_.ok());
-        writeWholeFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
-        writeWholeFile("B.TXT", "x\r\ny\r\n");
-        writeWholeFile("small.tgl", "A.TXT(1):first\r\nB.TXT(2):second\r\na.txt(2):third\r\nLIST_JUMP :jump\r\n");
-        writeWholeFile("small.idx", "ABC = DOC.TXT (12)\r\nAB = DOC.TXT\r\nXBC = DOC.TXT (3)\r\n");
+        writeFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
+        writeFile("B.TXT", "x\r\ny\r\n");
+        writeFile("small.tgl", "A.TXT(1):first\r\nB.TXT(2):second\r\na.txt(2):third\r\nLIST_JUMP :jump\r\n");
+        writeFile("small.idx", "ABC = DOC.TXT (12)\r\nAB = DOC.TXT\r\nXBC = DOC.TXT (3)\r\n");
         ASSERT_EQ(runQev("TBT small.tgl small.kgl"), 0);
         ASSERT_EQ(runQev("IBI small.idx small.bdx"), 0);
-        kgl_ = readWholeFile("small.kgl");
-        bdx_ = readWholeFile("small.bdx");
+        kgl_ = readFile("small.kgl");
+        bdx_ = readFile("small.bdx");
         ASSERT_EQ(kgl_.size(), 2356u);
         ASSERT_EQ(bdx_.size(), 4165u);
         ASSERT_EQ(bdx_.substr(4118, 4), "ABC=");
@@ -85,7 +85,7 @@ protected:
             SCOPED_TRACE(damage.name);
             std::string bytes = sound;
             damage.apply(bytes);
-            writeWholeFile(name, bytes);
+            writeFile(name, bytes);
             ToolRun run = check({name});
             EXPECT_EQ(run.status, 1);
             EXPECT_TRUE(contains(run.out, name + ":" + damage.line)) << run.out;
@@ -163,7 +163,7 @@ TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
     index += '\0';
     patch(index, 66 * 4, le32(4105));
     patch(index, 4100, le32(static_cast<std::uint32_t>(index.size())));
-    writeWholeFile("full.bdx", index);
+    writeFile("full.bdx", index);
     ToolRun run = check({"full.bdx"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "full.bdx:" + std::to_string(4105 + 10899 * line.size()) +
@@ -171,9 +171,9 @@ TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
 }
 
 TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
-    writeWholeFile("bad.tgl", "A.TXT(1):x\r\n; note\r\nA.TXT comment\r\nA.TXT(2\r\n");
+    writeFile("bad.tgl", "A.TXT(1):x\r\n; note\r\nA.TXT comment\r\nA.TXT(2\r\n");
     // The first line's location does not parse, yet its "KEY =" makes it an index.
-    writeWholeFile("bad.idx", "ABC = DOC.TXT 1x\r\nKEY alone\r\nKEY = F (x)\r\n");
+    writeFile("bad.idx", "ABC = DOC.TXT 1x\r\nKEY alone\r\nKEY = F (x)\r\n");
     ToolRun run = check({"bad.tgl", "bad.idx"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -192,8 +192,8 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
 
 TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     ASSERT_EQ(::mkdir("Sub", 0755), 0);
-    writeWholeFile("Sub/C.txt", "c\r\n");
-    writeWholeFile("refs.tgl",
+    writeFile("Sub/C.txt", "c\r\n");
+    writeFile("refs.tgl",
                    "A.TXT(3):sound\r\n"
                    "A.TXT<10>:sound\r\n"
                    "sub\\c.TXT(1):a DOS name\r\n"

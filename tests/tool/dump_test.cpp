@@ -135,7 +135,7 @@ TEST(Dump, BytesThatDoNotConvertComeBackExactly) {
     // in the binary TAG list the 83-byte cut falls inside a double-byte character.
     const std::string odd = "x\x80y\xFD";
     const std::string longComment = std::string(82, 'a') + "\x82\xa0";
-    writeWholeFile("odd.tgl", "A.TXT(1):" + odd + "\r\nB\xFF.TXT(2):\x82\r\nC.TXT(3):" + longComment + "\r\n");
+    writeFile("odd.tgl", "A.TXT(1):" + odd + "\r\nB\xFF.TXT(2):\x82\r\nC.TXT(3):" + longComment + "\r\n");
     ASSERT_EQ(runQev("TBT odd.tgl odd.kgl"), 0);
     for (const char* file : {"odd.tgl", "odd.kgl"}) {
         SCOPED_TRACE(file);
@@ -161,7 +161,7 @@ TEST(Dump, ListsThatCannotBeWalked) {
     header.replace(0, 2, std::string("\x05\x00", 2));  // five files, but no names
     header.replace(4, 11, std::string("VROOK_LIST\0", 11));
     header.replace(16, header.size() - 16, std::string(1984, 'N'));
-    writeWholeFile("bad.kgl", header);
+    writeFile("bad.kgl", header);
     ToolRun run = dump("bad.kgl");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");

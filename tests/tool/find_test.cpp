@@ -68,7 +68,7 @@ protected:
                 expected_[key].push_back(textIndexLine(key, file, n + i % 100));
             }
         }
-        writeWholeFile("big.idx", text);
+        writeFile("big.idx", text);
         ASSERT_EQ(runQev("IBI big.idx big.bdx"), 0);
     }
     static void TearDownTestSuite() { scratch_.reset(); }
@@ -94,7 +94,7 @@ std::vector<std::string> sortedLines(const std::string& out) {
 }
 
 TEST_F(FindOverLargeIndex, EveryKeyReadsOnlyTheTableAndItsGroup) {
-    const std::string index = readWholeFile("big.bdx");
+    const std::string index = readFile("big.bdx");
     ASSERT_GT(index.size(), qev::kIndexTableSize);
     const auto* bytes = reinterpret_cast<const unsigned char*>(index.data());
     for (const std::string& key : keys_) {
@@ -153,8 +153,8 @@ TEST_F(FindOverLargeIndex, CheckPassesTheIndexAndItsText) {
 
 TEST(Find, StatusesAndTrouble) {
     ScratchDir scratch(true);
-    writeWholeFile("a.idx", "Alpha = A.TXT (1)\r\nbeta = B.TXT <40> note\r\nalpha = C.TXT\r\n");
-    writeWholeFile("short.bdx", std::string(100, '\0'));
+    writeFile("a.idx", "Alpha = A.TXT (1)\r\nbeta = B.TXT <40> note\r\nalpha = C.TXT\r\n");
+    writeFile("short.bdx", std::string(100, '\0'));
     ToolRun run = find("ALPHA", {"a.idx"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, textIndexLine("ALPHA", "A.TXT", 1) + "ALPHA                = C.TXT\r\n");

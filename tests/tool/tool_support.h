@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/scratch.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "support/console_capture.h"
 #include "tool/commands.h"
 #include "tool/tool_console.h"
@@ -85,7 +86,7 @@ inline int runQev(const std::string& args) {
 inline void copyExamples(const ScratchDir& scratch) {
     ASSERT_EQ(::mkdir(scratch.file("docs").c_str(), 0755), 0);
     for (const char* name : {"docs/memo.txt", "docs/manual.txt", "docs/news.txt", "sample.tgl", "sample.idx"})
-        scratch.write(name, readWholeFile(std::string(QEV_EXAMPLES_DIR) + "/" + name));
+        scratch.write(name, readFile(std::string(QEV_EXAMPLES_DIR) + "/" + name));
 }
 
 // The lines of a text, without their line ends.
