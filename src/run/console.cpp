@@ -205,18 +205,16 @@ void printCounter(std::uint32_t count, const char* name) {
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     char* out = console.pending + console.used;
-    std::memcpy(out, "\x1b[s", 3);
-    out += 3;
+    const auto put = [&out](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
     char number[16];
-    std::string_view digits = formatNumber(number, count, 5);
-    std::memcpy(out, digits.data(), digits.size());
-    out += digits.size();
-    *out++ = ' ';
-    std::size_t nameSize = strnlen(name, 50);
-    std::memcpy(out, name, nameSize);
-    out += nameSize;
-    std::memcpy(out, "\x1b[0K\x1b[u", 7);
-    out += 7;
+    put("\x1b[s");
+    put(formatNumber(number, count, 5));
+    put(" ");
+    put(std::string_view(name, strnlen(name, 50)));
+    put("\x1b[0K\x1b[u");
     console.used = static_cast<std::size_t>(out - console.pending);
     if (console.outTerminal) flushConsole();
 }

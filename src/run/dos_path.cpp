@@ -19,6 +19,15 @@ std::string slashed(const std::string& dosName) {
     return path;
 }
 
+// `name` inside the folder `resolved`; an empty `resolved` is the current
+// folder.
+std::string joined(const std::string& resolved, const std::string& name) {
+    std::string path = resolved;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
 std::string upperCased(std::string text) {
     toUpperSjis(text.data());
     return text;
@@ -44,14 +53,14 @@ std::string resolveDosName(const std::string& dosName) {
         at = slash + 1;
         if (part.empty()) continue;
         std::string directory = resolved.empty() ? "." : resolved;
-        std::string candidate = resolved.empty() || resolved.back() == '/' ? resolved + part : resolved + "/" + part;
+        std::string candidate = joined(resolved, part);
         if (part != "." && part != ".." && platform::ops().pathExists(candidate.c_str()) != 1 &&
             platform::ops().listDirectory(directory.c_str(), &names) == 0) {
             std::sort(names.begin(), names.end());
             const std::string wanted = upperCased(part);
             for (const std::string& name : names) {
                 if (name != "." && name != ".." && upperCased(name) == wanted) {
-                    candidate = resolved.empty() || resolved.back() == '/' ? resolved + name : resolved + "/" + name;
+                    candidate = joined(resolved, name);
                     break;
                 }
             }

@@ -111,7 +111,8 @@ bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_
     auto* out = static_cast<unsigned char*>(target);
     std::size_t done = 0;
     while (done < size) {
-        long n = platform::ops().readAt(file.fd, out + done, size - done, static_cast<long long>(offset + done));
+        const std::uint64_t at = offset + done;
+        long n = platform::ops().readAt(file.fd, out + done, size - done, static_cast<long long>(at));
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }

@@ -17,6 +17,9 @@
 namespace qev::platform {
 namespace {
 
+// iconv_open reports a failure as (iconv_t)-1, an integer made a pointer.
+bool iconvFailed(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
+
 int lastOpenErrno = 0;
 
 int systemOpen(const char* path, OpenMode mode) {
@@ -236,7 +239,7 @@ const Ops& systemOps() { return kSystemOps; }
 
 TextConverter* openTextConverter(const char* from, const char* to) {
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    if (iconvFailed(cd)) return nullptr;
     return reinterpret_cast<TextConverter*>(cd);
 }
 
@@ -271,7 +274,7 @@ namespace {
 bool convertWhole(const char* from, const char* to, const std::string& in, std::string* out, bool exact) {
     out->clear();
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (iconvFailed(cd)) return false;
     char* source = const_cast<char*>(in.data());
     std::size_t left = in.size();
     char chunk[1024];

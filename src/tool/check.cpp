@@ -92,6 +92,39 @@ void checkFileTime(Report& report, TagFileFactsCache& cache, std::uint64_t where
         problem(report, where, "TAG file " + quoted(name) + " has changed since the list was made");
 }
 
+// The TAG file of record `k`, entry `number` of the table: it exists, its
+// time is the entry's (checked at the entry's first record), and it holds
+// the record's location.
+void checkRecordFile(Report& report, TagFileFactsCache& cache, const TagFileTable& table, std::uint32_t k,
+                     std::uint16_t number, bool first, std::uint32_t location) {
+    const char* name = tagFileEntryName(table, number);
+    const TagFileFacts& facts = tagFileFacts(cache, name);
+    if (facts.state != TagFileState::Regular) {
+        if (first) problem(report, k, "TAG file " + quoted(name) + stateProblem(facts));
+        return;
+    }
+    if (first) checkFileTime(report, cache, k, name, tagFileEntryTime(table, number));
+    std::string wrong = locationProblem(facts, true, location);
+    if (!wrong.empty()) problem(report, k, "TAG file " + quoted(name) + ": " + wrong);
+}
+
+// Each TagFileTable entry points at the first record that names it, and the
+// entries are first named in their order.
+void checkFirstRecords(Report& report, const TagFileTable& table, const std::vector<std::uint32_t>& firstRecord) {
+    for (std::uint16_t k = 1; k <= table.count; ++k) {
+        const std::string which = "TagFileTable entry " + std::to_string(k);
+        std::uint32_t stored = tagFileEntryFirstRecord(table, k);
+        if (firstRecord[k] == 0) {
+            problem(report, 0, which + " is named by no record");
+        } else if (stored != tagRecordOffset(firstRecord[k])) {
+            problem(report, 0, which + " has firstRecordOffset " + std::to_string(stored) + ", its first record is at " +
+                                   std::to_string(tagRecordOffset(firstRecord[k])));
+        }
+        if (k > 1 && firstRecord[k] != 0 && firstRecord[k - 1] != 0 && firstRecord[k] < firstRecord[k - 1])
+            problem(report, 0, which + " is first named before entry " + std::to_string(k - 1));
+    }
+}
+
 void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
     report.whereName = "record";
     unsigned char header[kBatchHeaderSize] = {};
@@ -121,29 +154,9 @@ void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
         if (number == 0) continue;
         bool first = firstRecord[number] == 0;
         if (first) firstRecord[number] = k;
-        if (!report.options->references) continue;
-        const char* name = tagFileEntryName(*table, number);
-        const TagFileFacts& facts = tagFileFacts(cache, name);
-        if (facts.state != TagFileState::Regular) {
-            if (first) problem(report, k, "TAG file " + quoted(name) + stateProblem(facts));
-            continue;
-        }
-        if (first) checkFileTime(report, cache, k, name, tagFileEntryTime(*table, number));
-        std::string wrong = locationProblem(facts, true, record.location);
-        if (!wrong.empty()) problem(report, k, "TAG file " + quoted(name) + ": " + wrong);
+        if (report.options->references) checkRecordFile(report, cache, *table, k, number, first, record.location);
     }
-    for (std::uint16_t k = 1; k <= table->count; ++k) {
-        const std::string which = "TagFileTable entry " + std::to_string(k);
-        std::uint32_t stored = tagFileEntryFirstRecord(*table, k);
-        if (firstRecord[k] == 0) {
-            problem(report, 0, which + " is named by no record");
-        } else if (stored != tagRecordOffset(firstRecord[k])) {
-            problem(report, 0, which + " has firstRecordOffset " + std::to_string(stored) + ", its first record is at " +
-                                   std::to_string(tagRecordOffset(firstRecord[k])));
-        }
-        if (k > 1 && firstRecord[k] != 0 && firstRecord[k - 1] != 0 && firstRecord[k] < firstRecord[k - 1])
-            problem(report, 0, which + " is first named before entry " + std::to_string(k - 1));
-    }
+    checkFirstRecords(report, *table, firstRecord);
     std::uint64_t expected = kBatchHeaderSize + static_cast<std::uint64_t>(kTagRecordSize) *
                                                      static_cast<std::uint64_t>(recordCount < 0 ? 0 : recordCount);
     if (size != expected)
@@ -181,12 +194,64 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> checkIndexTable(Report& rep
         if (readInputAt(file, value - 1, &before, 1) && before == 0) {
             groups.emplace_back(value, hash);
         } else {
-            problem(report, (hash + 1u) * 4u,
+            problem(report, (std::uint64_t{hash} + 1) * 4,
                     "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ") holds " +
                         std::to_string(value) + ", which follows no NUL byte");
         }
     }
     return groups;
+}
+
+// What the lines of the data region share: a copy of the line being read,
+// the text its parser fills, and the count of lines in each bucket.
+struct IndexLineScratch {
+    std::vector<char> buffer = std::vector<char>(kLineBufferSize);
+    std::vector<char> text = std::vector<char>(kIndexTextSize);
+    std::uint32_t perBucket[kHashBuckets] = {};
+};
+
+// The `length` bytes of `line`, a line at `lineAt` in the group of `hash`
+// (-1 outside any): its end, its form, its key and the key's hash, and its
+// bucket's count.
+void checkIndexLine(Report& report, IndexLineScratch& scratch, const std::vector<char>& line, std::size_t length,
+                    std::uint64_t lineAt, int hash) {
+    if (lineAt == kIndexTableSize)
+        problem(report, lineAt, "the data region does not begin with a NUL byte");
+    if (length < 2 || line[length - 1] != '\n' || line[length - 2] != '\r')
+        problem(report, lineAt, "a line that does not end in CR LF");
+    if (length >= kLineBufferSize) {
+        problem(report, lineAt, "a line longer than 1999 bytes");
+        return;
+    }
+    std::vector<char>& buffer = scratch.buffer;
+    std::memcpy(buffer.data(), line.data(), length);
+    buffer[length] = '\0';
+    Entry entry;
+    ExitCode refusal = kSuccess;
+    if (parseIndexText(buffer.data(), scratch.text.data(), entry, &refusal) != LineResult::Entry) {
+        problem(report, lineAt, "a line that is no index line");
+        return;
+    }
+    std::string key = indexKeyOf(entry.keyText);
+    const char* lineKey = buffer.data();
+    if (key.empty() || key != lineKey) {
+        problem(report, lineAt, "the key " + quoted(lineKey) + " is not as the index builder writes it");
+        return;
+    }
+    std::uint16_t keyHash = indexKeyHash(key.c_str());
+    if (hash < 0) {
+        problem(report, lineAt, "a line outside any group of the table");
+    } else if (keyHash != hash) {
+        problem(report, lineAt, "the key " + quoted(lineKey) + " has hash " + std::to_string(keyHash) +
+                                    ", not its group's " + std::to_string(hash));
+    }
+    std::uint32_t& count = scratch.perBucket[keyHash / kHashesPerBucket];
+    if (++count == kBucketCapacity + 1)
+        problem(report, lineAt, "more than " + std::to_string(kBucketCapacity) + " lines with hashes " +
+                                    std::to_string(keyHash / kHashesPerBucket * kHashesPerBucket) + " to " +
+                                    std::to_string(std::min<int>(keyHash / kHashesPerBucket * kHashesPerBucket +
+                                                                     kHashesPerBucket - 1,
+                                                                 kIndexHashes - 1)));
 }
 
 // The data region: groups separated as the table says, every line's key of
@@ -195,10 +260,8 @@ void checkIndexLines(Report& report, InputFile& file, std::uint64_t size,
                      const std::vector<std::pair<std::uint32_t, std::uint16_t>>& groups) {
     std::size_t next = 0;  // the next group expected
     int hash = -1;         // the hash of the group being read, -1 outside any
-    std::uint32_t perBucket[kHashBuckets] = {};
     std::vector<char> line;
-    std::vector<char> buffer(kLineBufferSize);
-    std::vector<char> text(kIndexTextSize);
+    IndexLineScratch scratch;
     if (!seekInput(file, kIndexTableSize)) return;
     std::uint64_t at = kIndexTableSize;
     bool sawLast = false;
@@ -225,42 +288,7 @@ void checkIndexLines(Report& report, InputFile& file, std::uint64_t size,
         seekInput(file, at + length);
         const std::uint64_t lineAt = at;
         at += length;
-        if (lineAt == kIndexTableSize)
-            problem(report, lineAt, "the data region does not begin with a NUL byte");
-        if (length < 2 || line[length - 1] != '\n' || line[length - 2] != '\r')
-            problem(report, lineAt, "a line that does not end in CR LF");
-        if (length >= kLineBufferSize) {
-            problem(report, lineAt, "a line longer than 1999 bytes");
-            continue;
-        }
-        std::memcpy(buffer.data(), line.data(), length);
-        buffer[length] = '\0';
-        Entry entry;
-        ExitCode refusal = kSuccess;
-        if (parseIndexText(buffer.data(), text.data(), entry, &refusal) != LineResult::Entry) {
-            problem(report, lineAt, "a line that is no index line");
-            continue;
-        }
-        std::string key = indexKeyOf(entry.keyText);
-        const char* lineKey = buffer.data();
-        if (key.empty() || key != lineKey) {
-            problem(report, lineAt, "the key " + quoted(lineKey) + " is not as the index builder writes it");
-            continue;
-        }
-        std::uint16_t keyHash = indexKeyHash(key.c_str());
-        if (hash < 0) {
-            problem(report, lineAt, "a line outside any group of the table");
-        } else if (keyHash != hash) {
-            problem(report, lineAt, "the key " + quoted(lineKey) + " has hash " + std::to_string(keyHash) +
-                                        ", not its group's " + std::to_string(hash));
-        }
-        std::uint32_t& count = perBucket[keyHash / kHashesPerBucket];
-        if (++count == kBucketCapacity + 1)
-            problem(report, lineAt, "more than " + std::to_string(kBucketCapacity) + " lines with hashes " +
-                                        std::to_string(keyHash / kHashesPerBucket * kHashesPerBucket) + " to " +
-                                        std::to_string(std::min<int>(keyHash / kHashesPerBucket * kHashesPerBucket +
-                                                                         kHashesPerBucket - 1,
-                                                                     kIndexHashes - 1)));
+        checkIndexLine(report, scratch, line, length, lineAt, hash);
     }
     if (next < groups.size())
         problem(report, groups[next].first, "the group of hash " + std::to_string(groups[next].second) +

@@ -47,7 +47,8 @@ void show(Search& search, const std::string& path, ListItem item, ListForm form)
 std::size_t readAt(int fd, std::uint64_t offset, unsigned char* target, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        long n = platform::ops().readAt(fd, target + done, size - done, static_cast<long long>(offset + done));
+        const std::uint64_t at = offset + done;
+        long n = platform::ops().readAt(fd, target + done, size - done, static_cast<long long>(at));
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }

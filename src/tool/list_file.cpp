@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -35,7 +36,8 @@ TextKind detectTextKind(InputFile& file) {
         char* start = skipSet(line, kBlanks);
         if (inSet(*start, ";\r\n")) continue;
         char* end = findFirstOf(start, " =\t\r");
-        bool nameLike = std::find_first_of(start, end, "(<:", "(<:" + 3) != end;
+        const std::string_view nameMarks = "(<:";
+        bool nameLike = std::find_first_of(start, end, nameMarks.begin(), nameMarks.end()) != end;
         return *skipSet(end, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
     }
 }

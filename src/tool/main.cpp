@@ -1,6 +1,9 @@
 // qevtool: looks into the lists that qev reads and writes. find shows the
 // index lines of a key, check tells whether a list is sound before it is
 // trusted, dump lists the entries of any list for scripts.
+#include <exception>
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 #include "run/platform.h"
@@ -66,4 +69,14 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    // An exception that gets this far (in practice a failed allocation) ends
+    // the run as other trouble does: a message and the trouble status, not an
+    // abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        qev::tool::writeErr(std::string("qevtool: ") + e.what() + "\n");
+        return qev::tool::kStatusTrouble;
+    }
+}
