@@ -32,6 +32,8 @@ for t in "${targets[@]}"; do
 done
 
 build=${BUILD_DIR:-build-fuzz}
+# An absolute BUILD_DIR stands as it is; a relative one is below the top of the tree.
+[[ $build == /* ]] && build_path=$build || build_path=$root/$build
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Build (configured once; later runs only rebuild what changed).
@@ -66,8 +68,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 failed=()
 summary=()
 for t in "${targets[@]}"; do
-  bin=$root/$build/fuzz/fuzz_$t
-  findings=$root/$build/findings/$t
+  bin=$build_path/fuzz/fuzz_$t
+  findings=$build_path/findings/$t
   mkdir -p "$findings"
   echo "=== $t"
 
