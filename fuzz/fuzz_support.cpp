@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "run/console.h"
-#include "run/platform.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qev::fuzz {
 namespace {

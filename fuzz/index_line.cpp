@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/index_list_reader.h"
-#include "run/console.h"
+#include "system/console.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "parse/location_scan.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
+#include "scan/location_scan.h"
 #include "scan/sjis.h"
 
 namespace qev {

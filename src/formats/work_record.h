@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/entry.h"
-#include "run/exit_code.h"
-#include "run/file_stream.h"
+#include "formats/entry.h"
+#include "system/exit_code.h"
+#include "system/file_stream.h"
 
 namespace qev {
 

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "run/console.h"
-#include "run/file_stream.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/file_stream.h"
+#include "system/messages.h"
 
 namespace qev {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "locate/line_table.h"
 #include "locate/tag_file.h"
-#include "run/console.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/messages.h"
 
 namespace qev {
 namespace {

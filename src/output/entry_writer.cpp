@@ -7,10 +7,10 @@
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
 #include "locate/tag_file.h"
-#include "run/console.h"
-#include "run/platform.h"
 #include "scan/byte_scan.h"
 #include "scan/sjis.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {

@@ -5,8 +5,8 @@
 #ifndef QEV_OUTPUT_ENTRY_WRITER_H
 #define QEV_OUTPUT_ENTRY_WRITER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

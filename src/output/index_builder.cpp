@@ -8,11 +8,11 @@
 #include "formats/binary_index.h"
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
-#include "run/console.h"
-#include "run/messages.h"
-#include "run/platform.h"
 #include "scan/byte_scan.h"
 #include "scan/sjis.h"
+#include "system/console.h"
+#include "system/messages.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {

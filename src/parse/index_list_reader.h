@@ -11,8 +11,8 @@
 #ifndef QEV_PARSE_INDEX_LIST_READER_H
 #define QEV_PARSE_INDEX_LIST_READER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -1,7 +1,7 @@
 #include "parse/line_report.h"
 
-#include "run/console.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/messages.h"
 
 namespace qev {
 

@@ -4,8 +4,8 @@
 #ifndef QEV_PARSE_LINE_REPORT_H
 #define QEV_PARSE_LINE_REPORT_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

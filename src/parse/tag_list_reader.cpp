@@ -5,10 +5,10 @@
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/line_report.h"
-#include "parse/location_scan.h"
 #include "parse/tag_list_binary_reader.h"
 #include "scan/byte_scan.h"
 #include "scan/line_reader.h"
+#include "scan/location_scan.h"
 
 namespace qev {
 

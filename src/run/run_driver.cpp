@@ -9,9 +9,9 @@
 #include "output/index_builder.h"
 #include "parse/index_list_reader.h"
 #include "parse/tag_list_reader.h"
-#include "run/console.h"
-#include "run/messages.h"
-#include "run/platform.h"
+#include "system/console.h"
+#include "system/messages.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {

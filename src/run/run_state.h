@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "formats/binary_tag_list.h"
-#include "run/entry.h"
-#include "run/file_stream.h"
+#include "formats/entry.h"
 #include "run/run_mode.h"
 #include "scan/line_reader.h"
+#include "system/file_stream.h"
 
 namespace qev {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "run/file_stream.h"
+#include "system/file_stream.h"
 
 namespace qev {
 

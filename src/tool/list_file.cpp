@@ -9,11 +9,11 @@
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
-#include "run/file_stream.h"
 #include "run/run_state.h"
-#include "run/messages.h"
 #include "scan/byte_scan.h"
 #include "scan/line_reader.h"
+#include "system/file_stream.h"
+#include "system/messages.h"
 
 namespace qev::tool {
 namespace {

@@ -3,7 +3,7 @@
 // trusted, dump lists the entries of any list for scripts.
 #include <CLI/CLI.hpp>
 
-#include "run/platform.h"
+#include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/tool_console.h"
 

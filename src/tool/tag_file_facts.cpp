@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "run/dos_path.h"
-#include "run/file_stream.h"
-#include "run/platform.h"
+#include "locate/dos_path.h"
 #include "run/run_state.h"
 #include "scan/environment.h"
 #include "scan/line_reader.h"
 #include "scan/sjis.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
 
 namespace qev::tool {
 namespace {

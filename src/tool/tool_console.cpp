@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev::tool {
 namespace {

@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
-#include "run/run_driver.h"
 #include "faults/in_process_run.h"
+#include "run/run_driver.h"
+#include "system/platform.h"
 
 namespace {
 

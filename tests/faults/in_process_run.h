@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/run_driver.h"
+#include "system/platform.h"
 
 namespace qevtest {
 

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/run_state.h"
 #include "run/scratch.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/platform.h"
 #include "run/run_state.h"
 #include "support/console_capture.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qev::testing {
 

@@ -1,15 +1,15 @@
 // The console lines byte for byte as a file or pipe receives them: the
 // per-line report cut at 45 bytes of text, the running count cut at 50 bytes
 // of name, counts past 65535 in full, and which stream each line goes to.
-#include "run/console.h"
+#include "system/console.h"
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/scratch.h"
+#include "system/platform.h"
 
 namespace {
 

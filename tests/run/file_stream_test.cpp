@@ -1,15 +1,15 @@
 // The buffered files: a failed write stays failed and shows at the next
 // flush or close; positions stay right across the 64 KiB buffer; a file much
 // larger than the buffer reads back line by line byte for byte.
-#include "run/file_stream.h"
+#include "system/file_stream.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/scratch.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/scratch.h"
+#include "system/platform.h"
 
 namespace {
 

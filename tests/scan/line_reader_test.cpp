@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/file_stream.h"
-#include "run/platform.h"
 #include "run/scratch.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
 
 namespace {
 

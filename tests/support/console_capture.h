@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "run/console.h"
-#include "run/platform.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qevtest {
 

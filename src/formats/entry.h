@@ -1,7 +1,7 @@
 // The current entry that the list readers fill and the converter and the
 // writers use.
-#ifndef QEV_RUN_ENTRY_H
-#define QEV_RUN_ENTRY_H
+#ifndef QEV_FORMATS_ENTRY_H
+#define QEV_FORMATS_ENTRY_H
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "run/dos_path.h"
+#include "locate/dos_path.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "run/platform.h"
 #include "scan/sjis.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {

@@ -1,5 +1,5 @@
 // Buffered reading and writing over the platform table.
-#include "run/file_stream.h"
+#include "system/file_stream.h"
 
 #include <cstring>
 

@@ -5,15 +5,15 @@
 // call per buffer, not per line. An OutputFile collects writes in a buffer of
 // the same size; a failed write is sticky, so the first failure shows at the
 // next checked write, flush or close.
-#ifndef QEV_RUN_FILE_STREAM_H
-#define QEV_RUN_FILE_STREAM_H
+#ifndef QEV_SYSTEM_FILE_STREAM_H
+#define QEV_SYSTEM_FILE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev {
 

@@ -1,5 +1,5 @@
 // The real system calls behind the platform table.
-#include "run/platform.h"
+#include "system/platform.h"
 
 #include <cerrno>
 #include <clocale>

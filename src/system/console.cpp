@@ -1,9 +1,9 @@
-#include "run/console.h"
+#include "system/console.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {

@@ -18,8 +18,8 @@
 // standard descriptors are filled with /dev/null before any file is opened,
 // an output is locked while one run writes it, and a run that is told to stop
 // by a signal removes its work file first.
-#ifndef QEV_RUN_PLATFORM_H
-#define QEV_RUN_PLATFORM_H
+#ifndef QEV_SYSTEM_PLATFORM_H
+#define QEV_SYSTEM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>

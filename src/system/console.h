@@ -12,15 +12,15 @@
 // Names typed on the command line and the system's reasons are in the
 // user's own character set already and are written as they are.
 // Nothing here allocates memory, so a run that ran out of it can still say so.
-#ifndef QEV_RUN_CONSOLE_H
-#define QEV_RUN_CONSOLE_H
+#ifndef QEV_SYSTEM_CONSOLE_H
+#define QEV_SYSTEM_CONSOLE_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "run/exit_code.h"
-#include "run/messages.h"
+#include "system/exit_code.h"
+#include "system/messages.h"
 
 namespace qev {
 
