@@ -95,7 +95,7 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
     return LineResult::Entry;
 }
 
-void formatTextIndexLine(Entry& entry, std::string& line) {
+bool formatTextIndexLine(Entry& entry, std::string& line) {
     cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
     cutAtCr(text);
@@ -112,7 +112,8 @@ void formatTextIndexLine(Entry& entry, std::string& line) {
     }
     key[keyLength] = '\0';
     toUpperSjis(key);
-    if (keyLength == 0) {
+    const bool hasKey = keyLength != 0;
+    if (!hasKey) {
         key[0] = ';';
         key[1] = '\0';
         keyLength = 1;
@@ -132,6 +133,7 @@ void formatTextIndexLine(Entry& entry, std::string& line) {
     if (*rest != '\0') line += " :";
     line += rest;
     line += "\r\n";
+    return hasKey;
 }
 
 }  // namespace qev

@@ -36,8 +36,9 @@ inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] ==
 // it: the key (first word, at most 20 bytes, never splitting a double-byte
 // character, upper-cased) padded to 20, " = ", the file, the location and
 // " :" with the rest. Cuts the entry's tagFile and keyText at their first
-// CR. An entry without a key gives a comment line beginning with ";".
-void formatTextIndexLine(Entry& entry, std::string& line);
+// CR. An entry without a key gives a comment line beginning with ";", and
+// false.
+bool formatTextIndexLine(Entry& entry, std::string& line);
 
 }  // namespace qev
 

@@ -10,4 +10,9 @@ void reportLineError(RunState& state, ExitCode code) {
     printProgress(text::kAnalysis);
 }
 
+ParsedLine skipReported(RunState& state, ExitCode code) {
+    reportLineError(state, code);
+    return kSkipLine;
+}
+
 }  // namespace qev

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "formats/byte_order.h"
+#include "formats/tag_file_table.h"
+#include "formats/tag_record.h"
 #include "output/index_builder.h"
 #include "parse/index_list_reader.h"
 #include "parse/tag_list_reader.h"
@@ -46,8 +48,8 @@ ExitCode writePreamble(RunState& state) {
 }
 
 ExitCode writeBatchHeader(RunState& state) {
-    std::memcpy(state.outputHeader + kMagicOffset, kBatchMagic, kMagicSize);
-    if (readU16le(state.outputHeader + kRecordCountOffset) == 0) return kNoValidData;
+    putBatchMagic(state.outputHeader);
+    if (batchRecordCount(state.outputHeader) == 0) return kNoValidData;
     // The records still buffered are written first, so a full disk shows as
     // a write error, not as a failed seek.
     if (!flushOutput(state.output)) return kWriteError;
@@ -76,8 +78,8 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     ExitCode code = detectInputForm(state);
     if (code == kSuccess) code = openOutputFile(state);
     if (code != kSuccess) return exitWithMessage(state, code);
-    writeU16le(state.outputHeader + kRecordCountOffset, 0);
-    writeU16le(state.outputHeader + kFileCountOffset, 0);
+    setBatchRecordCount(state.outputHeader, 0);
+    startTagFileTable(state.outputHeader, state.outputTable);
 
     code = runAnalysisPhase(state);
     if (code == kSuccess && state.mode.outputKind == IndexList && state.mode.outputFormat == Binary)

@@ -46,7 +46,7 @@ std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table) {
     const std::int16_t fileCount = batchFileCount(header);
     const std::int16_t recordCount = batchRecordCount(header);
-    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kTagFileLimit))
+    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kMaxTagFileSlots))
         problem(report, 0, "fileCount " + std::to_string(fileCount) + " is outside 0 to 99");
     if (recordCount < 1) problem(report, 0, "recordCount " + std::to_string(recordCount) + " is below 1");
     TableWalk walk = walkTagFileTable(header, table);

@@ -314,7 +314,7 @@ TEST_F(BinaryTagWriter, NoEntryBeginsBeyondOffset1800) {
     entries.push_back({std::string(37, 'B'), "1", 1, 0, ""});
     entries.push_back({std::string(80, 'C'), "1", 1, 0, ""});  // begins at 1800, ends at 1886
     for (EntryText& e : entries) ASSERT_EQ(write(e), kSuccess) << e.tagFile.size();
-    EXPECT_EQ(state->outputNames[21], 1800);
+    EXPECT_EQ(state->outputTable.nameAt[21], 1800);
     EntryText beyond = {"D", "1", 1, 0, ""};
     EXPECT_EQ(write(beyond), kTooManyTagFiles);
     EntryText beyondAndTooLong = {std::string(81, 'E'), "1", 1, 0, ""};
