@@ -10,6 +10,7 @@
 #include "formats/text_line.h"
 #include "formats/work_record.h"
 #include "locate/tag_file.h"
+#include "output/output_modes.h"
 #include "scan/byte_scan.h"
 #include "scan/sjis.h"
 #include "system/console.h"
@@ -33,8 +34,10 @@ void appendLocation(std::string& line, const Entry& entry) {
 }
 
 ExitCode writeLine(RunState& state, const std::string& line) {
-    return writeOutput(state.output, line.data(), line.size()) ? kSuccess : kWriteError;
+    return writeOutput(state.output, line.data(), line.size());
 }
+
+}  // namespace
 
 ExitCode writeTextTagLine(RunState& state) {
     Entry& entry = state.entry;
@@ -57,6 +60,8 @@ ExitCode writeTextIndexLine(RunState& state) {
     if (!formatTextIndexLine(state.entry, state.textLine)) --state.entryCount;
     return writeLine(state, state.textLine);
 }
+
+namespace {
 
 // Reads the packed time of the TAG file's last write; 0 when it cannot be
 // opened or is no regular file. The file is found as the location converter
@@ -92,6 +97,8 @@ ExitCode findTableEntry(RunState& state, const std::string& listed, std::uint16_
     return kSuccess;
 }
 
+}  // namespace
+
 ExitCode writeTagRecord(RunState& state) {
     Entry& entry = state.entry;
     cutAtCr(entry.tagFile);
@@ -111,22 +118,13 @@ ExitCode writeTagRecord(RunState& state) {
     setBatchRecordCount(state.outputHeader, static_cast<std::uint16_t>(recordCount + 1));
     unsigned char record[kTagRecordSize];
     encodeTagRecord(record, fileNumber, entry.keyText, entry.location);
-    return writeOutput(state.output, record, sizeof record) ? kSuccess : kWriteError;
+    return writeOutput(state.output, record, sizeof record);
 }
 
-}  // namespace
-
 ExitCode writeEntry(RunState& state) {
-    const std::uint16_t flags = state.mode.modeFlags;
-    ExitCode code;
-    if (state.mode.workDump || ((flags & kOutputIndex) && (flags & kOutputBinary)))
-        code = writeWorkRecord(state.workFile, state.entry);
-    else if (flags & kOutputIndex)
-        code = writeTextIndexLine(state);
-    else if (flags & kOutputBinary)
-        code = writeTagRecord(state);
-    else
-        code = writeTextTagLine(state);
+    // With -D every entry goes to the work file, whatever the output.
+    ExitCode code = state.mode.workDump ? writeWorkRecord(state.workFile, state.entry)
+                                        : outputModeOf(state.mode.modeFlags).write(state);
     if (code != kSuccess) return code;
 
     ++state.entryCount;

@@ -22,9 +22,8 @@ ExitCode readIndexList(RunState& state) {
     if ((state.mode.modeFlags & kInputBinary) && !seekInput(state.input, kIndexTableSize)) return kSeekError;
     for (;;) {
         ++state.currentLine;
-        int result = readLine(state.input, state.lineBuffer);
-        if (result == kReadFailed) return kReadError;
-        if (result == kEndOfInput) return kSuccess;
+        LineRead read = readLine(state.input, state.lineBuffer);
+        if (read != LineRead::Line) return endOfReading(read);
         if (parseIndexLine(state).skipped) continue;
         if (!takesNoLocation(state.entry.keyText)) {
             ExitCode code = convertLocation(state);

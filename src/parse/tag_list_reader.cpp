@@ -26,9 +26,8 @@ ParsedLine parseTagLine(RunState& state) {
 ExitCode readTagList(RunState& state) {
     if (state.mode.modeFlags & kInputBinary) return readBinaryTagList(state);
     for (;;) {
-        int result = readLine(state.input, state.lineBuffer);
-        if (result == kReadFailed) return kReadError;
-        if (result == kEndOfInput) return kSuccess;
+        LineRead read = readLine(state.input, state.lineBuffer);
+        if (read != LineRead::Line) return endOfReading(read);
         ParsedLine parsed = parseTagLine(state);
         if (parsed.skipped) continue;
         if (parsed.code != kSuccess) return parsed.code;

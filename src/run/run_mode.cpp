@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "output/output_modes.h"
+
 namespace qev {
 namespace {
 
@@ -42,17 +44,17 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
     case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
     default: return refuse(modeArg, refused);
     }
-    const char* extension = nullptr;
     switch (upper(modeArg[1])) {
     case 'B': mode.outputFormat = Binary; break;
-    case 'T': mode.outputFormat = Text; extension = ".TXT"; break;
+    case 'T': mode.outputFormat = Text; break;
     default: return refuse(modeArg, refused);
     }
     switch (singleLetter(modeArg + 2)) {
-    case 'I': mode.outputKind = IndexList; if (mode.outputFormat == Binary) extension = ".BDX"; break;
-    case 'T': mode.outputKind = TagList; if (mode.outputFormat == Binary) extension = ".KGL"; break;
+    case 'I': mode.outputKind = IndexList; break;
+    case 'T': mode.outputKind = TagList; break;
     default: return refuse(modeArg, refused);
     }
+    mode.modeFlags = modeFlagsOf(mode, false);
 
     bool haveInput = false;
     bool haveOutput = false;
@@ -83,13 +85,19 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
         std::size_t slash = name.rfind('/');
         std::size_t dot = name.rfind('.');
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-        mode.outputName = name + extension;
+        mode.outputName = name + outputModeOf(mode.modeFlags).extension;
     }
     if (mode.outputKind == TagList && mode.outputFormat == Binary) mode.conversion = Pointer;
-    if (mode.inputKind == IndexList) mode.modeFlags |= kInputIndex;
-    if (mode.outputFormat == Binary) mode.modeFlags |= kOutputBinary;
-    if (mode.outputKind == IndexList) mode.modeFlags |= kOutputIndex;
     return 0;
+}
+
+std::uint16_t modeFlagsOf(const RunMode& mode, bool inputBinary) {
+    std::uint16_t flags = 0;
+    if (inputBinary) flags |= kInputBinary;
+    if (mode.inputKind == IndexList) flags |= kInputIndex;
+    if (mode.outputFormat == Binary) flags |= kOutputBinary;
+    if (mode.outputKind == IndexList) flags |= kOutputIndex;
+    return flags;
 }
 
 }  // namespace qev

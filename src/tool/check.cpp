@@ -204,8 +204,7 @@ void checkIndexLines(Report& report, InputFile& file, std::uint64_t size,
     bool sawLast = false;
     while (at < size) {
         line.clear();
-        int result = readInputThrough(file, '\n', line);
-        if (result == -2 || line.empty()) break;
+        if (readInputThrough(file, '\n', line) == LineRead::Failed || line.empty()) break;
         const void* nul = std::memchr(line.data(), 0, line.size());
         if (nul == line.data()) {
             seekInput(file, at + 1);
