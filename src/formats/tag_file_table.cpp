@@ -46,10 +46,9 @@ void startTagFileTable(unsigned char* header, TagFileTable& table) {
 }
 
 bool sameTagFileName(const char* a, const char* b) {
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
     for (;; ++a, ++b) {
-        unsigned char x = fold(static_cast<unsigned char>(*a));
-        unsigned char y = fold(static_cast<unsigned char>(*b));
+        unsigned char x = upperAscii(static_cast<unsigned char>(*a));
+        unsigned char y = upperAscii(static_cast<unsigned char>(*b));
         if (x != y) return false;
         if (x == 0) return true;
     }

@@ -125,9 +125,7 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     if (entry.locationText[0] != '\0') {
         bool pointer = entry.locationKind == kFilePointer;
         line += pointer ? " <" : " (";
-        std::string digits = std::to_string(entry.location);
-        if (digits.size() < 7) line.append(7 - digits.size(), '0');
-        line += digits;
+        appendNumber(line, entry.location, 7);
         line.push_back(pointer ? '>' : ')');
     }
     if (*rest != '\0') line += " :";

@@ -24,6 +24,26 @@ std::string upperCased(std::string text) {
     return text;
 }
 
+std::string joined(const std::string& directory, const std::string& name) {
+    return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The path of `part` under `resolved` (empty: the current directory): as it
+// is written when something has that name, else the first name of the
+// directory, in byte order, that matches it without regard to case, else as
+// written. `names` is kept for its capacity.
+std::string resolvePart(const std::string& resolved, const std::string& part, std::vector<std::string>& names) {
+    std::string candidate = joined(resolved, part);
+    if (part == "." || part == ".." || platform::ops().pathExists(candidate.c_str()) == 1) return candidate;
+    const std::string directory = resolved.empty() ? "." : resolved;
+    if (platform::ops().listDirectory(directory.c_str(), &names) != 0) return candidate;
+    std::sort(names.begin(), names.end());
+    const std::string wanted = upperCased(part);
+    for (const std::string& name : names)
+        if (name != "." && name != ".." && upperCased(name) == wanted) return joined(resolved, name);
+    return candidate;
+}
+
 }  // namespace
 
 std::string resolveDosName(const std::string& dosName) {
@@ -43,20 +63,7 @@ std::string resolveDosName(const std::string& dosName) {
         std::string part = path.substr(at, slash - at);
         at = slash + 1;
         if (part.empty()) continue;
-        std::string directory = resolved.empty() ? "." : resolved;
-        std::string candidate = resolved.empty() || resolved.back() == '/' ? resolved + part : resolved + "/" + part;
-        if (part != "." && part != ".." && platform::ops().pathExists(candidate.c_str()) != 1 &&
-            platform::ops().listDirectory(directory.c_str(), &names) == 0) {
-            std::sort(names.begin(), names.end());
-            const std::string wanted = upperCased(part);
-            for (const std::string& name : names) {
-                if (name != "." && name != ".." && upperCased(name) == wanted) {
-                    candidate = resolved.empty() || resolved.back() == '/' ? resolved + name : resolved + "/" + name;
-                    break;
-                }
-            }
-        }
-        resolved = candidate;
+        resolved = resolvePart(resolved, part, names);
     }
     return resolved.empty() ? path : resolved;
 }

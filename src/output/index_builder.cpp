@@ -9,6 +9,7 @@
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
 #include "scan/byte_scan.h"
+#include "scan/decimal.h"
 #include "scan/sjis.h"
 #include "system/console.h"
 #include "system/messages.h"

@@ -11,6 +11,7 @@
 #include "output/output_modes.h"
 #include "parse/index_list_reader.h"
 #include "parse/tag_list_reader.h"
+#include "scan/decimal.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"

@@ -3,17 +3,16 @@
 #include <cstring>
 
 #include "output/output_modes.h"
+#include "scan/sjis.h"
 
 namespace qev {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The letter of a one-letter argument part: `text` must hold exactly one
 // character, else 0.
 char singleLetter(const char* text) {
     if (text[0] == '\0' || text[1] != '\0') return 0;
-    return upper(text[0]);
+    return upperAscii(text[0]);
 }
 
 // An option: every argument that begins with "-", and one that begins with
@@ -39,12 +38,12 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
     if (argc < 2) return -1;
     const char* modeArg = argv[1];
     const char* defaultInput = nullptr;
-    switch (upper(modeArg[0])) {
+    switch (upperAscii(modeArg[0])) {
     case 'I': mode.inputKind = IndexList; defaultInput = "ZELKO.IDX"; break;
     case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
     default: return refuse(modeArg, refused);
     }
-    switch (upper(modeArg[1])) {
+    switch (upperAscii(modeArg[1])) {
     case 'B': mode.outputFormat = Binary; break;
     case 'T': mode.outputFormat = Text; break;
     default: return refuse(modeArg, refused);

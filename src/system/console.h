@@ -33,7 +33,6 @@ void setQuiet(bool quiet);
 void flushConsole();
 
 void printBanner();
-void printUsage();
 // The short usage of --help and the version line of --version, on standard output.
 void printHelp();
 void printVersion();
@@ -61,9 +60,6 @@ void printLineError(std::uint32_t line, ExitCode code, const char* shownText);
 // The measuring text of a TAG file (already Shift-JIS) on standard output;
 // nothing when quiet.
 void printOut(std::string_view bytes);
-
-// Appends `value` in decimal with at least `digits` digits, zero-padded.
-void appendNumber(std::string& out, std::uint32_t value, int digits);
 
 }  // namespace qev
 

@@ -98,7 +98,7 @@ TEST(Console, OutputIsWrittenBeforeAnError) {
     static std::string* log = nullptr;
     log = &order;
     qev::platform::ops().isTerminal = notTerminal;
-    qev::platform::ops().write = [](int fd, const void*, std::size_t size) {
+    qev::platform::ops().writeConsole = [](int fd, const void*, std::size_t size) {
         log->push_back(static_cast<char>('0' + fd));
         return static_cast<long>(size);
     };
