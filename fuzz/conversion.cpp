@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "run/platform.h"
 #include "run/run_driver.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -11,16 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "run/console.h"
-#include "run/platform.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qev::fuzz {
 namespace {
 
-long quietWrite(int fd, const void* buffer, std::size_t size) {
-    if (fd == 1 || fd == 2) return static_cast<long>(size);
-    return platform::systemOps().write(fd, buffer, size);
-}
+long quietWrite(int, const void*, std::size_t size) { return static_cast<long>(size); }
 
 int notTerminal(int) { return 0; }
 
@@ -104,7 +101,7 @@ void removeScratch() { removeTree(scratchDirectory()); }
 
 void quietConsole() {
     platform::Ops& ops = platform::ops();
-    ops.write = quietWrite;
+    ops.writeConsole = quietWrite;
     ops.isTerminal = notTerminal;
 }
 

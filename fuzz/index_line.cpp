@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/index_list_reader.h"
-#include "run/console.h"
+#include "system/console.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(state->lineBuffer, data, length);
     state->lineBuffer[length] = '\0';
 
-    int result = qev::parseIndexLine(*state);
-    if (result != 0 && result != -2) std::abort();
-    if (result == 0) {
+    qev::ParsedLine result = qev::parseIndexLine(*state);
+    if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
+    if (result == qev::kLineReady) {
         const qev::Entry& entry = state->entry;
         if (!insideBuffer(entry.tagFile, state->lineBuffer, qev::kLineBufferSize)) std::abort();
         if (entry.keyText != state->indexText || !insideBuffer(entry.keyText, state->indexText, qev::kIndexTextSize))

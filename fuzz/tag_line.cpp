@@ -7,14 +7,14 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_reader.h"
-#include "run/console.h"
+#include "system/console.h"
 
 namespace {
 
 bool insideLine(const qev::RunState& state, const char* text) {
     const char* begin = state.lineBuffer;
     const char* end = begin + qev::kLineBufferSize;
-    if (text == state.emptyText || text == state.oneBlank || text == state.listJump) return true;
+    if (text == state.emptyText || text == state.listJump) return true;
     return text >= begin && text < end && std::memchr(text, 0, static_cast<std::size_t>(end - text)) != nullptr;
 }
 
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(state->lineBuffer, data, length);
     state->lineBuffer[length] = '\0';
 
-    int result = qev::parseTagLine(*state);
-    if (result != 0 && result != qev::kSkipLine) std::abort();
-    if (result == 0) {
+    qev::ParsedLine result = qev::parseTagLine(*state);
+    if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
+    if (result == qev::kLineReady) {
         const qev::Entry& entry = state->entry;
         if (!insideLine(*state, entry.tagFile) || !insideLine(*state, entry.keyText) ||
             !insideLine(*state, entry.locationText))

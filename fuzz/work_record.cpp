@@ -30,9 +30,9 @@ void readEveryRecord(const std::uint8_t* data, std::size_t size) {
     std::vector<char> buffer;
     std::uint64_t previous = 0;
     for (;;) {
-        int result = qev::readWorkRecord(work, buffer);
-        if (result == -1) break;
-        if (result != 0) std::abort();
+        qev::LineRead read = qev::readWorkRecord(work, buffer);
+        if (read == qev::LineRead::End) break;
+        if (read != qev::LineRead::Line) std::abort();
         // Every record moves the position on; none reaches past the file.
         std::uint64_t at = qev::tellInput(work);
         if (at <= previous) std::abort();
@@ -65,7 +65,7 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
     case qev::kTooMuchIndexData: break;
     default: std::abort();
     }
-    if (!qev::flushOutput(state->output)) std::abort();
+    if (qev::flushOutput(state->output) != qev::kSuccess) std::abort();
     if (code == qev::kSuccess) {
         // The finished index: slot 0 is 0 and the length slot holds the
         // file's length.

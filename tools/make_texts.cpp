@@ -1,5 +1,5 @@
 // Writes the C++ source of the program's texts in Shift-JIS: every text of
-// src/run/texts.def, converted from UTF-8 with iconv(3) "CP932" while the
+// src/system/texts.def, converted from UTF-8 with iconv(3) "CP932" while the
 // program is built. A text that does not convert stops the build.
 //
 // Usage: make_texts OUTPUT.cpp
@@ -23,7 +23,7 @@ struct Source {
 
 const Source kTexts[] = {
 #define QEV_TEXT(name, text) {#name, text},
-#include "run/texts.def"
+#include "system/texts.def"
 #undef QEV_TEXT
 };
 
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string source =
-        "// Made by tools/make_texts from src/run/texts.def: the Shift-JIS bytes of every text.\n"
-        "#include \"run/messages.h\"\n\nnamespace qev::text {\n\n";
+        "// Made by tools/make_texts from src/system/texts.def: the Shift-JIS bytes of every text.\n"
+        "#include \"system/messages.h\"\n\nnamespace qev::text {\n\n";
     for (const Source& text : kTexts) {
         std::string bytes;
         if (!toShiftJis(text.utf8, &bytes)) {

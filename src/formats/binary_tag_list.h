@@ -29,9 +29,9 @@ inline constexpr std::size_t kFileTimeSize = 2;
 // No new table entry may begin beyond this offset.
 inline constexpr std::size_t kLastTableEntryStart = 1800;
 inline constexpr std::size_t kMaxTagFileName = 80;
-inline constexpr std::size_t kMaxTagFileSlots = 100;
-// The 100th distinct TAG file is refused.
-inline constexpr std::uint16_t kTagFileLimit = 100;
+// A fileCount above this is refused by a reader; the writer refuses the 100th
+// distinct TAG file, so a list it writes names at most 99.
+inline constexpr std::uint16_t kMaxTagFileSlots = 100;
 // recordCount is read as signed, so a list holds at most 32767 records.
 inline constexpr std::uint16_t kMaxRecords = 32767;
 

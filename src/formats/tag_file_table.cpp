@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/byte_order.h"
+#include "formats/entry.h"
 #include "scan/sjis.h"
 
 namespace qev {
@@ -45,10 +46,9 @@ void startTagFileTable(unsigned char* header, TagFileTable& table) {
 }
 
 bool sameTagFileName(const char* a, const char* b) {
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
     for (;; ++a, ++b) {
-        unsigned char x = fold(static_cast<unsigned char>(*a));
-        unsigned char y = fold(static_cast<unsigned char>(*b));
+        unsigned char x = upperAscii(static_cast<unsigned char>(*a));
+        unsigned char y = upperAscii(static_cast<unsigned char>(*b));
         if (x != y) return false;
         if (x == 0) return true;
     }
@@ -62,7 +62,7 @@ std::uint16_t findTagFileEntry(const TagFileTable& table, const char* name) {
 
 ExitCode addTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber) {
     std::size_t start = tagFileTableEnd(table);
-    if (start > kLastTableEntryStart || table.count + 1 >= kTagFileLimit) return kTooManyTagFiles;
+    if (start > kLastTableEntryStart || table.count + 1 >= kMaxTagFileSlots) return kTooManyTagFiles;
     std::size_t length = std::strlen(name);
     if (length > kMaxTagFileName) return kInvalidTagFileName;
     std::memcpy(table.header + start, name, length + 1);
@@ -79,7 +79,7 @@ void checkTagFileTable(const TagFileTable& table, std::vector<EntryProblem>& pro
         const std::size_t length = std::strlen(name);
         if (table.nameAt[k - 1] > kLastTableEntryStart) problems.push_back({k, EntryFault::BeginsTooLate, 0});
         if (length == 0 || length > kMaxTagFileName) problems.push_back({k, EntryFault::NameLength, 0});
-        if (std::strcmp(name, "LIST_JUMP") == 0) problems.push_back({k, EntryFault::NamesListJump, 0});
+        if (std::strcmp(name, kListJump) == 0) problems.push_back({k, EntryFault::NamesListJump, 0});
         std::string upper = name;
         toUpperSjis(upper.data());
         if (upper != name) problems.push_back({k, EntryFault::NotUpperCase, 0});

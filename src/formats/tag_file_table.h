@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "formats/binary_tag_list.h"
-#include "run/exit_code.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "parse/location_scan.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
+#include "scan/location_scan.h"
 #include "scan/sjis.h"
 
 namespace qev {
@@ -95,7 +95,7 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
     return LineResult::Entry;
 }
 
-void formatTextIndexLine(Entry& entry, std::string& line) {
+bool formatTextIndexLine(Entry& entry, std::string& line) {
     cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
     cutAtCr(text);
@@ -112,7 +112,8 @@ void formatTextIndexLine(Entry& entry, std::string& line) {
     }
     key[keyLength] = '\0';
     toUpperSjis(key);
-    if (keyLength == 0) {
+    const bool hasKey = keyLength != 0;
+    if (!hasKey) {
         key[0] = ';';
         key[1] = '\0';
         keyLength = 1;
@@ -124,14 +125,13 @@ void formatTextIndexLine(Entry& entry, std::string& line) {
     if (entry.locationText[0] != '\0') {
         bool pointer = entry.locationKind == kFilePointer;
         line += pointer ? " <" : " (";
-        std::string digits = std::to_string(entry.location);
-        if (digits.size() < 7) line.append(7 - digits.size(), '0');
-        line += digits;
+        appendNumber(line, entry.location, 7);
         line.push_back(pointer ? '>' : ')');
     }
     if (*rest != '\0') line += " :";
     line += rest;
     line += "\r\n";
+    return hasKey;
 }
 
 }  // namespace qev

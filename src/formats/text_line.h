@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <string>
 
-#include "run/entry.h"
-#include "run/exit_code.h"
+#include "formats/entry.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
@@ -36,8 +36,9 @@ inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] ==
 // it: the key (first word, at most 20 bytes, never splitting a double-byte
 // character, upper-cased) padded to 20, " = ", the file, the location and
 // " :" with the rest. Cuts the entry's tagFile and keyText at their first
-// CR. An entry without a key gives a comment line beginning with ";".
-void formatTextIndexLine(Entry& entry, std::string& line);
+// CR. An entry without a key gives a comment line beginning with ";", and
+// false.
+bool formatTextIndexLine(Entry& entry, std::string& line);
 
 }  // namespace qev
 

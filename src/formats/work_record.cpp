@@ -12,48 +12,46 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
     if (entry.locationText[0] == '\0') block[0] = kNoLocationMark;
     else block[0] = entry.locationKind == 0 ? kLineNumberMark : kFilePointerMark;
     writeU32le(block + 1, entry.location);
-    bool ok = writeOutput(work, entry.tagFile, std::strlen(entry.tagFile) + 1) &&
-              writeOutput(work, block, sizeof block) &&
-              writeOutput(work, entry.keyText, std::strlen(entry.keyText));
-    if (ok) {
-        if (std::strchr(entry.keyText, '\r') != nullptr) ok = writeOutput(work, "", 1);
-        else ok = writeOutput(work, "\r\n", 3);
-    }
-    return ok ? kSuccess : kWriteError;
+    // A failed write is sticky: the last call reports any before it.
+    writeOutput(work, entry.tagFile, std::strlen(entry.tagFile) + 1);
+    writeOutput(work, block, sizeof block);
+    writeOutput(work, entry.keyText, std::strlen(entry.keyText));
+    if (std::strchr(entry.keyText, '\r') != nullptr) return writeOutput(work, "", 1);
+    return writeOutput(work, "\r\n", 3);
 }
 
-int readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length) {
+LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length) {
     const std::uint64_t start = tellInput(work);
     buffer.clear();
-    int result = readInputThrough(work, '\0', buffer);
-    if (result == -2) return -2;
-    if (result == -1 && buffer.empty()) return -1;
+    LineRead result = readInputThrough(work, '\0', buffer);
+    if (result == LineRead::Failed) return result;
+    if (result == LineRead::End && buffer.empty()) return result;
     // A record cut short by the end of the file is taken as far as it goes,
     // completed with zero bytes so that it decodes like any other.
-    bool cut = result == -1;
+    bool cut = result == LineRead::End;
     if (cut) buffer.push_back('\0');
     const std::size_t blockStart = buffer.size();
     if (!cut) {
         char block[kLocationBlockSize];
         long n = readInput(work, block, sizeof block);
-        if (n < 0) return -2;
+        if (n < 0) return LineRead::Failed;
         buffer.insert(buffer.end(), block, block + n);
         cut = n < static_cast<long>(sizeof block);
     }
     buffer.resize(blockStart + kLocationBlockSize, '\0');
     if (!cut) {
         result = readInputThrough(work, '\0', buffer);
-        if (result == -2) return -2;
-        cut = result == -1;
+        if (result == LineRead::Failed) return result;
+        cut = result == LineRead::End;
     }
     if (cut) buffer.push_back('\0');
     if (length != nullptr) *length = static_cast<std::size_t>(tellInput(work) - start);
-    return 0;
+    return LineRead::Line;
 }
 
-int readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer) {
+ExitCode readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer) {
     buffer.assign(length + kLocationBlockSize + 3, '\0');
-    return readInputAt(work, offset, buffer.data(), length) ? 0 : -2;
+    return readInputAt(work, offset, buffer.data(), length) ? kSuccess : kReadError;
 }
 
 unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {

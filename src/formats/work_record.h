@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/entry.h"
-#include "run/exit_code.h"
-#include "run/file_stream.h"
+#include "formats/entry.h"
+#include "system/exit_code.h"
+#include "system/file_stream.h"
 
 namespace qev {
 
@@ -28,13 +28,13 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry);
 
 // Reads the record at the work file's position into `buffer` and leaves the
 // position just after it; a record of any length is read whole. Stores the
-// record's length in the file when `length` is given. Returns 0, -1 at the
-// end of the file, or -2 when a read fails.
-int readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length = nullptr);
+// record's length in the file when `length` is given. Gives End at the end
+// of the file.
+LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length = nullptr);
 
 // Reads the record of `length` bytes at `offset` (as readWorkRecord found
-// it) into `buffer`, leaving the position alone. Returns 0 or -2.
-int readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer);
+// it) into `buffer`, leaving the position alone. Returns 0 or kReadError.
+ExitCode readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer);
 
 // Sets the entry from the record in `buffer`: tagFile and keyText point into
 // it, keyText cut at its first CR. Returns the record's location mark.

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "run/console.h"
-#include "run/file_stream.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/file_stream.h"
+#include "system/messages.h"
 
 namespace qev {
 namespace {
@@ -51,9 +51,9 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
         if (at <= std::numeric_limits<std::uint32_t>::max()) table.offsets.push_back(static_cast<std::uint32_t>(at));
         std::size_t count = 0;
         // Only where each line ends matters, so its bytes are not copied.
-        int result = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
-        if (result == -1) break;
-        if (result == -2) {
+        LineRead read = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
+        if (read == LineRead::End) break;
+        if (read == LineRead::Failed) {
             code = kReadError;
             break;
         }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "locate/tag_file.h"
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -6,8 +6,8 @@
 
 #include "locate/line_table.h"
 #include "locate/tag_file.h"
-#include "run/console.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/messages.h"
 
 namespace qev {
 namespace {
@@ -28,7 +28,7 @@ ExitCode leaveUnconverted(RunState& state) {
 ExitCode convertLocation(RunState& state) {
     Entry& entry = state.entry;
     if (entry.locationText[0] == '\0') return kSuccess;
-    if (std::strcmp(entry.tagFile, "LIST_JUMP") == 0) return kSuccess;
+    if (std::strcmp(entry.tagFile, kListJump) == 0) return kSuccess;
     const ConversionOption conversion = state.mode.conversion;
     bool toPointer = entry.locationKind == kLineNumber && conversion == Pointer;
     bool toLine = entry.locationKind == kFilePointer && conversion == Line;

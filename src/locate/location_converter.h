@@ -5,8 +5,8 @@
 #ifndef QEV_LOCATE_LOCATION_CONVERTER_H
 #define QEV_LOCATE_LOCATION_CONVERTER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -1,10 +1,10 @@
 #include "locate/tag_file.h"
 
-#include "run/dos_path.h"
-#include "run/platform.h"
+#include "locate/dos_path.h"
 #include "run/run_state.h"
 #include "scan/environment.h"
 #include "scan/sjis.h"
+#include "system/platform.h"
 
 namespace qev {
 

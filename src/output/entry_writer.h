@@ -5,14 +5,21 @@
 #ifndef QEV_OUTPUT_ENTRY_WRITER_H
 #define QEV_OUTPUT_ENTRY_WRITER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
-// Writes state.entry. Returns 0, or 3, 8, 9, 11, 13, 16 or 17 (binary TAG
-// list limits and failures), or 9 when a write fails.
+// Writes state.entry in the form of the output (see output_modes.h), counts
+// it and shows the count. Returns 0, 9 when a write fails, or for a binary
+// TAG list 8, 11, 13, 16 or 17.
 ExitCode writeEntry(RunState& state);
+
+// The writers of one form each. Each returns 0 or 9, and writeTagRecord also
+// 8, 11, 13, 16 or 17.
+ExitCode writeTextTagLine(RunState& state);
+ExitCode writeTextIndexLine(RunState& state);
+ExitCode writeTagRecord(RunState& state);
 
 }  // namespace qev
 

@@ -8,11 +8,12 @@
 #include "formats/binary_index.h"
 #include "formats/byte_order.h"
 #include "formats/work_record.h"
-#include "run/console.h"
-#include "run/messages.h"
-#include "run/platform.h"
 #include "scan/byte_scan.h"
+#include "scan/decimal.h"
 #include "scan/sjis.h"
+#include "system/console.h"
+#include "system/messages.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {
@@ -23,9 +24,9 @@ ExitCode hashEntries(IndexBuild& build, RunState& state) {
         ++state.currentLine;
         std::uint64_t at = tellInput(build.work);
         std::size_t length = 0;
-        int result = readWorkRecord(build.work, build.record, &length);
-        if (result == -2) return kReadError;
-        if (result == -1) break;
+        LineRead read = readWorkRecord(build.work, build.record, &length);
+        if (read == LineRead::Failed) return kReadError;
+        if (read == LineRead::End) break;
         unsigned char mark;
         char* key = takeIndexKey(build, state, &mark);
         if (*key == '\0') continue;
@@ -77,14 +78,14 @@ struct PreparedLine {
 constexpr std::size_t kPreparedBytesLimit = 1u << 20;
 constexpr std::size_t kLineOverhead = 16;  // "=", " (", ")" and CR LF around the record's text
 
-// Formats every line of `bucket` into `arena`; false (nothing prepared)
-// when they would take more than the limit. Returns 0, 3 or 4 in `code`.
-bool prepareBucketLines(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
-                        std::string& arena, std::vector<PreparedLine>& lines, ExitCode* code) {
-    *code = kSuccess;
+// Formats every line of `bucket` into `arena`; `swept` is false (nothing
+// prepared) when they would take more than the limit. Returns 0, 3 or 4.
+ExitCode prepareBucketLines(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
+                            std::string& arena, std::vector<PreparedLine>& lines, bool* swept) {
+    *swept = false;
     std::size_t bound = 0;
     for (const HashBucketEntry& item : bucket) bound += item.length + kLineOverhead;
-    if (bound > kPreparedBytesLimit) return false;
+    if (bound > kPreparedBytesLimit) return kSuccess;
     std::vector<std::uint32_t> order(bucket.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return bucket[x].offset < bucket[y].offset; });
@@ -92,34 +93,30 @@ bool prepareBucketLines(IndexBuild& build, RunState& state, const std::vector<Ha
     lines.assign(bucket.size(), PreparedLine{});
     std::string line;
     for (std::uint32_t i : order) {
-        if (!seekInput(build.work, bucket[i].offset)) {
-            *code = kSeekError;
-            return true;
-        }
-        if (readWorkRecord(build.work, build.record) != 0) {
-            *code = kReadError;
-            return true;
-        }
+        if (!seekInput(build.work, bucket[i].offset)) return kSeekError;
+        if (readWorkRecord(build.work, build.record) != LineRead::Line) return kReadError;
         std::size_t keyLength = formatIndexLine(build, state, line);
         lines[i] = PreparedLine{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(line.size()),
                                 static_cast<std::uint32_t>(keyLength)};
         arena += line;
     }
-    return true;
+    *swept = true;
+    return kSuccess;
 }
 
 ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
     printProgress(text::kWritePass);
     OutputFile& out = state.output;
-    if (!flushOutput(out)) return kWriteError;
-    if (!seekOutput(out, kIndexTableSize)) return kSeekError;
+    // The lines go just past the room of the offset table, which is written last.
+    ExitCode code = seekOutput(out, kIndexTableSize);
+    if (code != kSuccess) return code;
     std::string arena;
     std::vector<PreparedLine> prepared;
     std::string line;
     char shownKey[51];
     for (std::vector<HashBucketEntry>& bucket : build.buckets) {
-        ExitCode code = kSuccess;
-        bool swept = prepareBucketLines(build, state, bucket, arena, prepared, &code);
+        bool swept = false;
+        code = prepareBucketLines(build, state, bucket, arena, prepared, &swept);
         if (code != kSuccess) return code;
         int previous = -1;
         for (std::size_t i = 0; i < bucket.size(); ++i) {
@@ -132,17 +129,20 @@ ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
                 length = prepared[i].length;
                 keyLength = prepared[i].keyLength;
             } else {
-                if (readWorkRecordAt(build.work, item.offset, item.length, build.record) != 0) return kReadError;
+                code = readWorkRecordAt(build.work, item.offset, item.length, build.record);
+                if (code != kSuccess) return code;
                 keyLength = formatIndexLine(build, state, line);
                 text = line.data();
                 length = line.size();
             }
             if (item.hash != previous) {
-                if (!writeOutput(out, "", 1)) return kWriteError;
+                code = writeOutput(out, "", 1);
+                if (code != kSuccess) return code;
                 build.table[item.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
             }
             previous = item.hash;
-            if (!writeOutput(out, text, length)) return kWriteError;
+            code = writeOutput(out, text, length);
+            if (code != kSuccess) return code;
             ++state.entryCount;
             std::size_t shown = keyLength < 50 ? keyLength : 50;
             std::memcpy(shownKey, text, shown);
@@ -150,18 +150,15 @@ ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
             printCounter(item.hash, shownKey);
         }
     }
-    if (!writeOutput(out, "", 1)) return kWriteError;
+    code = writeOutput(out, "", 1);
+    if (code != kSuccess) return code;
     build.table[0] = 0;
     build.table[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
     unsigned char bytes[kIndexTableSize];
     for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, build.table[slot]);
-    // The lines still buffered are written first, so a full disk shows as a
-    // write error, not as a failed seek.
-    if (!flushOutput(out)) return kWriteError;
-    if (!seekOutput(out, 0)) return kSeekError;
-    if (!writeOutput(out, bytes, sizeof bytes) || !flushOutput(out)) return kWriteError;
-    if (!seekOutputToEnd(out)) return kSeekError;
-    return kSuccess;
+    code = rewriteOutput(out, 0, bytes, sizeof bytes);
+    if (code != kSuccess) return code;
+    return seekOutputToEnd(out);
 }
 
 }  // namespace

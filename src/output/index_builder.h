@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "formats/binary_index.h"
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -11,15 +11,15 @@
 #ifndef QEV_PARSE_INDEX_LIST_READER_H
 #define QEV_PARSE_INDEX_LIST_READER_H
 
-#include "run/exit_code.h"
+#include "parse/line_report.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
-// Parses the line in the shared line buffer into state.entry. Returns 0 (the
-// entry is ready) or -2 (skipped: a comment, an empty line or a reported
-// error).
-int parseIndexLine(RunState& state);
+// Parses the line in the shared line buffer into state.entry. Gives
+// kLineReady or kSkipLine (a comment, an empty line or a reported error).
+ParsedLine parseIndexLine(RunState& state);
 
 // Reads the whole index input. Returns 0 at its end, 3 when the seek past a
 // binary index's table fails, 4 when a read fails, or the code of the

@@ -1,13 +1,18 @@
 #include "parse/line_report.h"
 
-#include "run/console.h"
-#include "run/messages.h"
+#include "system/console.h"
+#include "system/messages.h"
 
 namespace qev {
 
 void reportLineError(RunState& state, ExitCode code) {
     printLineError(state.currentLine, code, state.lineBuffer);
     printProgress(text::kAnalysis);
+}
+
+ParsedLine skipReported(RunState& state, ExitCode code) {
+    reportLineError(state, code);
+    return kSkipLine;
 }
 
 }  // namespace qev

@@ -4,12 +4,27 @@
 #ifndef QEV_PARSE_LINE_REPORT_H
 #define QEV_PARSE_LINE_REPORT_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
+// What a parsed text line gives: an entry to go on with, a line to pass over
+// (a comment, an empty line, or one whose error was reported), or the code
+// that ends the run.
+struct ParsedLine {
+    bool skipped = false;
+    ExitCode code = kSuccess;
+    bool operator==(const ParsedLine&) const = default;
+};
+
+inline constexpr ParsedLine kLineReady{};
+inline constexpr ParsedLine kSkipLine{.skipped = true};
+
 void reportLineError(RunState& state, ExitCode code);
+
+// Reports a refused line and gives kSkipLine.
+ParsedLine skipReported(RunState& state, ExitCode code);
 
 }  // namespace qev
 

@@ -8,8 +8,8 @@
 #ifndef QEV_PARSE_TAG_LIST_BINARY_READER_H
 #define QEV_PARSE_TAG_LIST_BINARY_READER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -1,61 +1,36 @@
 #include "parse/tag_list_reader.h"
 
-#include <cstring>
-
+#include "formats/text_line.h"
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/line_report.h"
-#include "parse/location_scan.h"
 #include "parse/tag_list_binary_reader.h"
-#include "scan/byte_scan.h"
 #include "scan/line_reader.h"
 
 namespace qev {
 
-int parseTagLine(RunState& state) {
-    Entry& entry = state.entry;
-    entry.locationKind = kLineNumber;
+ParsedLine parseTagLine(RunState& state) {
     ++state.currentLine;
-    char* name = skipSet(state.lineBuffer, kBlanks);
-    entry.tagFile = name;
-    if (inSet(*name, ";\r")) return kSkipLine;
-
-    LocationScan scan;
-    scanLocation(name, true, scan);
-    entry.locationKind = scan.locationKind;
-    if (scan.unclosed) {
-        reportLineError(state, kInvalidLineNumber);
-        return kSkipLine;
+    ExitCode refusal = kSuccess;
+    switch (parseTagText(state.lineBuffer, state.entry, &refusal)) {
+    case LineResult::Skipped: return kSkipLine;
+    case LineResult::Refused: return skipReported(state, refusal);
+    case LineResult::Entry: break;
     }
-    entry.locationText = scan.digits;
-    bool parsed = readLocationDigits(scan, &entry.location);
-    char* delimiter = scan.delimiter;
-
-    char* comment;
-    if (scan.endedAtColon || *delimiter == ':') comment = delimiter + 1;
-    else if (*delimiter == '\0') comment = delimiter;
-    else comment = skipSet(delimiter + 1, kBlanks);
-    if (*comment == ':') ++comment;
-    if (char* cr = std::strchr(comment, '\r')) *cr = '\0';
-    entry.keyText = comment;
-
-    if (!parsed) {
-        reportLineError(state, kInvalidLineNumber);
-        return kSkipLine;
-    }
+    // A TAG file that cannot be found leaves the location as written.
     ExitCode code = convertLocation(state);
-    return code == kTagFileNotFound ? 0 : static_cast<int>(code);
+    if (code == kTagFileNotFound) return kLineReady;
+    return {.code = code};
 }
 
 ExitCode readTagList(RunState& state) {
     if (state.mode.modeFlags & kInputBinary) return readBinaryTagList(state);
     for (;;) {
-        int result = readLine(state.input, state.lineBuffer);
-        if (result == kReadFailed) return kReadError;
-        if (result == kEndOfInput) return kSuccess;
-        int parsed = parseTagLine(state);
-        if (parsed == kSkipLine) continue;
-        if (parsed != 0) return static_cast<ExitCode>(parsed);
+        LineRead read = readLine(state.input, state.lineBuffer);
+        if (read != LineRead::Line) return endOfReading(read);
+        ParsedLine parsed = parseTagLine(state);
+        if (parsed.skipped) continue;
+        if (parsed.code != kSuccess) return parsed.code;
         ExitCode code = writeEntry(state);
         if (code != kSuccess) return code;
     }

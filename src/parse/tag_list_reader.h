@@ -9,22 +9,21 @@
 #ifndef QEV_PARSE_TAG_LIST_READER_H
 #define QEV_PARSE_TAG_LIST_READER_H
 
-#include "run/exit_code.h"
+#include "parse/line_report.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
-
-inline constexpr int kSkipLine = -2;
 
 // Reads the whole TAG list input, text or binary by the input-binary bit.
 // Returns 0 at its end, or the first code that ends the run.
 ExitCode readTagList(RunState& state);
 
 // Parses the line in the shared line buffer into state.entry, cutting the
-// buffer in place, and has its location converted. Returns 0 (the entry is
-// ready), kSkipLine (a comment, an empty line or a reported error) or the
+// buffer in place, and has its location converted. Gives kLineReady,
+// kSkipLine (a comment, an empty line or a reported error) or the
 // converter's code that ends the run.
-int parseTagLine(RunState& state);
+ParsedLine parseTagLine(RunState& state);
 
 }  // namespace qev
 

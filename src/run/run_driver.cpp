@@ -6,54 +6,23 @@
 #include <new>
 
 #include "formats/byte_order.h"
-#include "output/index_builder.h"
+#include "formats/tag_file_table.h"
+#include "formats/tag_record.h"
+#include "output/output_modes.h"
 #include "parse/index_list_reader.h"
 #include "parse/tag_list_reader.h"
-#include "run/console.h"
-#include "run/messages.h"
-#include "run/platform.h"
+#include "scan/decimal.h"
+#include "system/console.h"
+#include "system/messages.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {
-
-const SjisText& kindName(bool index, bool binary) {
-    if (index) return text::kIndexKind;
-    if (binary) return text::kBatchListKind;
-    return text::kTagKind;
-}
 
 std::string makeWorkFileName(unsigned long pid) {
     std::string name = "QEV#";
     appendNumber(name, static_cast<std::uint32_t>(pid % 10000000u), 7);
     return name;
-}
-
-ExitCode writePreamble(RunState& state) {
-    const RunMode& mode = state.mode;
-    if (mode.outputFormat == Text) {
-        std::string block;
-        if (mode.outputKind == TagList)
-            for (const SjisText* line : text::kTagListComment) block.append(sjis(*line)).append("\r\n");
-        else
-            for (const SjisText* line : text::kIndexComment) block.append(sjis(*line)).append("\r\n");
-        block += "\r\n";
-        if (!writeOutput(state.output, block.data(), block.size())) return kWriteError;
-    } else if (mode.outputKind == TagList) {
-        // A placeholder; the finished header is written over it at the end.
-        if (!writeOutput(state.output, state.inputHeader, kBatchHeaderSize)) return kWriteError;
-    }
-    return kSuccess;
-}
-
-ExitCode writeBatchHeader(RunState& state) {
-    std::memcpy(state.outputHeader + kMagicOffset, kBatchMagic, kMagicSize);
-    if (readU16le(state.outputHeader + kRecordCountOffset) == 0) return kNoValidData;
-    // The records still buffered are written first, so a full disk shows as
-    // a write error, not as a failed seek.
-    if (!flushOutput(state.output)) return kWriteError;
-    if (!seekOutput(state.output, 0)) return kSeekError;
-    if (!writeOutput(state.output, state.outputHeader, kBatchHeaderSize)) return kWriteError;
-    return kSuccess;
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
@@ -76,13 +45,13 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     ExitCode code = detectInputForm(state);
     if (code == kSuccess) code = openOutputFile(state);
     if (code != kSuccess) return exitWithMessage(state, code);
-    writeU16le(state.outputHeader + kRecordCountOffset, 0);
-    writeU16le(state.outputHeader + kFileCountOffset, 0);
+    setBatchRecordCount(state.outputHeader, 0);
+    startTagFileTable(state.outputHeader, state.outputTable);
 
     code = runAnalysisPhase(state);
-    if (code == kSuccess && state.mode.outputKind == IndexList && state.mode.outputFormat == Binary)
-        code = buildBinaryIndex(state);
-    if (code == kSuccess && !closeOutput(state.output)) code = kWriteError;
+    const OutputMode& output = outputModeOf(state.mode.modeFlags);
+    if (code == kSuccess && output.build != nullptr) code = output.build(state);
+    if (code == kSuccess) code = closeOutput(state.output);
     if (code != kSuccess) return exitWithMessage(state, code);
     if (!state.mode.workDump) {
         platform::ops().removeOnSignal(nullptr);
@@ -150,38 +119,32 @@ ExitCode detectInputForm(RunState& state) {
     long n = readInput(state.input, state.lineBuffer, kLineBufferSize);
     if (n <= 0) return kReadError;
     if (!seekInput(state.input, 0)) return kSeekError;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
+    auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
     bool hasNul = std::memchr(bytes, 0, static_cast<std::size_t>(n)) != nullptr;
-    if (mode.modeFlags & kInputIndex) {
-        if (readU16le(bytes) == 0) mode.modeFlags |= kInputBinary;
-        else if (hasNul) return kNotBinaryIndex;
-    } else {
-        if (hasBatchMagic(bytes)) mode.modeFlags |= kInputBinary;
-        else if (hasNul) return kBadBatchList;
-    }
-    const auto has = [&mode](std::uint16_t flag) { return (mode.modeFlags & flag) != 0; };
-    printSummary(kindName(has(kInputIndex), has(kInputBinary)), mode.inputName.c_str(),
-                 kindName(has(kOutputIndex), has(kOutputBinary)), mode.outputName.c_str());
+    const bool index = mode.inputKind == IndexList;
+    const bool binary = index ? readU16le(bytes) == 0 : hasBatchMagic(bytes);
+    if (!binary && hasNul) return index ? kNotBinaryIndex : kBadBatchList;
+    mode.modeFlags = modeFlagsOf(mode, binary);
+    printSummary(*outputMode(index, binary).kindName, mode.inputName.c_str(), *outputModeOf(mode.modeFlags).kindName,
+                 mode.outputName.c_str());
     return kSuccess;
 }
 
 ExitCode openOutputFile(RunState& state) {
     const char* name = state.mode.outputName.c_str();
-    platform::FileIdentity byName;
-    platform::FileIdentity input;
-    platform::FileIdentity output;
+    platform::FileIdentity byName, input, output;
     if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
     if (platform::ops().identifyOpen(state.input.fd, &input) != 0) return kSeekError;
     int fd = platform::ops().open(name, platform::OpenMode::WriteKeep);
     bool refused = fd < 0;
     if (!refused) {
+        if (platform::ops().identifyOpen(fd, &output) != 0) refused = true;
+        else if (output.device == input.device && output.inode == input.inode) refused = true;
         // Only a regular file is locked: a device or a pipe is not truncated
         // either, and a lock on one would make every run that writes there
         // wait for whoever holds it. A file system without locks is written
         // unlocked.
-        refused = platform::ops().identifyOpen(fd, &output) != 0 ||
-                  (output.device == input.device && output.inode == input.inode) ||
-                  (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed);
+        else if (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed) refused = true;
         if (refused) platform::ops().close(fd);
     }
     if (refused) {
@@ -223,16 +186,18 @@ ExitCode createWorkFile(RunState& state) {
 }
 
 ExitCode runAnalysisPhase(RunState& state) {
-    ExitCode code = writePreamble(state);
+    const OutputMode& output = outputModeOf(state.mode.modeFlags);
+    ExitCode code = output.preamble(state);
     if (code != kSuccess) return code;
     state.currentLine = 0;
     state.entryCount = 0;
     printProgress(text::kAnalysis);
     code = state.mode.inputKind == IndexList ? readIndexList(state) : readTagList(state);
     if (code != kSuccess) return code;
-    if (!closeOutput(state.workFile)) return kWriteError;
-    if (state.mode.outputKind == TagList && state.mode.outputFormat == Binary) {
-        code = writeBatchHeader(state);
+    code = closeOutput(state.workFile);
+    if (code != kSuccess) return code;
+    if (output.endAnalysis != nullptr) {
+        code = output.endAnalysis(state);
         if (code != kSuccess) return code;
     }
     printDone(state.entryCount, text::kTagKind, text::kAnalysed);

@@ -10,8 +10,8 @@
 #ifndef QEV_RUN_RUN_DRIVER_H
 #define QEV_RUN_RUN_DRIVER_H
 
-#include "run/exit_code.h"
 #include "run/run_state.h"
+#include "system/exit_code.h"
 
 namespace qev {
 

@@ -2,16 +2,17 @@
 
 #include <cstring>
 
+#include "output/output_modes.h"
+#include "scan/sjis.h"
+
 namespace qev {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The letter of a one-letter argument part: `text` must hold exactly one
 // character, else 0.
 char singleLetter(const char* text) {
     if (text[0] == '\0' || text[1] != '\0') return 0;
-    return upper(text[0]);
+    return upperAscii(text[0]);
 }
 
 // An option: every argument that begins with "-", and one that begins with
@@ -37,22 +38,22 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
     if (argc < 2) return -1;
     const char* modeArg = argv[1];
     const char* defaultInput = nullptr;
-    switch (upper(modeArg[0])) {
+    switch (upperAscii(modeArg[0])) {
     case 'I': mode.inputKind = IndexList; defaultInput = "ZELKO.IDX"; break;
     case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
     default: return refuse(modeArg, refused);
     }
-    const char* extension = nullptr;
-    switch (upper(modeArg[1])) {
+    switch (upperAscii(modeArg[1])) {
     case 'B': mode.outputFormat = Binary; break;
-    case 'T': mode.outputFormat = Text; extension = ".TXT"; break;
+    case 'T': mode.outputFormat = Text; break;
     default: return refuse(modeArg, refused);
     }
     switch (singleLetter(modeArg + 2)) {
-    case 'I': mode.outputKind = IndexList; if (mode.outputFormat == Binary) extension = ".BDX"; break;
-    case 'T': mode.outputKind = TagList; if (mode.outputFormat == Binary) extension = ".KGL"; break;
+    case 'I': mode.outputKind = IndexList; break;
+    case 'T': mode.outputKind = TagList; break;
     default: return refuse(modeArg, refused);
     }
+    mode.modeFlags = modeFlagsOf(mode, false);
 
     bool haveInput = false;
     bool haveOutput = false;
@@ -83,13 +84,19 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
         std::size_t slash = name.rfind('/');
         std::size_t dot = name.rfind('.');
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-        mode.outputName = name + extension;
+        mode.outputName = name + outputModeOf(mode.modeFlags).extension;
     }
     if (mode.outputKind == TagList && mode.outputFormat == Binary) mode.conversion = Pointer;
-    if (mode.inputKind == IndexList) mode.modeFlags |= kInputIndex;
-    if (mode.outputFormat == Binary) mode.modeFlags |= kOutputBinary;
-    if (mode.outputKind == IndexList) mode.modeFlags |= kOutputIndex;
     return 0;
+}
+
+std::uint16_t modeFlagsOf(const RunMode& mode, bool inputBinary) {
+    std::uint16_t flags = 0;
+    if (inputBinary) flags |= kInputBinary;
+    if (mode.inputKind == IndexList) flags |= kInputIndex;
+    if (mode.outputFormat == Binary) flags |= kOutputBinary;
+    if (mode.outputKind == IndexList) flags |= kOutputIndex;
+    return flags;
 }
 
 }  // namespace qev

@@ -43,6 +43,10 @@ struct RunMode {
 // `modeFlags` is left open.
 int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused = nullptr);
 
+// The modeFlags of a mode whose kinds and format are set, with the
+// input-binary bit as given.
+std::uint16_t modeFlagsOf(const RunMode& mode, bool inputBinary);
+
 enum class InfoRequest { None, Help, Version };
 
 // "--help" or "--version" in the place of the mode.

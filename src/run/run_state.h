@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "formats/binary_tag_list.h"
-#include "run/entry.h"
-#include "run/file_stream.h"
+#include "formats/entry.h"
+#include "formats/tag_file_table.h"
+#include "formats/tag_record.h"
 #include "run/run_mode.h"
 #include "scan/line_reader.h"
+#include "system/file_stream.h"
 
 namespace qev {
 
@@ -69,18 +71,15 @@ struct RunState {
     unsigned char inputHeader[kBatchHeaderSize] = {};
     unsigned char outputHeader[kBatchHeaderSize] = {};
 
-    // The output's TagFileTable: where each entry's name begins in outputHeader.
-    std::uint16_t outputNames[kMaxTagFileSlots] = {};
-    // The input's TagFileTable: where each entry's name begins in inputHeader.
-    std::uint16_t inputNames[kMaxTagFileSlots] = {};
-    unsigned char recordBuffer[kTagRecordSize + 1] = {};  // one TAG record and a NUL
+    TagFileTable outputTable{.header = outputHeader};  // the output's TagFileTable
+    TagFileTable inputTable{.header = inputHeader};    // the input's TagFileTable
+    TagRecord inputRecord;                              // the TAG record being read
 
     LineTableStore lineTables;
     std::string textLine;  // the text line being written, kept for its capacity
 
     // Writable texts that an entry may point at.
     char emptyText[1] = {0};
-    char oneBlank[2] = {' ', 0};
     char listJump[10] = {'L', 'I', 'S', 'T', '_', 'J', 'U', 'M', 'P', 0};
 };
 

@@ -13,4 +13,10 @@ bool parseDecimal(const char* text, std::uint32_t* value) {
     return true;
 }
 
+void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
+    const std::string text = std::to_string(value);
+    if (text.size() < digits) out.append(digits - text.size(), '0');
+    out += text;
+}
+
 }  // namespace qev

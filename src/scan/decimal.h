@@ -1,8 +1,11 @@
-// The strict decimal parser used for line numbers and file pointers.
+// The strict decimal parser used for line numbers and file pointers, and
+// the zero-padded numbers that lists and the work file name are written with.
 #ifndef QEV_SCAN_DECIMAL_H
 #define QEV_SCAN_DECIMAL_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qev {
 
@@ -10,6 +13,9 @@ namespace qev {
 // string is 0). Returns false, leaving `value` alone, for any other byte, a
 // sign or a blank included, and for a number above 4294967295.
 bool parseDecimal(const char* text, std::uint32_t* value);
+
+// Appends `value` in decimal with at least `digits` digits, zero-padded.
+void appendNumber(std::string& out, std::uint32_t value, std::size_t digits);
 
 }  // namespace qev
 

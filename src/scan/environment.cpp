@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev {
 

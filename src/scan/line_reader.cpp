@@ -27,28 +27,28 @@ std::size_t giveLineEndItsCr(InputFile& input, char* buffer, std::uint64_t start
 
 }  // namespace
 
-int readLine(InputFile& input, char* buffer) {
+LineRead readLine(InputFile& input, char* buffer) {
     for (;;) {
         std::uint64_t start = tellInput(input);
         std::size_t count = 0;
-        int result = readInputLine(input, buffer, kLineLimit, &count);
-        if (result != 0) return result == -1 ? kEndOfInput : kReadFailed;
+        LineRead result = readInputLine(input, buffer, kLineLimit, &count);
+        if (result != LineRead::Line) return result;
         const bool endsInLf = buffer[count - 1] == '\n';
         const bool crBeforeLf = count >= 2 ? buffer[count - 2] == '\r' : start == input.crEndsAt;
         if (endsInLf && !crBeforeLf) {
             count = giveLineEndItsCr(input, buffer, start, count);
-            if (count == 0) return kReadFailed;
+            if (count == 0) return LineRead::Failed;
         } else {
             input.crEndsAt = buffer[count - 1] == '\r' ? start + count : UINT64_MAX;
         }
         buffer[count] = '\0';
         if (buffer[0] == 26) {
             buffer[0] = '\0';
-            return kEndOfInput;
+            return LineRead::End;
         }
-        if (buffer[0] != '\0') return kLineRead;
+        if (buffer[0] != '\0') return LineRead::Line;
         // A NUL where a line begins: step over that one byte and read again.
-        if (!seekInput(input, start + 1)) return kReadFailed;
+        if (!seekInput(input, start + 1)) return LineRead::Failed;
     }
 }
 

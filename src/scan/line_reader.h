@@ -4,24 +4,25 @@
 
 #include <cstddef>
 
-#include "run/file_stream.h"
+#include "system/exit_code.h"
+#include "system/file_stream.h"
 
 namespace qev {
 
 // The shared line buffer holds a line of at most 1999 bytes and its NUL.
 inline constexpr std::size_t kLineBufferSize = 2000;
-inline constexpr int kLineRead = 0;
-inline constexpr int kEndOfInput = -1;
-inline constexpr int kReadFailed = -2;
 
 // Reads the next line (bytes up to and including LF, at most 1999) into
 // `buffer`, NUL-terminated, keeping its CR LF. An LF without a CR before it
 // is read as CR LF, so that a list written with LF line ends gives exactly the
 // lines of its CR LF form, pieces of long lines included. NUL bytes where a
 // line would begin are passed over one at a time, as between the groups of a
-// binary index. A Ctrl-Z at the start of a line ends the input. Returns
-// kLineRead, kEndOfInput or kReadFailed.
-int readLine(InputFile& input, char* buffer);
+// binary index. A Ctrl-Z at the start of a line ends the input.
+LineRead readLine(InputFile& input, char* buffer);
+
+// How a reader's loop ends on what readLine gave other than a line: 0 at
+// the end of the input, kReadError when a read failed.
+inline ExitCode endOfReading(LineRead read) { return read == LineRead::Failed ? kReadError : kSuccess; }
 
 }  // namespace qev
 

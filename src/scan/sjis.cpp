@@ -10,7 +10,7 @@ void toUpperSjis(char* text) {
             p += 2;
             continue;
         }
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<unsigned char>(*p & ~0x20);
+        *p = upperAscii(*p);
         ++p;
     }
 }

@@ -10,6 +10,11 @@ namespace qev {
 
 inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The one case folding of the program: an ASCII letter a to z becomes A to
+// Z, every other byte stays as it is.
+inline unsigned char upperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c & ~0x20) : c; }
+inline char upperAscii(char c) { return static_cast<char>(upperAscii(static_cast<unsigned char>(c))); }
+
 // Upper-cases the ASCII letters a to z of a NUL-terminated string in place,
 // leaving every double-byte character, and half-width katakana, as they are.
 void toUpperSjis(char* text);

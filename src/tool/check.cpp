@@ -12,9 +12,9 @@
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
 #include "output/index_builder.h"
-#include "run/file_stream.h"
 #include "run/run_state.h"
 #include "scan/line_reader.h"
+#include "system/file_stream.h"
 #include "tool/commands.h"
 #include "tool/tag_file_facts.h"
 #include "tool/tool_console.h"
@@ -46,7 +46,7 @@ std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table) {
     const std::int16_t fileCount = batchFileCount(header);
     const std::int16_t recordCount = batchRecordCount(header);
-    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kTagFileLimit))
+    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kMaxTagFileSlots))
         problem(report, 0, "fileCount " + std::to_string(fileCount) + " is outside 0 to 99");
     if (recordCount < 1) problem(report, 0, "recordCount " + std::to_string(recordCount) + " is below 1");
     TableWalk walk = walkTagFileTable(header, table);
@@ -267,8 +267,7 @@ void checkIndexLines(Report& report, InputFile& file, std::uint64_t size,
     bool sawLast = false;
     while (at < size) {
         line.clear();
-        int result = readInputThrough(file, '\n', line);
-        if (result == -2 || line.empty()) break;
+        if (readInputThrough(file, '\n', line) == LineRead::Failed || line.empty()) break;
         const void* nul = std::memchr(line.data(), 0, line.size());
         if (nul == line.data()) {
             seekInput(file, at + 1);

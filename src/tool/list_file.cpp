@@ -10,11 +10,11 @@
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
-#include "run/file_stream.h"
 #include "run/run_state.h"
-#include "run/messages.h"
 #include "scan/byte_scan.h"
 #include "scan/line_reader.h"
+#include "system/file_stream.h"
+#include "system/messages.h"
 
 namespace qev::tool {
 namespace {
@@ -31,7 +31,7 @@ bool isIndexCommentLine(const char* line) {
 TextKind detectTextKind(InputFile& file) {
     char line[kLineBufferSize];
     for (int lineNumber = 1;; ++lineNumber) {
-        if (readLine(file, line) != kLineRead) return TextKind::Tag;
+        if (readLine(file, line) != LineRead::Line) return TextKind::Tag;
         if (lineNumber == 2 && isIndexCommentLine(line)) return TextKind::Index;
         char* start = skipSet(line, kBlanks);
         if (inSet(*start, ";\r\n")) continue;
@@ -113,12 +113,12 @@ bool walkLines(InputFile& file, bool binary, bool index, const ListVisitor& visi
         if (n == 0) return true;
         const std::uint64_t start = tellInput(file) - 1;
         seekInput(file, start);
-        int result = readLine(file, line.data());
-        if (result == kReadFailed) {
+        LineRead read = readLine(file, line.data());
+        if (read == LineRead::Failed) {
             *reason = "cannot be read";
             return false;
         }
-        if (result == kEndOfInput) return true;
+        if (read == LineRead::End) return true;
         ++lineNumber;
         ListItem item;
         item.where = binary ? start : lineNumber;

@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "run/entry.h"
-#include "run/exit_code.h"
+#include "formats/entry.h"
+#include "system/exit_code.h"
 
 namespace qev::tool {
 

@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "run/platform.h"
+#include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/tool_console.h"
 

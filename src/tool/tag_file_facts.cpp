@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "run/dos_path.h"
-#include "run/file_stream.h"
-#include "run/platform.h"
+#include "locate/dos_path.h"
 #include "run/run_state.h"
 #include "scan/environment.h"
 #include "scan/line_reader.h"
 #include "scan/sjis.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
 
 namespace qev::tool {
 namespace {
@@ -27,9 +27,9 @@ void measure(const std::string& path, TagFileFacts& facts) {
     for (;;) {
         std::uint64_t start = tellInput(file);
         std::size_t count = 0;
-        int result = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
-        if (result == -2) ok = false;
-        if (result != 0) break;
+        LineRead read = readInputLine(file, nullptr, kLineBufferSize - 1, &count);
+        if (read == LineRead::Failed) ok = false;
+        if (read != LineRead::Line) break;
         facts.lineStarts.push_back(start);
     }
     facts.size = tellInput(file);

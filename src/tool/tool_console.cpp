@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev::tool {
 namespace {
@@ -29,7 +29,7 @@ Stream& err() {
 void drain(Stream& stream) {
     std::size_t done = 0;
     while (!stream.failed && done < stream.pending.size()) {
-        long n = platform::ops().write(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
+        long n = platform::ops().writeConsole(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
         if (n <= 0) stream.failed = true;
         else done += static_cast<std::size_t>(n);
     }

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 #include <nlohmann/json.hpp>
 

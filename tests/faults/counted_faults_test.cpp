@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/run_driver.h"
 #include "support/in_process_run.h"
+#include "system/platform.h"
 
 namespace {
 
@@ -120,7 +120,6 @@ long faultyReadAt(int fd, void* buffer, std::size_t size, long long offset) {
     return qev::platform::systemOps().readAt(fd, buffer, size, offset);
 }
 long faultyWrite(int fd, const void* buffer, std::size_t size) {
-    if (fd == 1 || fd == 2) return static_cast<long>(size);
     if (shouldFail(Op::Write, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().write(fd, buffer, size);
 }
@@ -243,7 +242,8 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.open = faultyOpen;
                     ops.read = faultyRead;
                     ops.readAt = faultyReadAt;
-                    ops.write = faultyWrite;  // also keeps the console silent
+                    ops.write = faultyWrite;
+                    ops.writeConsole = qevtest::silentWrite;
                     ops.seek = faultySeek;
                     ops.close = faultyClose;
                     ops.lockForWriting = faultyLock;
@@ -255,7 +255,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.dosTime = faultyDosTime;
                     int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
-                    qev::platform::ops().write = qevtest::silentWrite;
+                    qev::platform::ops().writeConsole = qevtest::silentWrite;
                     // Every run sets itself up and locks and empties its (regular) output.
                     EXPECT_TRUE(injector.hit || n > 1 || (op != Op::Lock && op != Op::Truncate && op != Op::Setup))
                         << command[0] << ": no " << opName(op);

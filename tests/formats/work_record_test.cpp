@@ -63,7 +63,7 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
 
         ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
         EXPECT_EQ(writeWorkRecord(state->workFile, entry), kSuccess);
-        ASSERT_TRUE(closeOutput(state->workFile));
+        ASSERT_EQ(closeOutput(state->workFile), kSuccess);
         EXPECT_EQ(std::string(entry.tagFile), c.tagFileAfter) << hex(entry.tagFile);
         std::string stored = qevtest::readFile("work");
         EXPECT_EQ(stored, c.stored) << "got      " << hex(stored) << "\nexpected " << hex(c.stored);
@@ -71,7 +71,7 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
         InputFile work;
         ASSERT_TRUE(openInput(work, "work"));
         std::vector<char> buffer;
-        ASSERT_EQ(readWorkRecord(work, buffer), 0);
+        ASSERT_EQ(readWorkRecord(work, buffer), LineRead::Line);
         EXPECT_EQ(tellInput(work), c.stored.size());
         Entry decoded;
         unsigned char mark = decodeWorkRecord(buffer, decoded);
@@ -81,7 +81,7 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
             EXPECT_EQ(decoded.location, c.location);
         }
         EXPECT_EQ(std::string(decoded.keyText), c.keyRead) << hex(decoded.keyText);
-        EXPECT_EQ(readWorkRecord(work, buffer), -1);
+        EXPECT_EQ(readWorkRecord(work, buffer), LineRead::End);
         closeInput(work);
     }
 }
@@ -102,7 +102,7 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
         state->entry.keyText = keyCopies[i].data();
         ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
     }
-    ASSERT_TRUE(closeOutput(state->workFile));
+    ASSERT_EQ(closeOutput(state->workFile), kSuccess);
 
     InputFile work;
     ASSERT_TRUE(openInput(work, "work"));
@@ -110,7 +110,7 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
     std::uint64_t expectedAt = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE("record " + std::to_string(i));
-        ASSERT_EQ(readWorkRecord(work, buffer), 0);
+        ASSERT_EQ(readWorkRecord(work, buffer), LineRead::Line);
         expectedAt += names[i].size() + 1 + 5 + keys[i].size() + 3;
         EXPECT_EQ(tellInput(work), expectedAt);
         Entry decoded;
@@ -119,11 +119,11 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
         EXPECT_EQ(decoded.location, i + 1);
         EXPECT_EQ(std::string(decoded.keyText), keys[i]);
     }
-    EXPECT_EQ(readWorkRecord(work, buffer), -1);
+    EXPECT_EQ(readWorkRecord(work, buffer), LineRead::End);
 
     // A record can be read again at its remembered offset.
     ASSERT_TRUE(seekInput(work, keys[0].size() + 5 + 1 + 5 + 3));
-    ASSERT_EQ(readWorkRecord(work, buffer), 0);
+    ASSERT_EQ(readWorkRecord(work, buffer), LineRead::Line);
     Entry decoded;
     decodeWorkRecord(buffer, decoded);
     EXPECT_STREQ(decoded.tagFile, "B.TXT");

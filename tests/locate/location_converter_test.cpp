@@ -16,11 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/run_state.h"
 #include "support/bytes.h"
-#include "support/scratch_dir.h"
 #include "support/console_capture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -51,8 +51,8 @@ protected:
         return writeEntry(*state);
     }
     std::string closeAndRead(const char* name = "out") {
-        EXPECT_TRUE(closeOutput(state->output));
-        EXPECT_TRUE(closeOutput(state->workFile));
+        EXPECT_EQ(closeOutput(state->output), kSuccess);
+        EXPECT_EQ(closeOutput(state->workFile), kSuccess);
         return qevtest::readFile(name);
     }
 
@@ -79,7 +79,7 @@ void checkLines(std::uint16_t modeFlags, std::vector<LineCase> cases) {
         ASSERT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
         pointEntryAt(state->entry, c.entry);
         EXPECT_EQ(writeEntry(*state), kSuccess);
-        ASSERT_TRUE(closeOutput(state->output));
+        ASSERT_EQ(closeOutput(state->output), kSuccess);
         std::string written = qevtest::readFile("out");
         EXPECT_EQ(written, c.line) << "got      " << hex(written) << "\nexpected " << hex(c.line);
         EXPECT_EQ(state->entryCount, c.counted ? 11u : 10u);
@@ -144,7 +144,7 @@ protected:
         open(kOutputBinary);
         state->mode.conversion = Pointer;
         // The run driver's placeholder header comes first.
-        ASSERT_TRUE(writeOutput(state->output, std::string(2000, '\0').data(), 2000));
+        ASSERT_EQ(writeOutput(state->output, std::string(2000, '\0').data(), 2000), kSuccess);
     }
     // The file with the finished header in front, as the run driver leaves it.
     std::string finishedFile() {
@@ -314,7 +314,7 @@ TEST_F(BinaryTagWriter, NoEntryBeginsBeyondOffset1800) {
     entries.push_back({std::string(37, 'B'), "1", 1, 0, ""});
     entries.push_back({std::string(80, 'C'), "1", 1, 0, ""});  // begins at 1800, ends at 1886
     for (EntryText& e : entries) ASSERT_EQ(write(e), kSuccess) << e.tagFile.size();
-    EXPECT_EQ(state->outputNames[21], 1800);
+    EXPECT_EQ(state->outputTable.nameAt[21], 1800);
     EntryText beyond = {"D", "1", 1, 0, ""};
     EXPECT_EQ(write(beyond), kTooManyTagFiles);
     EntryText beyondAndTooLong = {std::string(81, 'E'), "1", 1, 0, ""};

@@ -40,7 +40,7 @@ protected:
             state->entry.keyText = e.keyText.data();
             ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
         }
-        ASSERT_TRUE(closeOutput(state->workFile));
+        ASSERT_EQ(closeOutput(state->workFile), kSuccess);
         state->workFileName = "work";
     }
     // Builds the index into "out" and returns the build's result.
@@ -49,7 +49,7 @@ protected:
         state->mode.inputKind = TagList;
         EXPECT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
         ExitCode code = buildBinaryIndex(*state);
-        EXPECT_TRUE(closeOutput(state->output));
+        EXPECT_EQ(closeOutput(state->output), kSuccess);
         return code;
     }
     std::string output() { return qevtest::readFile("out"); }

@@ -64,7 +64,7 @@ TEST(IndexLine, FormsOfALine) {
         state->entry = Entry{};
         state->entry.locationKind = kUntouched;
         state->entry.location = 77;
-        ASSERT_EQ(parseIndexLine(*state), 0);
+        ASSERT_EQ(parseIndexLine(*state), kLineReady);
         EXPECT_EQ(std::string(state->entry.keyText), c.keyText) << hex(state->entry.keyText);
         EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
         EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
@@ -89,7 +89,7 @@ TEST(IndexLine, CommentAndEmptyLinesAreSkippedSilently) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
         putLine(*state, c.line);
-        EXPECT_EQ(parseIndexLine(*state), -2);
+        EXPECT_EQ(parseIndexLine(*state), kSkipLine);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -120,7 +120,7 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
         putLine(*state, c.line);
         state->currentLine = 12;
         console.clear();
-        EXPECT_EQ(parseIndexLine(*state), -2);
+        EXPECT_EQ(parseIndexLine(*state), kSkipLine);
         std::string expected = lineReport("00012", c.message, c.shown);
         EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
     }

@@ -113,7 +113,7 @@ TEST(BinaryTagList, RecordsBecomeEntries) {
         ASSERT_TRUE(openOutput(state->output, "out.txt", platform::OpenMode::WriteNew));
         EXPECT_EQ(readBinaryTagList(*state), c.result);
         closeInput(state->input);
-        ASSERT_TRUE(closeOutput(state->output));
+        ASSERT_EQ(closeOutput(state->output), kSuccess);
         std::string written = qevtest::readFile("out.txt");
         EXPECT_EQ(written, c.output) << "got      " << hex(written) << "\nexpected " << hex(c.output);
     }

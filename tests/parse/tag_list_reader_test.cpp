@@ -71,7 +71,7 @@ TEST(TagLine, FormsOfALine) {
         state->entry = Entry{};
         state->entry.locationKind = 9;
         std::uint32_t before = state->currentLine;
-        ASSERT_EQ(parseTagLine(*state), 0);
+        ASSERT_EQ(parseTagLine(*state), kLineReady);
         EXPECT_EQ(state->currentLine, before + 1);
         EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
         EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
@@ -144,7 +144,7 @@ TEST(TagLine, LineAfterARefusedLineIsParsedAsUsual) {
     putLine(*state, "FILE.TXT(12\r\n");
     ASSERT_EQ(parseTagLine(*state), kSkipLine);
     putLine(*state, "NEXT.TXT(3):ok\r\n");
-    ASSERT_EQ(parseTagLine(*state), 0);
+    ASSERT_EQ(parseTagLine(*state), kLineReady);
     EXPECT_STREQ(state->entry.tagFile, "NEXT.TXT");
     EXPECT_EQ(state->entry.location, 3u);
     EXPECT_STREQ(state->entry.keyText, "ok");

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "support/bytes.h"
 #include "support/platform_guard.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "run/file_stream.h"
-#include "run/platform.h"
 #include "support/bytes.h"
-#include "support/scratch_dir.h"
 #include "support/platform_guard.h"
+#include "support/scratch_dir.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::vector<LineCase> lineCases() {
 
 // Reads `file` through readLine, filling the stream `capacity` bytes at a
 // time; returns the lines and leaves the last result in *last.
-std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::string& file, int* last,
+std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::string& file, qev::LineRead* last,
                                  std::size_t capacity = qev::kStreamBufferSize) {
     dir.write("list.txt", file);
     qev::InputFile input;
@@ -77,7 +77,7 @@ std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::stri
     int fd = qev::platform::ops().open(dir.file("list.txt").c_str(), qev::platform::OpenMode::Read);
     if (fd < 0) {
         ADD_FAILURE() << "cannot open the list";
-        *last = -99;
+        *last = qev::LineRead::Failed;
         return lines;
     }
     qev::attachInput(input, fd, capacity);
@@ -85,7 +85,7 @@ std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::stri
     for (int guard = 0; guard < 100000; ++guard) {
         std::memset(buffer, 'Q', sizeof buffer);  // a missing NUL would show as Q
         *last = qev::readLine(input, buffer);
-        if (*last != qev::kLineRead) break;
+        if (*last != qev::LineRead::Line) break;
         lines.emplace_back(buffer, strnlen(buffer, sizeof buffer));
     }
     qev::closeInput(input);
@@ -99,10 +99,10 @@ TEST(ReadLine, EdgesOfLines) {
     ASSERT_TRUE(dir.ok());
     for (std::size_t capacity : {qev::kStreamBufferSize, std::size_t{1}, std::size_t{3}}) {
         for (const LineCase& c : lineCases()) {
-            int last = 0;
+            qev::LineRead last = qev::LineRead::Line;
             std::vector<std::string> lines = readAll(dir, c.file, &last, capacity);
             std::string label = std::string(c.name) + " (buffer " + std::to_string(capacity) + ")";
-            EXPECT_EQ(last, qev::kEndOfInput) << label << ": file " << hex(c.file);
+            EXPECT_EQ(last, qev::LineRead::End) << label << ": file " << hex(c.file);
             ASSERT_EQ(lines.size(), c.lines.size()) << label << ": file " << hex(c.file);
             for (std::size_t i = 0; i < lines.size(); ++i)
                 EXPECT_EQ(lines[i], c.lines[i]) << label << ": line " << i << " is " << hex(lines[i])
@@ -179,9 +179,9 @@ TEST(ReadLine, LfListsGiveTheLinesOfTheirCrLfForm) {
         std::size_t capacity = round % 3 == 0 ? qev::kStreamBufferSize : 1 + random() % 2100;
         const std::string* forms[] = {&file, &crLf};
         for (const std::string* form : forms) {
-            int last = 0;
+            qev::LineRead last = qev::LineRead::Line;
             std::vector<std::string> lines = readAll(dir, *form, &last, capacity);
-            EXPECT_EQ(last, qev::kEndOfInput);
+            EXPECT_EQ(last, qev::LineRead::End);
             EXPECT_EQ(lines, expected) << "round " << round << (form == &file ? ", as written" : ", CR LF form")
                                        << ", buffer " << capacity << ": file " << runs(*form);
         }
@@ -195,9 +195,9 @@ TEST(ReadLine, EndOfInputRepeats) {
     qev::InputFile input;
     ASSERT_TRUE(qev::openInput(input, dir.file("list.txt").c_str()));
     char buffer[qev::kLineBufferSize];
-    EXPECT_EQ(qev::readLine(input, buffer), qev::kLineRead);
-    EXPECT_EQ(qev::readLine(input, buffer), qev::kEndOfInput);
-    EXPECT_EQ(qev::readLine(input, buffer), qev::kEndOfInput);
+    EXPECT_EQ(qev::readLine(input, buffer), qev::LineRead::Line);
+    EXPECT_EQ(qev::readLine(input, buffer), qev::LineRead::End);
+    EXPECT_EQ(qev::readLine(input, buffer), qev::LineRead::End);
     qev::closeInput(input);
 }
 
@@ -213,9 +213,9 @@ TEST(ReadLine, NulsAcrossTheReadBuffer) {
     const std::size_t linesBefore = file.size() / 1000 + 1;
     file += std::string(7, '\0');  // bytes 65533 to 65539
     file += "TAIL\r\n";
-    int last = 0;
+    qev::LineRead last = qev::LineRead::Line;
     std::vector<std::string> lines = readAll(dir, file, &last);
-    EXPECT_EQ(last, qev::kEndOfInput);
+    EXPECT_EQ(last, qev::LineRead::End);
     ASSERT_EQ(lines.size(), linesBefore + 1);
     EXPECT_EQ(lines.back(), "TAIL\r\n") << hex(lines.back());
 }
@@ -232,7 +232,7 @@ TEST(ReadLine, ReadFailureGivesMinusTwo) {
     {
         qevtest::OpsGuard guard;
         qev::platform::ops().read = failingRead;
-        EXPECT_EQ(qev::readLine(input, buffer), qev::kReadFailed);
+        EXPECT_EQ(qev::readLine(input, buffer), qev::LineRead::Failed);
     }
     qev::closeInput(input);
 }

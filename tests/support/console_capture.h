@@ -6,20 +6,20 @@
 #include <cstddef>
 #include <string>
 
-#include "run/console.h"
-#include "run/platform.h"
 #include "support/platform_guard.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qevtest {
 
 // Captures what the console writes to standard output (fd 1) and standard
-// error (fd 2) while it lives; other descriptors go to the system.
+// error (fd 2) while it lives.
 class ConsoleCapture {
 public:
     ConsoleCapture() {
         qev::flushConsole();  // what earlier tests left behind is not ours
         active() = this;
-        qev::platform::ops().write = &capture;
+        qev::platform::ops().writeConsole = &capture;
     }
     ~ConsoleCapture() {
         qev::flushConsole();
@@ -50,11 +50,9 @@ private:
     }
     static long capture(int fd, const void* data, std::size_t size) {
         ConsoleCapture* self = active();
-        if (self != nullptr && (fd == 1 || fd == 2)) {
-            (fd == 1 ? self->out_ : self->err_).append(static_cast<const char*>(data), size);
-            return static_cast<long>(size);
-        }
-        return qev::platform::systemOps().write(fd, data, size);
+        if (self == nullptr) return qev::platform::systemOps().writeConsole(fd, data, size);
+        (fd == 1 ? self->out_ : self->err_).append(static_cast<const char*>(data), size);
+        return static_cast<long>(size);
     }
 
     OpsGuard guard_;

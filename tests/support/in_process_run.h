@@ -14,18 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "run/run_driver.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "system/platform.h"
 
 namespace qevtest {
 
-// Writes to the console (descriptors 1 and 2) vanish; others go to the system.
-inline long silentWrite(int fd, const void* buffer, std::size_t size) {
-    if (fd == 1 || fd == 2) return static_cast<long>(size);
-    return qev::platform::systemOps().write(fd, buffer, size);
-}
+// Writes to the console vanish.
+inline long silentWrite(int, const void*, std::size_t size) { return static_cast<long>(size); }
 
 // Runs QEV with `args` (after the program's name) in the current directory
 // and removes the work file it may leave. Returns the exit status.
@@ -59,7 +56,7 @@ protected:
                   "; index\r\nSecond = DOCS\\MEMO.TXT (2)\r\nbeta = note.txt <6>\r\n$TITLE = text\r\n"
                   "gamma = NOTE.TXT (3) more\r\nBROKEN\r\n");
         saved_ = qev::platform::ops();
-        qev::platform::ops().write = silentWrite;
+        qev::platform::ops().writeConsole = silentWrite;
     }
     void TearDown() override {
         qev::platform::ops() = saved_;

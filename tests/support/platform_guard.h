@@ -3,7 +3,7 @@
 #ifndef QEV_TESTS_SUPPORT_PLATFORM_GUARD_H
 #define QEV_TESTS_SUPPORT_PLATFORM_GUARD_H
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qevtest {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "run/console.h"
-#include "run/platform.h"
+#include "system/console.h"
+#include "system/platform.h"
 #include "run/run_state.h"
 #include "support/bytes.h"
 #include "support/console_capture.h"

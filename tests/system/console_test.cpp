@@ -1,16 +1,16 @@
 // The console lines byte for byte as a file or pipe receives them: the
 // per-line report cut at 45 bytes of text, the running count cut at 50 bytes
 // of name, counts past 65535 in full, and which stream each line goes to.
-#include "run/console.h"
+#include "system/console.h"
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "support/bytes.h"
 #include "support/console_capture.h"
+#include "system/platform.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(Console, OutputIsWrittenBeforeAnError) {
     static std::string* log = nullptr;
     log = &order;
     qev::platform::ops().isTerminal = notTerminal;
-    qev::platform::ops().write = [](int fd, const void*, std::size_t size) {
+    qev::platform::ops().writeConsole = [](int fd, const void*, std::size_t size) {
         log->push_back(static_cast<char>('0' + fd));
         return static_cast<long>(size);
     };

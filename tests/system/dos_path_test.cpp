@@ -2,7 +2,7 @@
 // the trail byte of a double-byte character), each component is found in
 // another letter case, the exact spelling wins, and a name that matches
 // nothing gives a path where nothing exists.
-#include "run/dos_path.h"
+#include "locate/dos_path.h"
 
 #include <sys/stat.h>
 

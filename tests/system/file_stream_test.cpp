@@ -1,18 +1,18 @@
 // The buffered files: a failed write stays failed and shows at the next
 // flush or close; positions stay right across the 64 KiB buffer; a file much
 // larger than the buffer reads back line by line byte for byte.
-#include "run/file_stream.h"
+#include "system/file_stream.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
 #include "support/bytes.h"
 #include "support/files.h"
-#include "support/scratch_dir.h"
 #include "support/platform_guard.h"
+#include "support/scratch_dir.h"
+#include "system/platform.h"
 
 namespace {
 
@@ -67,14 +67,14 @@ TEST(OutputFile, WriteFailureIsStickyAndShowsAtFlushAndClose) {
         plan() = c.plan;
         qev::platform::ops().write = plannedWrite;
         const std::string data = pattern(c.firstWrite);
-        EXPECT_EQ(qev::writeOutput(out, data.data(), data.size()), c.firstWriteOk) << c.name;
-        EXPECT_FALSE(qev::flushOutput(out)) << c.name << ": the flush hid the failure";
-        EXPECT_FALSE(qev::writeOutput(out, "x", 1)) << c.name << ": a write after the failure succeeded";
+        EXPECT_EQ(qev::writeOutput(out, data.data(), data.size()) == qev::kSuccess, c.firstWriteOk) << c.name;
+        EXPECT_NE(qev::flushOutput(out), qev::kSuccess) << c.name << ": the flush hid the failure";
+        EXPECT_NE(qev::writeOutput(out, "x", 1), qev::kSuccess) << c.name << ": a write after the failure succeeded";
         // Writes work again now, but the failure is not forgotten.
         qev::platform::ops().write = qev::platform::systemOps().write;
-        EXPECT_FALSE(qev::writeOutput(out, "y", 1)) << c.name;
-        EXPECT_FALSE(qev::flushOutput(out)) << c.name;
-        EXPECT_FALSE(qev::closeOutput(out)) << c.name << ": the close hid the failure";
+        EXPECT_NE(qev::writeOutput(out, "y", 1), qev::kSuccess) << c.name;
+        EXPECT_NE(qev::flushOutput(out), qev::kSuccess) << c.name;
+        EXPECT_NE(qev::closeOutput(out), qev::kSuccess) << c.name << ": the close hid the failure";
         EXPECT_EQ(out.fd, -1) << c.name << ": closed either way";
     }
 }
@@ -85,10 +85,10 @@ TEST(OutputFile, FailureOnlyAtCloseIsReported) {
     qevtest::OpsGuard guard;
     qev::OutputFile out;
     ASSERT_TRUE(qev::openOutput(out, dir.file("out").c_str(), qev::platform::OpenMode::WriteNew));
-    EXPECT_TRUE(qev::writeOutput(out, "abc", 3));  // held in the buffer
+    EXPECT_EQ(qev::writeOutput(out, "abc", 3), qev::kSuccess);  // held in the buffer
     plan() = {0, 0, -1, 0};
     qev::platform::ops().write = plannedWrite;
-    EXPECT_FALSE(qev::closeOutput(out));
+    EXPECT_NE(qev::closeOutput(out), qev::kSuccess);
 }
 
 TEST(OutputFile, CloseFailureIsReported) {
@@ -96,14 +96,14 @@ TEST(OutputFile, CloseFailureIsReported) {
     ASSERT_TRUE(dir.ok());
     qev::OutputFile out;
     ASSERT_TRUE(qev::openOutput(out, dir.file("out").c_str(), qev::platform::OpenMode::WriteNew));
-    EXPECT_TRUE(qev::writeOutput(out, "abc", 3));
+    EXPECT_EQ(qev::writeOutput(out, "abc", 3), qev::kSuccess);
     {
         qevtest::OpsGuard guard;
         qev::platform::ops().close = [](int descriptor) {
             qev::platform::systemOps().close(descriptor);
             return -1;
         };
-        EXPECT_FALSE(qev::closeOutput(out));
+        EXPECT_NE(qev::closeOutput(out), qev::kSuccess);
     }
     EXPECT_EQ(qevtest::readFile(dir.file("out")), "abc");
 }
@@ -117,8 +117,8 @@ TEST(OutputFile, ShortWritesStillWriteEverything) {
     plan() = {1 << 30, 4093, -1, 0};
     qev::platform::ops().write = plannedWrite;
     const std::string data = pattern(3 * qev::kStreamBufferSize + 17);
-    EXPECT_TRUE(qev::writeOutput(out, data.data(), data.size()));
-    EXPECT_TRUE(qev::closeOutput(out));
+    EXPECT_EQ(qev::writeOutput(out, data.data(), data.size()), qev::kSuccess);
+    EXPECT_EQ(qev::closeOutput(out), qev::kSuccess);
     EXPECT_EQ(qevtest::readFile(dir.file("out")), data);
 }
 
@@ -128,22 +128,22 @@ TEST(OutputFile, SeekAndTellAcrossTheBuffer) {
     qev::OutputFile out;
     ASSERT_TRUE(qev::openOutput(out, dir.file("out").c_str(), qev::platform::OpenMode::WriteNew));
     std::string expected = pattern(70000);
-    ASSERT_TRUE(qev::writeOutput(out, expected.data(), expected.size()));
+    ASSERT_EQ(qev::writeOutput(out, expected.data(), expected.size()), qev::kSuccess);
     EXPECT_EQ(qev::tellOutput(out), 70000u);
-    ASSERT_TRUE(qev::seekOutput(out, 65530));
+    ASSERT_EQ(qev::seekOutput(out, 65530), qev::kSuccess);
     EXPECT_EQ(qev::tellOutput(out), 65530u);
-    ASSERT_TRUE(qev::writeOutput(out, "ABCDEFGHIJ", 10));  // over the end of the first buffer's worth
+    ASSERT_EQ(qev::writeOutput(out, "ABCDEFGHIJ", 10), qev::kSuccess);  // over the end of the first buffer's worth
     EXPECT_EQ(qev::tellOutput(out), 65540u);
     expected.replace(65530, 10, "ABCDEFGHIJ");
-    ASSERT_TRUE(qev::seekOutput(out, 0));
-    ASSERT_TRUE(qev::writeOutput(out, "Z", 1));
+    ASSERT_EQ(qev::seekOutput(out, 0), qev::kSuccess);
+    ASSERT_EQ(qev::writeOutput(out, "Z", 1), qev::kSuccess);
     expected[0] = 'Z';
-    ASSERT_TRUE(qev::seekOutputToEnd(out));
+    ASSERT_EQ(qev::seekOutputToEnd(out), qev::kSuccess);
     EXPECT_EQ(qev::tellOutput(out), 70000u);
-    ASSERT_TRUE(qev::writeOutput(out, "END", 3));
+    ASSERT_EQ(qev::writeOutput(out, "END", 3), qev::kSuccess);
     expected += "END";
     EXPECT_EQ(qev::tellOutput(out), 70003u);
-    ASSERT_TRUE(qev::closeOutput(out));
+    ASSERT_EQ(qev::closeOutput(out), qev::kSuccess);
     const std::string got = qevtest::readFile(dir.file("out"));
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the file differs from what was written";
@@ -207,9 +207,9 @@ TEST(InputFile, LargeFileLineByLine) {
     for (;;) {
         ASSERT_EQ(qev::tellInput(in), at) << "before line " << index;
         std::size_t count = 0;
-        int result = qev::readInputLine(in, line.data(), limit, &count);
-        if (result == -1) break;
-        ASSERT_EQ(result, 0) << "line " << index;
+        qev::LineRead result = qev::readInputLine(in, line.data(), limit, &count);
+        if (result == qev::LineRead::End) break;
+        ASSERT_EQ(result, qev::LineRead::Line) << "line " << index;
         ASSERT_LT(index, expected.size());
         std::string got(line.data(), count);
         ASSERT_EQ(got, expected[index]) << "line " << index << " at " << at << ": " << hex(got);
@@ -235,7 +235,7 @@ TEST(InputFile, ReadFailureIsReported) {
         qev::platform::ops().read = failingRead;
         char buffer[8];
         std::size_t count = 99;
-        EXPECT_EQ(qev::readInputLine(in, buffer, sizeof buffer, &count), -2);
+        EXPECT_EQ(qev::readInputLine(in, buffer, sizeof buffer, &count), qev::LineRead::Failed);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(qev::readInput(in, buffer, sizeof buffer), -1);
     }

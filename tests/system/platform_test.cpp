@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/platform.h"
 #include "scan/sjis.h"
+#include "system/platform.h"
 #include "tool/tool_support.h"
 
 namespace qevtest {

@@ -2,13 +2,13 @@
 // texts are written readable in texts.def; the build makes their bytes
 // (tools/make_texts.cpp), so no lack of memory or of a character-set module
 // at run time can change what a message says.
-#ifndef QEV_RUN_MESSAGES_H
-#define QEV_RUN_MESSAGES_H
+#ifndef QEV_SYSTEM_MESSAGES_H
+#define QEV_SYSTEM_MESSAGES_H
 
 #include <cstddef>
 #include <string_view>
 
-#include "run/exit_code.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
@@ -25,7 +25,7 @@ const SjisText& exitMessageText(ExitCode code);
 
 namespace text {
 #define QEV_TEXT(name, utf8) extern const SjisText name;
-#include "run/texts.def"
+#include "system/texts.def"
 #undef QEV_TEXT
 
 inline const SjisText* const kTagListComment[] = {

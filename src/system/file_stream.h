@@ -5,19 +5,27 @@
 // call per buffer, not per line. An OutputFile collects writes in a buffer of
 // the same size; a failed write is sticky, so the first failure shows at the
 // next checked write, flush or close.
-#ifndef QEV_RUN_FILE_STREAM_H
-#define QEV_RUN_FILE_STREAM_H
+#ifndef QEV_SYSTEM_FILE_STREAM_H
+#define QEV_SYSTEM_FILE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "run/platform.h"
+#include "system/exit_code.h"
+#include "system/platform.h"
 
 namespace qev {
 
 inline constexpr std::size_t kStreamBufferSize = 65536;
+
+// What a read of a line (or of any piece up to a delimiter) found.
+enum class LineRead {
+    Line,    // something was read
+    End,     // the end of the file, nothing read
+    Failed,  // a read failed
+};
 
 struct InputFile {
     int fd = -1;
@@ -53,14 +61,13 @@ long readInput(InputFile& file, void* target, std::size_t size);
 
 // Reads bytes up to and including the first LF, at most `limit` bytes, into
 // `target` (or passes over them when `target` is null), and stores their
-// count. Returns 0 (something read), -1 (end of file, nothing read) or -2
-// (a read failed).
-int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
+// count. A failed read gives Failed even after some bytes.
+LineRead readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count);
 
 // Appends to `target` the bytes up to and including the next `delimiter`.
-// Returns 0 when the delimiter was found, -1 at the end of the file (what
-// came before it is appended), -2 when a read fails.
-int readInputThrough(InputFile& file, char delimiter, std::vector<char>& target);
+// Gives Line when the delimiter was found, End at the end of the file (what
+// came before it is appended), Failed when a read fails.
+LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& target);
 
 // Reads exactly `size` bytes at `offset` without using or moving the
 // buffered position; false when they cannot all be read.
@@ -73,14 +80,21 @@ bool seekInput(InputFile& file, std::uint64_t offset);
 bool openOutput(OutputFile& file, const char* path, platform::OpenMode mode);
 void attachOutput(OutputFile& file, int fd);
 
-// Each returns false when this or an earlier write has failed.
-bool writeOutput(OutputFile& file, const void* data, std::size_t size);
-bool flushOutput(OutputFile& file);
+// Each returns 0, or kWriteError when this or an earlier write has failed.
+ExitCode writeOutput(OutputFile& file, const void* data, std::size_t size);
+ExitCode flushOutput(OutputFile& file);
 std::uint64_t tellOutput(const OutputFile& file);
-bool seekOutput(OutputFile& file, std::uint64_t offset);
-bool seekOutputToEnd(OutputFile& file);
-// Flushes and closes; false when anything failed. The file is closed either way.
-bool closeOutput(OutputFile& file);
+// The seeks write what is buffered first: they return 0, kWriteError, or
+// kSeekError when the system refuses the seek.
+ExitCode seekOutput(OutputFile& file, std::uint64_t offset);
+ExitCode seekOutputToEnd(OutputFile& file);
+// Writes `size` bytes over the file at `offset`, as a header is written over
+// its placeholder: what is still buffered goes first, so that a full disk
+// shows as a write error, not as a failed seek. The position is left just
+// after the bytes written. Returns 0, kWriteError or kSeekError.
+ExitCode rewriteOutput(OutputFile& file, std::uint64_t offset, const void* data, std::size_t size);
+// Flushes and closes; kWriteError when anything failed. The file is closed either way.
+ExitCode closeOutput(OutputFile& file);
 
 }  // namespace qev
 

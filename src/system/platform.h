@@ -18,8 +18,8 @@
 // standard descriptors are filled with /dev/null before any file is opened,
 // an output is locked while one run writes it, and a run that is told to stop
 // by a signal removes its work file first.
-#ifndef QEV_RUN_PLATFORM_H
-#define QEV_RUN_PLATFORM_H
+#ifndef QEV_SYSTEM_PLATFORM_H
+#define QEV_SYSTEM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ enum class LockResult {
     Failed,
 };
 
-enum class SeekFrom { Start, Current, End };
+enum class SeekFrom { Start, End };
 
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -58,6 +58,10 @@ struct Ops {
     // Bytes transferred (0 at the end of a file), or -1.
     long (*read)(int fd, void* buffer, std::size_t size);
     long (*write)(int fd, const void* buffer, std::size_t size);
+    // Writes to the console: descriptor 1 (standard output) or 2 (standard
+    // error); bytes written, or -1. Apart from `write`, so that a test can
+    // capture or silence the console without touching the files.
+    long (*writeConsole)(int fd, const void* buffer, std::size_t size);
     // The new position, or -1.
     long long (*seek)(int fd, long long offset, SeekFrom from);
     int (*close)(int fd);  // 0 or -1

@@ -1,9 +1,9 @@
-#include "run/console.h"
+#include "system/console.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "run/platform.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {
@@ -48,7 +48,7 @@ std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits)
 void writeRaw(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        long n = platform::ops().write(fd, bytes.data() + done, bytes.size() - done);
+        long n = platform::ops().writeConsole(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) return;  // a console that cannot be written is no reason to stop
         done += static_cast<std::size_t>(n);
     }
@@ -123,14 +123,7 @@ void flushConsole() {
     console.used = 0;
 }
 
-void appendNumber(std::string& out, std::uint32_t value, int digits) {
-    char text[16];
-    out += formatNumber(text, value, digits);
-}
-
 void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
-
-void printUsage() { printExitMessage(kUsage, ""); }
 
 void printHelp() {
     toOut({sjis(text::kHelp)});

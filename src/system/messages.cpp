@@ -1,4 +1,4 @@
-#include "run/messages.h"
+#include "system/messages.h"
 
 namespace qev {
 

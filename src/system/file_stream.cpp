@@ -1,5 +1,5 @@
 // Buffered reading and writing over the platform table.
-#include "run/file_stream.h"
+#include "system/file_stream.h"
 
 #include <cstring>
 
@@ -75,7 +75,7 @@ long readInput(InputFile& file, void* target, std::size_t size) {
     return static_cast<long>(done);
 }
 
-int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count) {
+LineRead readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count) {
     std::size_t done = 0;
     while (done < limit) {
         if (file.begin == file.end && !fillInput(file)) break;
@@ -90,20 +90,20 @@ int readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t*
         if (lf != nullptr) break;
     }
     *count = done;
-    if (file.failed) return -2;
-    return done > 0 ? 0 : -1;
+    if (file.failed) return LineRead::Failed;
+    return done > 0 ? LineRead::Line : LineRead::End;
 }
 
-int readInputThrough(InputFile& file, char delimiter, std::vector<char>& target) {
+LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& target) {
     for (;;) {
-        if (file.begin == file.end && !fillInput(file)) return file.failed ? -2 : -1;
+        if (file.begin == file.end && !fillInput(file)) return file.failed ? LineRead::Failed : LineRead::End;
         const unsigned char* from = file.buffer.get() + file.begin;
         std::size_t avail = file.end - file.begin;
         const void* found = std::memchr(from, delimiter, avail);
         std::size_t take = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from) + 1 : avail;
         target.insert(target.end(), from, from + take);
         file.begin += take;
-        if (found != nullptr) return 0;
+        if (found != nullptr) return LineRead::Line;
     }
 }
 
@@ -149,11 +149,11 @@ bool openOutput(OutputFile& file, const char* path, platform::OpenMode mode) {
     return true;
 }
 
-bool writeOutput(OutputFile& file, const void* data, std::size_t size) {
-    if (file.failed) return false;
+ExitCode writeOutput(OutputFile& file, const void* data, std::size_t size) {
+    if (file.failed) return kWriteError;
     const auto* from = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        if (file.used == kStreamBufferSize && !drain(file)) return false;
+        if (file.used == kStreamBufferSize && !drain(file)) return kWriteError;
         std::size_t take = kStreamBufferSize - file.used;
         if (take > size) take = size;
         std::memcpy(file.buffer.get() + file.used, from, take);
@@ -161,36 +161,42 @@ bool writeOutput(OutputFile& file, const void* data, std::size_t size) {
         from += take;
         size -= take;
     }
-    return true;
+    return kSuccess;
 }
 
-bool flushOutput(OutputFile& file) { return drain(file); }
+ExitCode flushOutput(OutputFile& file) { return drain(file) ? kSuccess : kWriteError; }
 
 std::uint64_t tellOutput(const OutputFile& file) { return file.bufferAt + file.used; }
 
-bool seekOutput(OutputFile& file, std::uint64_t offset) {
-    if (!drain(file)) return false;
+ExitCode seekOutput(OutputFile& file, std::uint64_t offset) {
+    if (!drain(file)) return kWriteError;
     long long at = platform::ops().seek(file.fd, static_cast<long long>(offset), platform::SeekFrom::Start);
-    if (at < 0) return false;
+    if (at < 0) return kSeekError;
     file.bufferAt = static_cast<std::uint64_t>(at);
-    return true;
+    return kSuccess;
 }
 
-bool seekOutputToEnd(OutputFile& file) {
-    if (!drain(file)) return false;
+ExitCode seekOutputToEnd(OutputFile& file) {
+    if (!drain(file)) return kWriteError;
     long long at = platform::ops().seek(file.fd, 0, platform::SeekFrom::End);
-    if (at < 0) return false;
+    if (at < 0) return kSeekError;
     file.bufferAt = static_cast<std::uint64_t>(at);
-    return true;
+    return kSuccess;
 }
 
-bool closeOutput(OutputFile& file) {
-    if (file.fd < 0) return !file.failed;
+ExitCode rewriteOutput(OutputFile& file, std::uint64_t offset, const void* data, std::size_t size) {
+    ExitCode code = seekOutput(file, offset);
+    if (code != kSuccess) return code;
+    return writeOutput(file, data, size);
+}
+
+ExitCode closeOutput(OutputFile& file) {
+    if (file.fd < 0) return file.failed ? kWriteError : kSuccess;
     bool ok = drain(file);
     if (platform::ops().close(file.fd) != 0) ok = false;
     file.fd = -1;
     if (!ok) file.failed = true;
-    return ok;
+    return ok ? kSuccess : kWriteError;
 }
 
 }  // namespace qev

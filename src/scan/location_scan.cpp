@@ -1,4 +1,4 @@
-#include "parse/location_scan.h"
+#include "scan/location_scan.h"
 
 #include <cstring>
 

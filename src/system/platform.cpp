@@ -1,5 +1,5 @@
 // The real system calls behind the platform table.
-#include "run/platform.h"
+#include "system/platform.h"
 
 #include <cerrno>
 #include <clocale>
@@ -67,7 +67,7 @@ long systemWrite(int fd, const void* buffer, std::size_t size) {
 }
 
 long long systemSeek(int fd, long long offset, SeekFrom from) {
-    int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    int whence = from == SeekFrom::Start ? SEEK_SET : SEEK_END;
     return static_cast<long long>(::lseek(fd, static_cast<off_t>(offset), whence));
 }
 
@@ -220,12 +220,29 @@ void systemHoldSignals(bool hold) {
 }
 
 const Ops kSystemOps = {
-    systemOpen,         systemRead,         systemWrite,        systemSeek,
-    systemClose,        systemIdentifyOpen, systemIdentifyPath, systemTruncate,
-    systemDosTime,      systemRemove,       systemPathExists,   systemListDirectory,
-    systemEnvironment,  systemProcessId,    systemIsTerminal,   systemMonotonicMillis,
-    systemReadAt,       systemLockForWriting, systemOpenStandardDescriptors,
-    systemCatchSignals, systemRemoveOnSignal, systemHoldSignals,
+    .open = systemOpen,
+    .read = systemRead,
+    .write = systemWrite,
+    .writeConsole = systemWrite,
+    .seek = systemSeek,
+    .close = systemClose,
+    .identifyOpen = systemIdentifyOpen,
+    .identifyPath = systemIdentifyPath,
+    .truncate = systemTruncate,
+    .dosTime = systemDosTime,
+    .remove = systemRemove,
+    .pathExists = systemPathExists,
+    .listDirectory = systemListDirectory,
+    .environment = systemEnvironment,
+    .processId = systemProcessId,
+    .isTerminal = systemIsTerminal,
+    .monotonicMillis = systemMonotonicMillis,
+    .readAt = systemReadAt,
+    .lockForWriting = systemLockForWriting,
+    .openStandardDescriptors = systemOpenStandardDescriptors,
+    .catchSignals = systemCatchSignals,
+    .removeOnSignal = systemRemoveOnSignal,
+    .holdSignals = systemHoldSignals,
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 // else the first match in byte order. A drive prefix such as "D:" is an
 // ordinary first component. The name written to any output stays the name
 // the list gave.
-#ifndef QEV_RUN_DOS_PATH_H
-#define QEV_RUN_DOS_PATH_H
+#ifndef QEV_LOCATE_DOS_PATH_H
+#define QEV_LOCATE_DOS_PATH_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The result of every step that can fail: 0 for success, else the code that
 // ends the run and becomes the exit status.
-#ifndef QEV_RUN_EXIT_CODE_H
-#define QEV_RUN_EXIT_CODE_H
+#ifndef QEV_SYSTEM_EXIT_CODE_H
+#define QEV_SYSTEM_EXIT_CODE_H
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // a ":" that ends the name, or nothing. TAG list lines and index lines share
 // these rules; they differ only in the CR, which ends the name of a TAG line
 // but belongs to the name of an index line without a location.
-#ifndef QEV_PARSE_LOCATION_SCAN_H
-#define QEV_PARSE_LOCATION_SCAN_H
+#ifndef QEV_SCAN_LOCATION_SCAN_H
+#define QEV_SCAN_LOCATION_SCAN_H
 
 #include <cstdint>
 

@@ -12,15 +12,15 @@
 // Names typed on the command line and the system's reasons are in the
 // user's own character set already and are written as they are.
 // Nothing here allocates memory, so a run that ran out of it can still say so.
-#ifndef QEV_RUN_CONSOLE_H
-#define QEV_RUN_CONSOLE_H
+#ifndef QEV_SYSTEM_CONSOLE_H
+#define QEV_SYSTEM_CONSOLE_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "run/exit_code.h"
-#include "run/messages.h"
+#include "system/exit_code.h"
+#include "system/messages.h"
 
 namespace qev {
 
@@ -33,7 +33,6 @@ void setQuiet(bool quiet);
 void flushConsole();
 
 void printBanner();
-void printUsage();
 // The short usage of --help and the version line of --version, on standard output.
 void printHelp();
 void printVersion();
@@ -61,9 +60,6 @@ void printLineError(std::uint32_t line, ExitCode code, const char* shownText);
 // The measuring text of a TAG file (already Shift-JIS) on standard output;
 // nothing when quiet.
 void printOut(std::string_view bytes);
-
-// Appends `value` in decimal with at least `digits` digits, zero-padded.
-void appendNumber(std::string& out, std::uint32_t value, int digits);
 
 }  // namespace qev
 
