@@ -47,9 +47,10 @@ struct IndexBuild {
 // opened again.
 ExitCode buildBinaryIndex(RunState& state);
 
-// The key of the work record in build.record, cut in place: the first word
-// of its text, upper-cased; empty when the text has none.
-char* takeIndexKey(IndexBuild& build, RunState& state, unsigned char* mark);
+// Sets `entry` from the work record in `record` and gives its key, cut in
+// place: the first word of its text, upper-cased; empty when the text has
+// none. `mark` receives the record's location mark.
+char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark);
 
 }  // namespace qev
 
