@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "formats/binary_index.h"
-#include "formats/byte_order.h"
+#include "formats/index_hash_table.h"
 #include "formats/work_record.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
@@ -122,7 +122,7 @@ ExitCode writeGroupedLine(IndexBuild& build, RunState& state, std::uint16_t hash
     if (firstOfGroup) {
         ExitCode code = writeOutput(out, "", 1);
         if (code != kSuccess) return code;
-        build.table[hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
+        build.table.slots[hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
     }
     ExitCode code = writeOutput(out, line.data(), line.size());
     if (code != kSuccess) return code;
@@ -165,10 +165,10 @@ ExitCode writeBucket(IndexBuild& build, RunState& state, const std::vector<HashB
 ExitCode writeOffsetTable(IndexBuild& build, OutputFile& out) {
     ExitCode code = writeOutput(out, "", 1);
     if (code != kSuccess) return code;
-    build.table[0] = 0;
-    build.table[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
+    build.table.slots[0] = 0;
+    build.table.slots[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
     unsigned char bytes[kIndexTableSize];
-    for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, build.table[slot]);
+    encodeIndexHashTable(build.table, bytes);
     code = rewriteOutput(out, 0, bytes, sizeof bytes);
     if (code != kSuccess) return code;
     return seekOutputToEnd(out);

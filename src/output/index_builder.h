@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/binary_index.h"
+#include "formats/index_hash_table.h"
 #include "run/run_state.h"
 #include "system/exit_code.h"
 
@@ -39,7 +40,7 @@ struct IndexBuild {
     std::uint32_t hashedCount = 0;
     InputFile work;
     std::vector<char> record;
-    std::uint32_t table[kIndexSlots] = {};
+    IndexHashTable table;
 };
 
 // Builds the binary index from the work file into the (empty) output.
