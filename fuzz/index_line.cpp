@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!insideBuffer(entry.tagFile, state->lineBuffer, qev::kLineBufferSize)) std::abort();
         if (entry.keyText != state->indexText || !insideBuffer(entry.keyText, state->indexText, qev::kIndexTextSize))
             std::abort();
-        if (entry.locationText != state->emptyText &&
-            !insideBuffer(entry.locationText, state->lineBuffer, qev::kLineBufferSize))
+        if (!insideBuffer(entry.locationText, state->lineBuffer, qev::kLineBufferSize))
             std::abort();
     }
     return 0;

@@ -14,7 +14,7 @@ namespace {
 bool insideLine(const qev::RunState& state, const char* text) {
     const char* begin = state.lineBuffer;
     const char* end = begin + qev::kLineBufferSize;
-    if (text == state.emptyText || text == state.listJump) return true;
+    if (text == state.listJump) return true;
     return text >= begin && text < end && std::memchr(text, 0, static_cast<std::size_t>(end - text)) != nullptr;
 }
 

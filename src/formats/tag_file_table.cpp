@@ -61,8 +61,13 @@ std::uint16_t findTagFileEntry(const TagFileTable& table, const char* name) {
 }
 
 ExitCode addTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber) {
+    if (table.count + 1 >= kMaxTagFileSlots) return kTooManyTagFiles;
+    return appendTagFileEntry(table, name, fileNumber);
+}
+
+ExitCode appendTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber) {
     std::size_t start = tagFileTableEnd(table);
-    if (start > kLastTableEntryStart || table.count + 1 >= kMaxTagFileSlots) return kTooManyTagFiles;
+    if (start > kLastTableEntryStart || table.count >= kMaxTagFileSlots) return kTooManyTagFiles;
     std::size_t length = std::strlen(name);
     if (length > kMaxTagFileName) return kInvalidTagFileName;
     std::memcpy(table.header + start, name, length + 1);

@@ -48,6 +48,11 @@ std::uint16_t findTagFileEntry(const TagFileTable& table, const char* name);
 // longer than 80 bytes); nothing is written then.
 ExitCode addTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber);
 
+// As addTagFileEntry, but a 100th entry is made too (only a table of 100 is
+// full): qev's writer makes it, takes its file's time, and only then ends
+// the run for the 100th TAG file. Returns 0, 11 or 16.
+ExitCode appendTagFileEntry(TagFileTable& table, const char* name, std::uint16_t* fileNumber);
+
 enum class EntryFault {
     BeginsTooLate,  // the entry begins beyond offset 1800
     NameLength,     // the name is not 1 to 80 bytes long

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
 #include "system/messages.h"

@@ -8,13 +8,44 @@
 #ifndef QEV_LOCATE_LINE_TABLE_H
 #define QEV_LOCATE_LINE_TABLE_H
 
+#include <cstddef>
+#include <cstdint>
+#include <list>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "locate/tag_file.h"
-#include "run/run_state.h"
 #include "system/exit_code.h"
 
 namespace qev {
+
+// The line-start offsets of one TAG file: entry 0 is 0, entry k the offset of
+// line k, entry lineCount the size of the file. A start at or past 4 GiB can
+// never be a file pointer, so only the entries below it are stored; the lines
+// after them are counted in lineCount all the same.
+struct LineTable {
+    std::vector<std::uint32_t> offsets;
+    std::uint32_t lineCount = 0;
+    std::string cachedName;  // expanded, upper-cased name of the file held; empty when none
+};
+
+inline constexpr std::size_t kLineTableBudget = 256u << 20;  // bytes of kept line tables
+
+// The LineTables of every TAG file measured in the run, the most recently
+// used first, found by cachedName. Past the budget (bytes of the tables) the
+// least recently used are dropped, all but the newest. A table is measured
+// into `unkept`; a name that is never kept leaves it there, for the one
+// entry that named it.
+struct LineTableStore {
+    std::list<LineTable> tables;
+    std::unordered_map<std::string, std::list<LineTable>::iterator> byName;
+    std::size_t bytesHeld = 0;
+    std::size_t budget = kLineTableBudget;
+    LineTable unkept;
+    std::string name;  // the name of the current entry's TAG file, kept for its capacity
+};
+
 
 // The table held under `name`, made the most recently used; nullptr when
 // none is. Reads nothing.

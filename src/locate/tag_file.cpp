@@ -1,7 +1,6 @@
 #include "locate/tag_file.h"
 
 #include "locate/dos_path.h"
-#include "run/run_state.h"
 #include "scan/environment.h"
 #include "scan/sjis.h"
 #include "system/platform.h"

@@ -13,9 +13,13 @@
 #ifndef QEV_LOCATE_TAG_FILE_H
 #define QEV_LOCATE_TAG_FILE_H
 
+#include <cstddef>
 #include <string>
 
 namespace qev {
+
+// The longest name whose LineTable is kept.
+inline constexpr std::size_t kMaxCachedName = 60;
 
 // Puts into `name` the name under which the TAG file of a list entry is
 // looked up, and tells whether its LineTable may be kept under that name.

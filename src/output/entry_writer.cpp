@@ -87,7 +87,7 @@ ExitCode findTableEntry(RunState& state, const std::string& listed, std::uint16_
     TagFileTable& table = state.outputTable;
     *fileNumber = findTagFileEntry(table, state.entry.tagFile);
     if (*fileNumber != 0) return kSuccess;
-    ExitCode code = addTagFileEntry(table, state.entry.tagFile, fileNumber);
+    ExitCode code = appendTagFileEntry(table, state.entry.tagFile, fileNumber);
     if (code != kSuccess) return code;
 
     std::uint16_t fileTime = 0;
@@ -114,6 +114,8 @@ ExitCode writeTagRecord(RunState& state) {
         ExitCode code = findTableEntry(state, listed, &fileNumber);
         if (code != kSuccess) return code;
     }
+    // Checked for every record: the 100th distinct TAG file ends the run.
+    if (state.outputTable.count >= kMaxTagFileSlots) return kTooManyTagFiles;
     const auto recordCount = static_cast<std::uint16_t>(batchRecordCount(state.outputHeader));
     if (recordCount >= kMaxRecords) return kTooManyRecords;
     setBatchRecordCount(state.outputHeader, static_cast<std::uint16_t>(recordCount + 1));

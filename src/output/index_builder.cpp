@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formats/binary_index.h"
-#include "formats/byte_order.h"
+#include "formats/index_hash_table.h"
 #include "formats/work_record.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
@@ -28,7 +29,7 @@ ExitCode hashEntries(IndexBuild& build, RunState& state) {
         if (read == LineRead::Failed) return kReadError;
         if (read == LineRead::End) break;
         unsigned char mark;
-        char* key = takeIndexKey(build, state, &mark);
+        char* key = takeIndexKey(build.record, state.entry, &mark);
         if (*key == '\0') continue;
         printCounter(build.hashedCount, key);
         std::uint16_t hash = indexKeyHash(key);
@@ -49,19 +50,20 @@ void sortBuckets(IndexBuild& build, RunState& state) {
               text::kSorted);
 }
 
-// Formats the index line of the work record in build.record into `line`
-// and returns the length of its key, which the line begins with.
-std::size_t formatIndexLine(IndexBuild& build, RunState& state, std::string& line) {
+// Formats the index line of the work record in `record` into `line`, with
+// `entry` set from the record, and returns the length of its key, which the
+// line begins with.
+std::size_t formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
     unsigned char mark;
-    char* key = takeIndexKey(build, state, &mark);
+    char* key = takeIndexKey(record, entry, &mark);
     line = key;
     std::size_t keyLength = line.size();
     line.push_back('=');
-    line += state.entry.tagFile;
+    line += entry.tagFile;
     if (mark != kNoLocationMark) {
         bool lineNumber = mark == kLineNumberMark;
         line += lineNumber ? " (" : " <";
-        appendNumber(line, state.entry.location, 7);
+        appendNumber(line, entry.location, 7);
         line.push_back(lineNumber ? ')' : '>');
     }
     line += "\r\n";
@@ -95,7 +97,7 @@ ExitCode prepareBucketLines(IndexBuild& build, RunState& state, const std::vecto
     for (std::uint32_t i : order) {
         if (!seekInput(build.work, bucket[i].offset)) return kSeekError;
         if (readWorkRecord(build.work, build.record) != LineRead::Line) return kReadError;
-        std::size_t keyLength = formatIndexLine(build, state, line);
+        std::size_t keyLength = formatIndexLine(build.record, state.entry, line);
         lines[i] = PreparedLine{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(line.size()),
                                 static_cast<std::uint32_t>(keyLength)};
         arena += line;
@@ -104,68 +106,92 @@ ExitCode prepareBucketLines(IndexBuild& build, RunState& state, const std::vecto
     return kSuccess;
 }
 
-ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
-    printProgress(text::kWritePass);
-    OutputFile& out = state.output;
-    // The lines go just past the room of the offset table, which is written last.
-    ExitCode code = seekOutput(out, kIndexTableSize);
-    if (code != kSuccess) return code;
+// The buffers of the write pass, kept from bucket to bucket for their capacity.
+struct WritePass {
     std::string arena;
     std::vector<PreparedLine> prepared;
     std::string line;
-    char shownKey[51];
-    for (std::vector<HashBucketEntry>& bucket : build.buckets) {
-        bool swept = false;
-        code = prepareBucketLines(build, state, bucket, arena, prepared, &swept);
+};
+
+// Writes one index line of `hash`; the first line of a hash's group comes
+// after a NUL, and the hash's slot in the table points at it. The first 50
+// bytes of its key are shown with the running count.
+ExitCode writeGroupedLine(IndexBuild& build, RunState& state, std::uint16_t hash, bool firstOfGroup,
+                          std::string_view line, std::size_t keyLength) {
+    OutputFile& out = state.output;
+    if (firstOfGroup) {
+        ExitCode code = writeOutput(out, "", 1);
         if (code != kSuccess) return code;
-        int previous = -1;
-        for (std::size_t i = 0; i < bucket.size(); ++i) {
-            const HashBucketEntry& item = bucket[i];
-            const char* text;
-            std::size_t length;
-            std::size_t keyLength;
-            if (swept) {
-                text = arena.data() + prepared[i].start;
-                length = prepared[i].length;
-                keyLength = prepared[i].keyLength;
-            } else {
-                code = readWorkRecordAt(build.work, item.offset, item.length, build.record);
-                if (code != kSuccess) return code;
-                keyLength = formatIndexLine(build, state, line);
-                text = line.data();
-                length = line.size();
-            }
-            if (item.hash != previous) {
-                code = writeOutput(out, "", 1);
-                if (code != kSuccess) return code;
-                build.table[item.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
-            }
-            previous = item.hash;
-            code = writeOutput(out, text, length);
-            if (code != kSuccess) return code;
-            ++state.entryCount;
-            std::size_t shown = keyLength < 50 ? keyLength : 50;
-            std::memcpy(shownKey, text, shown);
-            shownKey[shown] = '\0';
-            printCounter(item.hash, shownKey);
-        }
+        build.table.slots[hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
     }
-    code = writeOutput(out, "", 1);
+    ExitCode code = writeOutput(out, line.data(), line.size());
     if (code != kSuccess) return code;
-    build.table[0] = 0;
-    build.table[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
+    ++state.entryCount;
+    char shownKey[51];
+    std::size_t shown = keyLength < 50 ? keyLength : 50;
+    std::memcpy(shownKey, line.data(), shown);
+    shownKey[shown] = '\0';
+    printCounter(hash, shownKey);
+    return kSuccess;
+}
+
+ExitCode writeBucket(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
+                     WritePass& pass) {
+    bool swept = false;
+    ExitCode code = prepareBucketLines(build, state, bucket, pass.arena, pass.prepared, &swept);
+    if (code != kSuccess) return code;
+    for (std::size_t i = 0; i < bucket.size(); ++i) {
+        const HashBucketEntry& item = bucket[i];
+        std::string_view line;
+        std::size_t keyLength;
+        if (swept) {
+            line = std::string_view(pass.arena).substr(pass.prepared[i].start, pass.prepared[i].length);
+            keyLength = pass.prepared[i].keyLength;
+        } else {
+            code = readWorkRecordAt(build.work, item.offset, item.length, build.record);
+            if (code != kSuccess) return code;
+            keyLength = formatIndexLine(build.record, state.entry, pass.line);
+            line = pass.line;
+        }
+        const bool firstOfGroup = i == 0 || bucket[i - 1].hash != item.hash;
+        code = writeGroupedLine(build, state, item.hash, firstOfGroup, line, keyLength);
+        if (code != kSuccess) return code;
+    }
+    return kSuccess;
+}
+
+// Ends the data region with its NUL and writes the offset table over its
+// room at the start, leaving the position at the end.
+ExitCode writeOffsetTable(IndexBuild& build, OutputFile& out) {
+    ExitCode code = writeOutput(out, "", 1);
+    if (code != kSuccess) return code;
+    build.table.slots[0] = 0;
+    build.table.slots[kLengthSlot] = static_cast<std::uint32_t>(tellOutput(out));
     unsigned char bytes[kIndexTableSize];
-    for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, build.table[slot]);
+    encodeIndexHashTable(build.table, bytes);
     code = rewriteOutput(out, 0, bytes, sizeof bytes);
     if (code != kSuccess) return code;
     return seekOutputToEnd(out);
 }
 
+ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
+    printProgress(text::kWritePass);
+    // The lines go just past the room of the offset table, which is written last.
+    ExitCode code = seekOutput(state.output, kIndexTableSize);
+    if (code != kSuccess) return code;
+    WritePass pass;
+    for (const std::vector<HashBucketEntry>& bucket : build.buckets) {
+        code = writeBucket(build, state, bucket, pass);
+        if (code != kSuccess) return code;
+    }
+    return writeOffsetTable(build, state.output);
+}
+
 }  // namespace
 
-char* takeIndexKey(IndexBuild& build, RunState& state, unsigned char* mark) {
-    *mark = decodeWorkRecord(build.record, state.entry);
-    char* key = skipSet(state.entry.keyText, kBlanks);
+char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark) {
+    *mark = decodeWorkRecord(record, entry);
+    char* key = skipSet(entry.keyText, kBlanks);
     *findFirstOf(key, kBlanks) = '\0';
     toUpperSjis(key);
     return key;

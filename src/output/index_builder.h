@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/binary_index.h"
+#include "formats/index_hash_table.h"
 #include "run/run_state.h"
 #include "system/exit_code.h"
 
@@ -39,7 +40,7 @@ struct IndexBuild {
     std::uint32_t hashedCount = 0;
     InputFile work;
     std::vector<char> record;
-    std::uint32_t table[kIndexSlots] = {};
+    IndexHashTable table;
 };
 
 // Builds the binary index from the work file into the (empty) output.
@@ -47,9 +48,10 @@ struct IndexBuild {
 // opened again.
 ExitCode buildBinaryIndex(RunState& state);
 
-// The key of the work record in build.record, cut in place: the first word
-// of its text, upper-cased; empty when the text has none.
-char* takeIndexKey(IndexBuild& build, RunState& state, unsigned char* mark);
+// Sets `entry` from the work record in `record` and gives its key, cut in
+// place: the first word of its text, upper-cased; empty when the text has
+// none. `mark` receives the record's location mark.
+char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark);
 
 }  // namespace qev
 

@@ -22,8 +22,9 @@ namespace qev {
 // once through the exit routine, with status 2.
 int runQev(int argc, const char* const* argv);
 
-// Reads the first 2000 bytes of the input, sets the input-binary bit of
-// modeFlags and prints the summary. Returns 0, 3, 4, 10 or 15.
+// Reads the first 2000 bytes of the input, tells a binary input from a text
+// one, sets modeFlags (see modeFlagsOf) and prints the summary. Returns 0, 3,
+// 4, 10 or 15.
 ExitCode detectInputForm(RunState& state);
 
 // Opens the output for writing without truncating it and refuses it with an
@@ -40,7 +41,9 @@ ExitCode openOutputFile(RunState& state);
 ExitCode createWorkFile(RunState& state);
 
 // Writes the output's preamble, runs the list reader, closes the work file
-// and finishes a binary TAG list header. Returns 0 or the reader's code.
+// and ends the output's analysis (a binary TAG list's header; see
+// output_modes.h). Returns 0, the reader's code, 9 when a write fails, or 3
+// or 5 from the binary TAG list's header.
 ExitCode runAnalysisPhase(RunState& state);
 
 // Prints the message of `code`, writes out what the output and the work file

@@ -24,6 +24,50 @@ int refuse(const char* arg, const char** refused) {
     return -1;
 }
 
+
+// The three letters of the mode, with the input name to take when none is
+// given; false when they are not a mode.
+bool parseModeLetters(const char* modeArg, RunMode& mode, const char** defaultInput) {
+    switch (upperAscii(modeArg[0])) {
+    case 'I': mode.inputKind = IndexList; *defaultInput = "ZELKO.IDX"; break;
+    case 'T': mode.inputKind = TagList; *defaultInput = "ZELKO.TGL"; break;
+    default: return false;
+    }
+    switch (upperAscii(modeArg[1])) {
+    case 'B': mode.outputFormat = Binary; break;
+    case 'T': mode.outputFormat = Text; break;
+    default: return false;
+    }
+    switch (singleLetter(modeArg + 2)) {
+    case 'I': mode.outputKind = IndexList; break;
+    case 'T': mode.outputKind = TagList; break;
+    default: return false;
+    }
+    mode.modeFlags = modeFlagsOf(mode, false);
+    return true;
+}
+
+// One option (after its "-" or "/"); false when it is none of ours.
+bool parseOption(const char* letters, RunMode& mode) {
+    switch (singleLetter(letters)) {
+    case 'D': mode.workDump = 1; return true;
+    case 'L': mode.conversion = Line; return true;
+    case 'P': mode.conversion = Pointer; return true;
+    case 'Q': mode.quiet = 1; return true;
+    default: return false;
+    }
+}
+
+// The input name with the extension of the output in place of its own. Only
+// a "." in the last path component starts an extension.
+std::string defaultOutputName(const RunMode& mode) {
+    std::string name = mode.inputName;
+    std::size_t slash = name.rfind('/');
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    return name + outputModeOf(mode.modeFlags).extension;
+}
+
 }  // namespace
 
 InfoRequest findInfoRequest(int argc, const char* const* argv) {
@@ -36,37 +80,15 @@ InfoRequest findInfoRequest(int argc, const char* const* argv) {
 int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused) {
     if (refused != nullptr) *refused = nullptr;
     if (argc < 2) return -1;
-    const char* modeArg = argv[1];
     const char* defaultInput = nullptr;
-    switch (upperAscii(modeArg[0])) {
-    case 'I': mode.inputKind = IndexList; defaultInput = "ZELKO.IDX"; break;
-    case 'T': mode.inputKind = TagList; defaultInput = "ZELKO.TGL"; break;
-    default: return refuse(modeArg, refused);
-    }
-    switch (upperAscii(modeArg[1])) {
-    case 'B': mode.outputFormat = Binary; break;
-    case 'T': mode.outputFormat = Text; break;
-    default: return refuse(modeArg, refused);
-    }
-    switch (singleLetter(modeArg + 2)) {
-    case 'I': mode.outputKind = IndexList; break;
-    case 'T': mode.outputKind = TagList; break;
-    default: return refuse(modeArg, refused);
-    }
-    mode.modeFlags = modeFlagsOf(mode, false);
+    if (!parseModeLetters(argv[1], mode, &defaultInput)) return refuse(argv[1], refused);
 
     bool haveInput = false;
     bool haveOutput = false;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (isOption(arg)) {
-            switch (singleLetter(arg + 1)) {
-            case 'D': mode.workDump = 1; break;
-            case 'L': mode.conversion = Line; break;
-            case 'P': mode.conversion = Pointer; break;
-            case 'Q': mode.quiet = 1; break;
-            default: return refuse(arg, refused);
-            }
+            if (!parseOption(arg + 1, mode)) return refuse(arg, refused);
         } else if (!haveInput) {
             mode.inputName = arg;
             haveInput = !mode.inputName.empty();
@@ -78,14 +100,7 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
         }
     }
     if (!haveInput) mode.inputName = defaultInput;
-    if (!haveOutput) {
-        // Only a "." in the last path component starts an extension.
-        std::string name = mode.inputName;
-        std::size_t slash = name.rfind('/');
-        std::size_t dot = name.rfind('.');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-        mode.outputName = name + outputModeOf(mode.modeFlags).extension;
-    }
+    if (!haveOutput) mode.outputName = defaultOutputName(mode);
     if (mode.outputKind == TagList && mode.outputFormat == Binary) mode.conversion = Pointer;
     return 0;
 }

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/list_form.h"
+#include "locate/conversion_option.h"
+
 namespace qev {
 
-enum ListKind : std::int16_t { TagList = 0, IndexList = 1 };
-enum OutputFormat : std::int16_t { Text = 0, Binary = 1 };
-enum ConversionOption : std::int16_t { None = 0, Line = 1, Pointer = 2 };
 
 // Bits of `modeFlags`.
 inline constexpr std::uint16_t kInputBinary = 1;

@@ -7,49 +7,54 @@
 
 namespace qev {
 
+namespace {
+
+// The "(" or "<" at `open` ends the name; the digits run to its closing bracket.
+void scanBracketed(char* open, LocationScan& scan) {
+    const char c = *open;
+    *open = '\0';
+    if (c == '<') scan.locationKind = 1;
+    scan.digits = open + 1;
+    scan.delimiter = std::strchr(scan.digits, c == '(' ? ')' : '>');
+    scan.unclosed = scan.delimiter == nullptr;
+}
+
+// The blank at `blank` ends the name. A bracket after the blanks opens the
+// location and is returned, for the scan to go on from; otherwise a bare
+// number follows, the scan is complete, and the result is null.
+char* scanAfterBlank(char* blank, bool crEndsName, LocationScan& scan) {
+    *blank = '\0';
+    char* next = skipSet(blank + 1, kBlanks);
+    if (*next == '(' || *next == '<') return next;
+    scan.digits = next;
+    scan.delimiter = findFirstOf(next, " \t:\r");
+    if (crEndsName && *scan.delimiter == '\r') *scan.delimiter = '\0';
+    return nullptr;
+}
+
+}  // namespace
+
 void scanLocation(char* name, bool crEndsName, LocationScan& scan) {
     scan = LocationScan{};
-    for (char* p = name;;) {
-        char c = *p;
-        if (c == '\0') {
+    for (char* p = name;; ++p) {
+        const char c = *p;
+        if (c == '\0' || (c == ':' && p != name + 1)) {
+            // The end of the line, or a ":" that ends the name (the second
+            // byte is a drive letter's, as in A:FILE.TXT): no location.
+            *p = '\0';
+            scan.endedAtColon = c == ':';
             scan.digits = scan.delimiter = p;
             return;
-        }
-        if (c == '(' || c == '<') {
-            *p = '\0';
-            if (c == '<') scan.locationKind = 1;
-            scan.digits = p + 1;
-            scan.delimiter = std::strchr(scan.digits, c == '(' ? ')' : '>');
-            scan.unclosed = scan.delimiter == nullptr;
-            return;
-        }
-        if (c == ':' && p == name + 1) {
-            ++p;  // a drive letter, as in A:FILE.TXT
-            continue;
-        }
-        if (c == ':') {
-            *p = '\0';
-            scan.endedAtColon = true;
-            scan.digits = scan.delimiter = p;
-            return;
-        }
-        if (c == '\r' && crEndsName) {
-            *p++ = '\0';
-            continue;
         }
         if (c == ' ' || c == '\t') {
-            *p = '\0';
-            char* next = skipSet(p + 1, kBlanks);
-            if (*next == '(' || *next == '<') {
-                p = next;
-                continue;
-            }
-            scan.digits = next;
-            scan.delimiter = findFirstOf(next, " \t:\r");
-            if (crEndsName && *scan.delimiter == '\r') *scan.delimiter = '\0';
+            p = scanAfterBlank(p, crEndsName, scan);
+            if (p == nullptr) return;
+        }
+        if (*p == '(' || *p == '<') {
+            scanBracketed(p, scan);
             return;
         }
-        ++p;
+        if (c == '\r' && crEndsName) *p = '\0';
     }
 }
 

@@ -316,7 +316,7 @@ void checkBinaryIndex(Report& report, InputFile& file) {
 
 void checkReference(Report& report, TagFileFactsCache& cache, const ListItem& item) {
     const Entry& entry = item.entry;
-    if (std::strcmp(entry.tagFile, "LIST_JUMP") == 0) return;
+    if (std::strcmp(entry.tagFile, kListJump) == 0) return;
     if (item.index && takesNoLocation(entry.keyText)) return;
     const TagFileFacts& facts = tagFileFacts(cache, entry.tagFile);
     const std::string named = "TAG file " + quoted(entry.tagFile);

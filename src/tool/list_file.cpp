@@ -64,8 +64,8 @@ bool walkBinaryTagList(InputFile& file, const ListVisitor& visitor, std::string*
         return false;
     }
     const std::int16_t recordCount = batchRecordCount(header);
-    char listJump[] = "LIST_JUMP";
-    char oneBlank[] = " ";
+    char listJump[sizeof kListJump];
+    std::memcpy(listJump, kListJump, sizeof kListJump);
     for (std::int16_t i = 0; i < recordCount; ++i) {
         unsigned char bytes[kTagRecordSize];
         if (readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
@@ -85,7 +85,7 @@ bool walkBinaryTagList(InputFile& file, const ListVisitor& visitor, std::string*
         item.hasFileTime = number != 0;
         if (item.hasFileTime) item.fileTime = tagFileEntryTime(*table, number);
         item.entry.locationKind = kFilePointer;
-        item.entry.locationText = oneBlank;
+        item.entry.locationText = " ";
         item.entry.location = record.location;
         cutAtCr(record.text);
         item.entry.keyText = record.text;

@@ -60,7 +60,7 @@ protected:
         qev::platform::ops().open = recordingOpen;
         qev::platform::ops().environment = fakeEnvironment;
         state = std::make_unique<qev::RunState>();
-        state->entry.keyText = state->emptyText;
+        state->entry.keyText = noText;
     }
 
     // Sets up the entry and converts it. `digits` empty means no location.
@@ -96,6 +96,7 @@ protected:
     qevtest::ScratchDir dir{true};
     qevtest::ConsoleCapture console;  // keeps the running counts off the test's output
     std::unique_ptr<qev::RunState> state;
+    char noText[1] = {};  // the entry's empty comment
     char tagFile[2048] = {};
     char locationText[16] = {};
 };
@@ -483,7 +484,7 @@ TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
     const std::string reading = "\xcc\xa7\xb2\xd9\x8d\x73\x8f\xee\x95\xf1\x8e\xe6\x93\xbe\x92\x86...";
     for (const Case& c : cases) {
         state = std::make_unique<qev::RunState>();
-        state->entry.keyText = state->emptyText;
+        state->entry.keyText = noText;
         state->lineTables.budget = oneTable * c.tablesThatFit;
         ASSERT_EQ(toPointer("A.TXT", 2), 4u);
         opened().clear();

@@ -1,0 +1,14 @@
+// The two kinds of list and the two forms each is written in.
+#ifndef QEV_FORMATS_LIST_FORM_H
+#define QEV_FORMATS_LIST_FORM_H
+
+#include <cstdint>
+
+namespace qev {
+
+enum ListKind : std::int16_t { TagList = 0, IndexList = 1 };
+enum OutputFormat : std::int16_t { Text = 0, Binary = 1 };
+
+}  // namespace qev
+
+#endif
