@@ -28,7 +28,7 @@ ExitCode indexComment(RunState& state) { return writeComment(state, text::kIndex
 ExitCode batchHeaderPlaceholder(RunState& state) { return writeOutput(state.output, state.inputHeader, kBatchHeaderSize); }
 
 // The binary index's offset table is written once the lines are in place.
-ExitCode nothing(RunState&) { return kSuccess; }
+ExitCode nothing(RunState& /*state*/) { return kSuccess; }
 
 ExitCode writeBatchHeader(RunState& state) {
     putBatchMagic(state.outputHeader);

@@ -119,7 +119,7 @@ ExitCode detectInputForm(RunState& state) {
     long n = readInput(state.input, state.lineBuffer, kLineBufferSize);
     if (n <= 0) return kReadError;
     if (!seekInput(state.input, 0)) return kSeekError;
-    auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
     bool hasNul = std::memchr(bytes, 0, static_cast<std::size_t>(n)) != nullptr;
     const bool index = mode.inputKind == IndexList;
     const bool binary = index ? readU16le(bytes) == 0 : hasBatchMagic(bytes);
@@ -132,19 +132,21 @@ ExitCode detectInputForm(RunState& state) {
 
 ExitCode openOutputFile(RunState& state) {
     const char* name = state.mode.outputName.c_str();
-    platform::FileIdentity byName, input, output;
+    platform::FileIdentity byName;
+    platform::FileIdentity input;
+    platform::FileIdentity output;
     if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
     if (platform::ops().identifyOpen(state.input.fd, &input) != 0) return kSeekError;
     int fd = platform::ops().open(name, platform::OpenMode::WriteKeep);
     bool refused = fd < 0;
     if (!refused) {
-        if (platform::ops().identifyOpen(fd, &output) != 0) refused = true;
-        else if (output.device == input.device && output.inode == input.inode) refused = true;
         // Only a regular file is locked: a device or a pipe is not truncated
         // either, and a lock on one would make every run that writes there
         // wait for whoever holds it. A file system without locks is written
         // unlocked.
-        else if (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed) refused = true;
+        refused = platform::ops().identifyOpen(fd, &output) != 0 ||
+                  (output.device == input.device && output.inode == input.inode) ||
+                  (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed);
         if (refused) platform::ops().close(fd);
     }
     if (refused) {
