@@ -356,7 +356,7 @@ bool checkFile(Report& report, TagFileFactsCache& cache) {
     }
     InputFile file;
     if (!openInput(file, report.path.c_str())) {
-        reportTrouble(report.path, "cannot be opened");
+        reportTrouble(report.path, cannotOpen());
         return false;
     }
     if (form == ListForm::BinaryTagList) {

@@ -110,7 +110,7 @@ bool findInBinaryIndex(Search& search, const std::string& path, int fd, const un
 bool findInIndex(Search& search, const std::string& path, std::string* reason) {
     int fd = platform::ops().open(path.c_str(), platform::OpenMode::Read);
     if (fd < 0) {
-        *reason = "cannot be opened";
+        *reason = cannotOpen();
         return false;
     }
     std::vector<unsigned char> table(kIndexTableSize);

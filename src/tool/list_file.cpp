@@ -15,6 +15,7 @@
 #include "scan/line_reader.h"
 #include "system/file_stream.h"
 #include "system/messages.h"
+#include "tool/tool_console.h"
 
 namespace qev::tool {
 namespace {
@@ -44,7 +45,7 @@ TextKind detectTextKind(InputFile& file) {
 
 bool openList(InputFile& file, const std::string& path, std::string* reason) {
     if (openInput(file, path.c_str())) return true;
-    *reason = "cannot be opened";
+    *reason = cannotOpen();
     return false;
 }
 

@@ -79,6 +79,16 @@ bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
     return convertExactly("CP932", "UTF-8", sjisText, utf8);
 }
 
+std::string cannotOpen() {
+    std::string text = "cannot be opened";
+    if (int error = platform::lastOpenError(); error != 0) {
+        char reason[256];
+        platform::describeError(error, reason, sizeof reason);
+        text += std::string(": ") + reason;
+    }
+    return text;
+}
+
 std::string base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string encoded;

@@ -35,6 +35,9 @@ using platform::convertExactly;
 // Converts Shift-JIS to UTF-8; false when some bytes do not convert.
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8);
 
+// "cannot be opened" and the system's reason for the last open that failed.
+std::string cannotOpen();
+
 std::string base64(const std::string& bytes);
 // A JSON value for a Shift-JIS text: a string, or {"bytes": base64}.
 nlohmann::json jsonText(const std::string& sjisText);

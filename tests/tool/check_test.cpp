@@ -185,7 +185,7 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
               "2 files checked, 5 problems\n");
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened\n");
+    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
     EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"line\":3,\"message\":\"a location that does not parse\"}\n"));
     EXPECT_TRUE(contains(run.out, "{\"summary\":{\"files\":2,\"problems\":2,\"unreadable\":1}}\n"));
 }

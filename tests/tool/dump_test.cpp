@@ -167,7 +167,7 @@ TEST(Dump, ListsThatCannotBeWalked) {
     EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");
     run = dump("missing.tgl");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened\n");
+    EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(Find, StatusesAndTrouble) {
     // is trouble even when another index has the key.
     run = find("ALPHA", {"a.idx", "missing.idx"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: missing.idx: cannot be opened\n");
+    EXPECT_EQ(run.err, "qevtool: missing.idx: cannot be opened: No such file or directory\n");
     run = find("ALPHA", {"short.bdx"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: short.bdx: is shorter than the table of a binary index\n");
