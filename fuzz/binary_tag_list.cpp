@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_binary_reader.h"
+#include "run/run_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qev::fuzz::setUpFileTarget(argc, argv);

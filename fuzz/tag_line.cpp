@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_reader.h"
+#include "run/run_state.h"
 #include "system/console.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "formats/work_record.h"
 #include "fuzz_support.h"
 #include "output/index_builder.h"
+#include "run/run_state.h"
 
 namespace {
 
