@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == qev::kLineReady) {
         const qev::Entry& entry = state->entry;
         if (!insideBuffer(entry.tagFile, state->reader.lineBuffer, qev::kLineBufferSize)) std::abort();
-        if (entry.keyText != state->reader.indexText || !insideBuffer(entry.keyText, state->reader.indexText, qev::kIndexTextSize))
+        const char* text = state->reader.indexText;
+        if (entry.keyText != text || !insideBuffer(entry.keyText, text, qev::kIndexTextSize))
             std::abort();
         if (!insideBuffer(entry.locationText, state->reader.lineBuffer, qev::kLineBufferSize))
             std::abort();

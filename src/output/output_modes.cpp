@@ -22,7 +22,9 @@ ExitCode tagListComment(EntryWriter& writer) {
     return writeComment(writer, text::kTagListComment, std::size(text::kTagListComment));
 }
 
-ExitCode indexComment(EntryWriter& writer) { return writeComment(writer, text::kIndexComment, std::size(text::kIndexComment)); }
+ExitCode indexComment(EntryWriter& writer) {
+    return writeComment(writer, text::kIndexComment, std::size(text::kIndexComment));
+}
 
 // A placeholder of zero bytes; the finished header is written over it at
 // the end.

@@ -15,7 +15,7 @@
 
 namespace qev {
 
-// Reads the whole TAG list input, text or binary by the input-binary bit.
+// Reads the whole TAG list input, text or binary by the reader's binary flag.
 // Returns 0 at its end, or the first code that ends the run.
 ExitCode readTagList(AnalysisPhase phase);
 
