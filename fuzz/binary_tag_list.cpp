@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_binary_reader.h"
+#include "run/run_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qev::fuzz::setUpFileTarget(argc, argv);
@@ -20,19 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mode.outputFormat = qev::Text;
     mode.outputKind = qev::TagList;
     mode.conversion = qev::None;
-    mode.modeFlags = qev::kInputBinary;
+    state->reader.binary = true;
+    state->writer.modeFlags = qev::kInputBinary;
     int input = qev::fuzz::memoryFile(data, size);
-    qev::attachInput(state->input, input);
-    qev::attachOutput(state->output, qev::fuzz::nullDevice());
+    qev::attachInput(state->reader.input, input);
+    qev::attachOutput(state->writer.output, qev::fuzz::nullDevice());
 
-    qev::ExitCode code = qev::readBinaryTagList(*state);
+    qev::ExitCode code = qev::readBinaryTagList(state->analysis());
     switch (code) {
     case qev::kSuccess:
     case qev::kReadError:
     case qev::kBadBatchList: break;
     default: std::abort();
     }
-    qev::flushOutput(state->output);
+    qev::flushOutput(state->writer.output);
     ::close(input);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "parse/index_list_reader.h"
+#include "run/run_state.h"
 #include "system/console.h"
 
 namespace {
@@ -29,21 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto state = std::make_unique<qev::RunState>();
     state->mode.conversion = qev::None;
     state->mode.inputKind = qev::IndexList;
-    state->mode.modeFlags = qev::kInputIndex;
+    state->writer.modeFlags = qev::kInputIndex;
     std::size_t length = size < qev::kLineBufferSize - 1 ? size : qev::kLineBufferSize - 1;
     if (const void* lf = std::memchr(data, '\n', length))
         length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
-    std::memcpy(state->lineBuffer, data, length);
-    state->lineBuffer[length] = '\0';
+    std::memcpy(state->reader.lineBuffer, data, length);
+    state->reader.lineBuffer[length] = '\0';
 
-    qev::ParsedLine result = qev::parseIndexLine(*state);
+    qev::ParsedLine result = qev::parseIndexLine(state->reader, state->entry);
     if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
     if (result == qev::kLineReady) {
         const qev::Entry& entry = state->entry;
-        if (!insideBuffer(entry.tagFile, state->lineBuffer, qev::kLineBufferSize)) std::abort();
-        if (entry.keyText != state->indexText || !insideBuffer(entry.keyText, state->indexText, qev::kIndexTextSize))
+        if (!insideBuffer(entry.tagFile, state->reader.lineBuffer, qev::kLineBufferSize)) std::abort();
+        const char* text = state->reader.indexText;
+        if (entry.keyText != text || !insideBuffer(entry.keyText, text, qev::kIndexTextSize))
             std::abort();
-        if (!insideBuffer(entry.locationText, state->lineBuffer, qev::kLineBufferSize))
+        if (!insideBuffer(entry.locationText, state->reader.lineBuffer, qev::kLineBufferSize))
             std::abort();
     }
     return 0;

@@ -7,14 +7,15 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_reader.h"
+#include "run/run_state.h"
 #include "system/console.h"
 
 namespace {
 
 bool insideLine(const qev::RunState& state, const char* text) {
-    const char* begin = state.lineBuffer;
+    const char* begin = state.reader.lineBuffer;
     const char* end = begin + qev::kLineBufferSize;
-    if (text == state.listJump) return true;
+    if (text == state.reader.listJump) return true;
     return text >= begin && text < end && std::memchr(text, 0, static_cast<std::size_t>(end - text)) != nullptr;
 }
 
@@ -34,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = size < qev::kLineBufferSize - 1 ? size : qev::kLineBufferSize - 1;
     if (const void* lf = std::memchr(data, '\n', length))
         length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
-    std::memcpy(state->lineBuffer, data, length);
-    state->lineBuffer[length] = '\0';
+    std::memcpy(state->reader.lineBuffer, data, length);
+    state->reader.lineBuffer[length] = '\0';
 
-    qev::ParsedLine result = qev::parseTagLine(*state);
+    qev::ParsedLine result = qev::parseTagLine(state->analysis());
     if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
     if (result == qev::kLineReady) {
         const qev::Entry& entry = state->entry;

@@ -12,6 +12,7 @@
 #include "formats/work_record.h"
 #include "fuzz_support.h"
 #include "output/index_builder.h"
+#include "run/run_state.h"
 
 namespace {
 
@@ -53,19 +54,19 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
     mode.inputKind = qev::TagList;
     mode.outputFormat = qev::Binary;
     mode.outputKind = qev::IndexList;
-    mode.modeFlags = qev::kOutputBinary | qev::kOutputIndex;
-    state->workFileName = kWorkName;
+    state->writer.modeFlags = qev::kOutputBinary | qev::kOutputIndex;
+    state->writer.workFileName = kWorkName;
     int out = qev::fuzz::memoryOutput();
-    qev::attachOutput(state->output, out);
+    qev::attachOutput(state->writer.output, out);
 
-    qev::ExitCode code = qev::buildBinaryIndex(*state);
+    qev::ExitCode code = qev::buildBinaryIndex(state->writer, state->entry);
     switch (code) {
     case qev::kSuccess:
     case qev::kNoValidData:
     case qev::kTooMuchIndexData: break;
     default: std::abort();
     }
-    if (qev::flushOutput(state->output) != qev::kSuccess) std::abort();
+    if (qev::flushOutput(state->writer.output) != qev::kSuccess) std::abort();
     if (code == qev::kSuccess) {
         // The finished index: slot 0 is 0 and the length slot holds the
         // file's length.

@@ -19,6 +19,9 @@
 
 namespace qev {
 
+// The room of an index entry's text: its key, a blank and the rest of its line.
+inline constexpr std::size_t kIndexTextSize = 2001;
+
 enum class LineResult { Entry, Skipped, Refused };
 
 // A TAG list line: file name, location and comment (cut at its first CR).

@@ -14,9 +14,9 @@ namespace {
 
 // Counts an entry left unconverted; the first one's TAG file name is kept
 // as the list writes it.
-ExitCode leaveUnconverted(RunState& state) {
+ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
     if (state.unconvertedCount == 0) {
-        const char* name = state.entry.tagFile;
+        const char* name = entry.tagFile;
         state.firstUnconvertedName.assign(name, std::strcspn(name, "\r"));
     }
     if (state.unconvertedCount < UINT32_MAX) ++state.unconvertedCount;
@@ -25,11 +25,9 @@ ExitCode leaveUnconverted(RunState& state) {
 
 }  // namespace
 
-ExitCode convertLocation(RunState& state) {
-    Entry& entry = state.entry;
+ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
     if (entry.locationText[0] == '\0') return kSuccess;
     if (std::strcmp(entry.tagFile, kListJump) == 0) return kSuccess;
-    const ConversionOption conversion = state.mode.conversion;
     bool toPointer = entry.locationKind == kLineNumber && conversion == Pointer;
     bool toLine = entry.locationKind == kFilePointer && conversion == Line;
     if (!toPointer && !toLine) return kSuccess;
@@ -40,7 +38,7 @@ ExitCode convertLocation(RunState& state) {
     if (table == nullptr) {
         ExitCode code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
-        if (code == kTagFileNotFound) return leaveUnconverted(state);
+        if (code == kTagFileNotFound) return leaveUnconverted(entry, state);
         if (code != kSuccess) return code;
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
     }
@@ -48,7 +46,7 @@ ExitCode convertLocation(RunState& state) {
     if (toPointer) {
         std::uint32_t n = std::min(entry.location, table->lineCount);
         // A line that starts at or past 4 GiB has no file pointer.
-        if (n >= table->offsets.size()) return leaveUnconverted(state);
+        if (n >= table->offsets.size()) return leaveUnconverted(entry, state);
         entry.locationKind = kFilePointer;
         entry.location = table->offsets[n];
     } else {

@@ -5,16 +5,30 @@
 #ifndef QEV_LOCATE_LOCATION_CONVERTER_H
 #define QEV_LOCATE_LOCATION_CONVERTER_H
 
-#include "run/run_state.h"
+#include <cstdint>
+#include <string>
+
+#include "formats/entry.h"
+#include "locate/conversion_option.h"
+#include "locate/line_table.h"
 #include "system/exit_code.h"
 
 namespace qev {
 
-// Converts state.entry's location when the conversion option asks for the
-// other kind. Returns 0 (converted, or nothing to do), 13 (the TAG file
-// cannot be opened, or the line starts at or past 4 GiB: the entry is
-// unchanged and counted in unconvertedCount) or 4 (it cannot be read).
-ExitCode convertLocation(RunState& state);
+// What the converter keeps from entry to entry: the line tables measured,
+// and the entries whose location could not be converted, with the TAG file
+// name of the first of them as the list writes it.
+struct LocationState {
+    LineTableStore lineTables;
+    std::uint32_t unconvertedCount = 0;
+    std::string firstUnconvertedName;
+};
+
+// Converts `entry`'s location when `conversion` asks for the other kind.
+// Returns 0 (converted, or nothing to do), 13 (the TAG file cannot be opened,
+// or the line starts at or past 4 GiB: the entry is unchanged and counted in
+// unconvertedCount) or 4 (it cannot be read).
+ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state);
 
 }  // namespace qev
 

@@ -34,17 +34,16 @@ void appendLocation(std::string& line, const Entry& entry) {
     line.push_back(pointer ? '>' : ')');
 }
 
-ExitCode writeLine(RunState& state, const std::string& line) {
-    return writeOutput(state.output, line.data(), line.size());
+ExitCode writeLine(EntryWriter& writer, const std::string& line) {
+    return writeOutput(writer.output, line.data(), line.size());
 }
 
 }  // namespace
 
-ExitCode writeTextTagLine(RunState& state) {
-    Entry& entry = state.entry;
+ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
     cutAtCr(entry.tagFile);
     cutAtCr(entry.keyText);
-    std::string& line = state.textLine;
+    std::string& line = writer.textLine;
     line = entry.tagFile;
     if (hasLocation(entry)) {
         line.push_back(' ');
@@ -53,13 +52,13 @@ ExitCode writeTextTagLine(RunState& state) {
     if (entry.keyText[0] != '\0') line += " :";
     line += entry.keyText;
     line += "\r\n";
-    return writeLine(state, line);
+    return writeLine(writer, line);
 }
 
-ExitCode writeTextIndexLine(RunState& state) {
+ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {
     // An entry without a key becomes a comment line and is not counted.
-    if (!formatTextIndexLine(state.entry, state.textLine)) --state.entryCount;
-    return writeLine(state, state.textLine);
+    if (!formatTextIndexLine(entry, writer.textLine)) --writer.entryCount;
+    return writeLine(writer, writer.textLine);
 }
 
 namespace {
@@ -83,25 +82,25 @@ ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
 // Finds or adds the TagFileTable entry of the entry's TAG file and returns
 // its number in `fileNumber`. `listed` is the name before upper-casing, from
 // which the time of a new file is read.
-ExitCode findTableEntry(RunState& state, const std::string& listed, std::uint16_t* fileNumber) {
-    TagFileTable& table = state.outputTable;
-    *fileNumber = findTagFileEntry(table, state.entry.tagFile);
+ExitCode findTableEntry(EntryWriter& writer, const char* tagFile, const std::string& listed,
+                        std::uint16_t* fileNumber) {
+    TagFileTable& table = writer.outputTable;
+    *fileNumber = findTagFileEntry(table, tagFile);
     if (*fileNumber != 0) return kSuccess;
-    ExitCode code = appendTagFileEntry(table, state.entry.tagFile, fileNumber);
+    ExitCode code = appendTagFileEntry(table, tagFile, fileNumber);
     if (code != kSuccess) return code;
 
     std::uint16_t fileTime = 0;
     code = readTagFileTime(listed.c_str(), &fileTime);
     if (code != kSuccess) return code;
     setTagFileEntryTime(table, *fileNumber, fileTime);
-    setTagFileEntryFirstRecord(table, *fileNumber, static_cast<std::uint32_t>(tellOutput(state.output)));
+    setTagFileEntryFirstRecord(table, *fileNumber, static_cast<std::uint32_t>(tellOutput(writer.output)));
     return kSuccess;
 }
 
 }  // namespace
 
-ExitCode writeTagRecord(RunState& state) {
-    Entry& entry = state.entry;
+ExitCode writeTagRecord(EntryWriter& writer, Entry& entry) {
     cutAtCr(entry.tagFile);
     if (entry.locationKind == kLineNumber || !hasLocation(entry)) entry.location = 0;
     // The file is found from the name as listed, as the location converter
@@ -111,29 +110,29 @@ ExitCode writeTagRecord(RunState& state) {
 
     std::uint16_t fileNumber = 0;
     if (std::strcmp(entry.tagFile, kListJump) != 0) {
-        ExitCode code = findTableEntry(state, listed, &fileNumber);
+        ExitCode code = findTableEntry(writer, entry.tagFile, listed, &fileNumber);
         if (code != kSuccess) return code;
     }
     // Checked for every record: the 100th distinct TAG file ends the run.
-    if (state.outputTable.count >= kMaxTagFileSlots) return kTooManyTagFiles;
-    const auto recordCount = static_cast<std::uint16_t>(batchRecordCount(state.outputHeader));
+    if (writer.outputTable.count >= kMaxTagFileSlots) return kTooManyTagFiles;
+    const auto recordCount = static_cast<std::uint16_t>(batchRecordCount(writer.outputHeader));
     if (recordCount >= kMaxRecords) return kTooManyRecords;
-    setBatchRecordCount(state.outputHeader, static_cast<std::uint16_t>(recordCount + 1));
+    setBatchRecordCount(writer.outputHeader, static_cast<std::uint16_t>(recordCount + 1));
     unsigned char record[kTagRecordSize];
     encodeTagRecord(record, fileNumber, entry.keyText, entry.location);
-    return writeOutput(state.output, record, sizeof record);
+    return writeOutput(writer.output, record, sizeof record);
 }
 
-ExitCode writeEntry(RunState& state) {
+ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     // With -D every entry goes to the work file, whatever the output.
-    ExitCode code = state.mode.workDump ? writeWorkRecord(state.workFile, state.entry)
-                                        : outputModeOf(state.mode.modeFlags).write(state);
+    ExitCode code = writer.workDump ? writeWorkRecord(writer.workFile, entry)
+                                    : outputModeOf(writer.modeFlags).write(writer, entry);
     if (code != kSuccess) return code;
 
-    ++state.entryCount;
-    const char* shown = state.entry.tagFile;
+    ++writer.entryCount;
+    const char* shown = entry.tagFile;
     while (*shown == '\b') ++shown;
-    printCounter(state.entryCount, shown);
+    printCounter(writer.entryCount, shown);
     return kSuccess;
 }
 

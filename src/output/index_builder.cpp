@@ -8,6 +8,7 @@
 
 #include "formats/binary_index.h"
 #include "formats/index_hash_table.h"
+#include "formats/list_form.h"
 #include "formats/work_record.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
@@ -19,17 +20,17 @@
 namespace qev {
 namespace {
 
-ExitCode hashEntries(IndexBuild& build, RunState& state) {
+ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
     printProgress(text::kHashPass);
     for (;;) {
-        ++state.currentLine;
+        ++writer.workReads;
         std::uint64_t at = tellInput(build.work);
         std::size_t length = 0;
         LineRead read = readWorkRecord(build.work, build.record, &length);
         if (read == LineRead::Failed) return kReadError;
         if (read == LineRead::End) break;
         unsigned char mark;
-        char* key = takeIndexKey(build.record, state.entry, &mark);
+        char* key = takeIndexKey(build.record, entry, &mark);
         if (*key == '\0') continue;
         printCounter(build.hashedCount, key);
         std::uint16_t hash = indexKeyHash(key);
@@ -41,12 +42,12 @@ ExitCode hashEntries(IndexBuild& build, RunState& state) {
     return build.hashedCount == 0 ? kNoValidData : kSuccess;
 }
 
-void sortBuckets(IndexBuild& build, RunState& state) {
+void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     printProgress(text::kSortPass);
     for (std::vector<HashBucketEntry>& bucket : build.buckets)
         std::stable_sort(bucket.begin(), bucket.end(),
                          [](const HashBucketEntry& a, const HashBucketEntry& b) { return a.hash < b.hash; });
-    printDone(build.hashedCount, state.mode.inputKind == TagList ? text::kTagListKind : text::kIndexKind,
+    printDone(build.hashedCount, (modeFlags & kInputIndex) ? text::kIndexKind : text::kTagListKind,
               text::kSorted);
 }
 
@@ -82,7 +83,7 @@ constexpr std::size_t kLineOverhead = 16;  // "=", " (", ")" and CR LF around th
 
 // Formats every line of `bucket` into `arena`; `swept` is false (nothing
 // prepared) when they would take more than the limit. Returns 0, 3 or 4.
-ExitCode prepareBucketLines(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
+ExitCode prepareBucketLines(IndexBuild& build, Entry& entry, const std::vector<HashBucketEntry>& bucket,
                             std::string& arena, std::vector<PreparedLine>& lines, bool* swept) {
     *swept = false;
     std::size_t bound = 0;
@@ -97,7 +98,7 @@ ExitCode prepareBucketLines(IndexBuild& build, RunState& state, const std::vecto
     for (std::uint32_t i : order) {
         if (!seekInput(build.work, bucket[i].offset)) return kSeekError;
         if (readWorkRecord(build.work, build.record) != LineRead::Line) return kReadError;
-        std::size_t keyLength = formatIndexLine(build.record, state.entry, line);
+        std::size_t keyLength = formatIndexLine(build.record, entry, line);
         lines[i] = PreparedLine{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(line.size()),
                                 static_cast<std::uint32_t>(keyLength)};
         arena += line;
@@ -116,9 +117,9 @@ struct WritePass {
 // Writes one index line of `hash`; the first line of a hash's group comes
 // after a NUL, and the hash's slot in the table points at it. The first 50
 // bytes of its key are shown with the running count.
-ExitCode writeGroupedLine(IndexBuild& build, RunState& state, std::uint16_t hash, bool firstOfGroup,
+ExitCode writeGroupedLine(IndexBuild& build, EntryWriter& writer, std::uint16_t hash, bool firstOfGroup,
                           std::string_view line, std::size_t keyLength) {
-    OutputFile& out = state.output;
+    OutputFile& out = writer.output;
     if (firstOfGroup) {
         ExitCode code = writeOutput(out, "", 1);
         if (code != kSuccess) return code;
@@ -126,7 +127,7 @@ ExitCode writeGroupedLine(IndexBuild& build, RunState& state, std::uint16_t hash
     }
     ExitCode code = writeOutput(out, line.data(), line.size());
     if (code != kSuccess) return code;
-    ++state.entryCount;
+    ++writer.entryCount;
     char shownKey[51];
     std::size_t shown = keyLength < 50 ? keyLength : 50;
     std::memcpy(shownKey, line.data(), shown);
@@ -135,10 +136,10 @@ ExitCode writeGroupedLine(IndexBuild& build, RunState& state, std::uint16_t hash
     return kSuccess;
 }
 
-ExitCode writeBucket(IndexBuild& build, RunState& state, const std::vector<HashBucketEntry>& bucket,
-                     WritePass& pass) {
+ExitCode writeBucket(IndexBuild& build, EntryWriter& writer, Entry& entry,
+                     const std::vector<HashBucketEntry>& bucket, WritePass& pass) {
     bool swept = false;
-    ExitCode code = prepareBucketLines(build, state, bucket, pass.arena, pass.prepared, &swept);
+    ExitCode code = prepareBucketLines(build, entry, bucket, pass.arena, pass.prepared, &swept);
     if (code != kSuccess) return code;
     for (std::size_t i = 0; i < bucket.size(); ++i) {
         const HashBucketEntry& item = bucket[i];
@@ -150,11 +151,11 @@ ExitCode writeBucket(IndexBuild& build, RunState& state, const std::vector<HashB
         } else {
             code = readWorkRecordAt(build.work, item.offset, item.length, build.record);
             if (code != kSuccess) return code;
-            keyLength = formatIndexLine(build.record, state.entry, pass.line);
+            keyLength = formatIndexLine(build.record, entry, pass.line);
             line = pass.line;
         }
         const bool firstOfGroup = i == 0 || bucket[i - 1].hash != item.hash;
-        code = writeGroupedLine(build, state, item.hash, firstOfGroup, line, keyLength);
+        code = writeGroupedLine(build, writer, item.hash, firstOfGroup, line, keyLength);
         if (code != kSuccess) return code;
     }
     return kSuccess;
@@ -174,17 +175,17 @@ ExitCode writeOffsetTable(IndexBuild& build, OutputFile& out) {
     return seekOutputToEnd(out);
 }
 
-ExitCode writeIndexLines(IndexBuild& build, RunState& state) {
+ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer, Entry& entry) {
     printProgress(text::kWritePass);
     // The lines go just past the room of the offset table, which is written last.
-    ExitCode code = seekOutput(state.output, kIndexTableSize);
+    ExitCode code = seekOutput(writer.output, kIndexTableSize);
     if (code != kSuccess) return code;
     WritePass pass;
     for (const std::vector<HashBucketEntry>& bucket : build.buckets) {
-        code = writeBucket(build, state, bucket, pass);
+        code = writeBucket(build, writer, entry, bucket, pass);
         if (code != kSuccess) return code;
     }
-    return writeOffsetTable(build, state.output);
+    return writeOffsetTable(build, writer.output);
 }
 
 }  // namespace
@@ -197,24 +198,24 @@ char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark)
     return key;
 }
 
-ExitCode buildBinaryIndex(RunState& state) {
+ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
     auto build = std::make_unique<IndexBuild>();
-    int fd = platform::ops().open(state.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
+    int fd = platform::ops().open(writer.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
     if (fd < 0) {
-        printOpenFailure(text::kTemporaryFile, state.workFileName.c_str());
+        printOpenFailure(text::kTemporaryFile, writer.workFileName.c_str());
         return kOpenFailed;
     }
     attachInput(build->work, fd);
-    state.currentLine = 0;
-    state.entryCount = 0;
-    ExitCode code = hashEntries(*build, state);
+    writer.workReads = 0;
+    writer.entryCount = 0;
+    ExitCode code = hashEntries(*build, writer, entry);
     if (code == kSuccess) {
-        sortBuckets(*build, state);
-        code = writeIndexLines(*build, state);
+        sortBuckets(*build, writer.modeFlags);
+        code = writeIndexLines(*build, writer, entry);
     }
     closeInput(build->work);
     if (code != kSuccess) return code;
-    printDone(state.entryCount, text::kIndexKind, text::kWritten);
+    printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;
 }
 

@@ -19,7 +19,8 @@
 
 #include "formats/binary_index.h"
 #include "formats/index_hash_table.h"
-#include "run/run_state.h"
+#include "formats/entry.h"
+#include "output/entry_writer.h"
 #include "system/exit_code.h"
 
 namespace qev {
@@ -43,10 +44,10 @@ struct IndexBuild {
     IndexHashTable table;
 };
 
-// Builds the binary index from the work file into the (empty) output.
-// Returns 0, 3, 4, 5, 7 or 9, or kOpenFailed when the work file cannot be
-// opened again.
-ExitCode buildBinaryIndex(RunState& state);
+// Builds the binary index from the work file into the (empty) output, with
+// `entry` set from each work record in turn. Returns 0, 3, 4, 5, 7 or 9, or
+// kOpenFailed when the work file cannot be opened again.
+ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry);
 
 // Sets `entry` from the work record in `record` and gives its key, cut in
 // place: the first word of its text, upper-cased; empty when the text has

@@ -11,32 +11,38 @@
 namespace qev {
 namespace {
 
-ExitCode writeComment(RunState& state, const SjisText* const* lines, std::size_t count) {
+ExitCode writeComment(EntryWriter& writer, const SjisText* const* lines, std::size_t count) {
     std::string block;
     for (std::size_t i = 0; i < count; ++i) block.append(sjis(*lines[i])).append("\r\n");
     block += "\r\n";
-    return writeOutput(state.output, block.data(), block.size());
+    return writeOutput(writer.output, block.data(), block.size());
 }
 
-ExitCode tagListComment(RunState& state) {
-    return writeComment(state, text::kTagListComment, std::size(text::kTagListComment));
+ExitCode tagListComment(EntryWriter& writer) {
+    return writeComment(writer, text::kTagListComment, std::size(text::kTagListComment));
 }
 
-ExitCode indexComment(RunState& state) { return writeComment(state, text::kIndexComment, std::size(text::kIndexComment)); }
+ExitCode indexComment(EntryWriter& writer) {
+    return writeComment(writer, text::kIndexComment, std::size(text::kIndexComment));
+}
 
-// A placeholder; the finished header is written over it at the end.
-ExitCode batchHeaderPlaceholder(RunState& state) { return writeOutput(state.output, state.inputHeader, kBatchHeaderSize); }
+// A placeholder of zero bytes; the finished header is written over it at
+// the end.
+ExitCode batchHeaderPlaceholder(EntryWriter& writer) {
+    static const unsigned char kBlankHeader[kBatchHeaderSize] = {};
+    return writeOutput(writer.output, kBlankHeader, kBatchHeaderSize);
+}
 
 // The binary index's offset table is written once the lines are in place.
-ExitCode nothing(RunState& /*state*/) { return kSuccess; }
+ExitCode nothing(EntryWriter& /*writer*/) { return kSuccess; }
 
-ExitCode writeBatchHeader(RunState& state) {
-    putBatchMagic(state.outputHeader);
-    if (batchRecordCount(state.outputHeader) == 0) return kNoValidData;
-    return rewriteOutput(state.output, 0, state.outputHeader, kBatchHeaderSize);
+ExitCode writeBatchHeader(EntryWriter& writer) {
+    putBatchMagic(writer.outputHeader);
+    if (batchRecordCount(writer.outputHeader) == 0) return kNoValidData;
+    return rewriteOutput(writer.output, 0, writer.outputHeader, kBatchHeaderSize);
 }
 
-ExitCode writeWorkEntry(RunState& state) { return writeWorkRecord(state.workFile, state.entry); }
+ExitCode writeWorkEntry(EntryWriter& writer, Entry& entry) { return writeWorkRecord(writer.workFile, entry); }
 
 // By index, then binary.
 const OutputMode kOutputModes[2][2] = {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "formats/entry.h"
+#include "formats/list_form.h"
+#include "output/entry_writer.h"
 #include "system/exit_code.h"
 #include "system/messages.h"
 
@@ -15,10 +17,10 @@ namespace qev {
 struct OutputMode {
     const SjisText* kindName;                // the kind the summary names
     const char* extension;                   // of an output name made from the input name
-    ExitCode (*preamble)(RunState& state);   // before the first entry
-    ExitCode (*write)(RunState& state);      // one entry
-    ExitCode (*endAnalysis)(RunState& state);  // once every entry is written; null when nothing
-    ExitCode (*build)(RunState& state);      // after the analysis phase; null when nothing
+    ExitCode (*preamble)(EntryWriter& writer);                // before the first entry
+    ExitCode (*write)(EntryWriter& writer, Entry& entry);     // one entry
+    ExitCode (*endAnalysis)(EntryWriter& writer);             // once every entry is written; null when nothing
+    ExitCode (*build)(EntryWriter& writer, Entry& entry);     // after the analysis phase; null when nothing
 };
 
 // The row of an output, or of an input of the same kind and form (for its

@@ -8,28 +8,29 @@
 
 namespace qev {
 
-ParsedLine parseIndexLine(RunState& state) {
+ParsedLine parseIndexLine(ListReader& reader, Entry& entry) {
     ExitCode refusal = kSuccess;
-    switch (parseIndexText(state.lineBuffer, state.indexText, state.entry, &refusal)) {
+    switch (parseIndexText(reader.lineBuffer, reader.indexText, entry, &refusal)) {
     case LineResult::Skipped: return kSkipLine;
-    case LineResult::Refused: return skipReported(state, refusal);
+    case LineResult::Refused: return skipReported(reader, refusal);
     case LineResult::Entry: break;
     }
     return kLineReady;
 }
 
-ExitCode readIndexList(RunState& state) {
-    if ((state.mode.modeFlags & kInputBinary) && !seekInput(state.input, kIndexTableSize)) return kSeekError;
+ExitCode readIndexList(AnalysisPhase phase) {
+    ListReader& reader = phase.reader;
+    if (reader.binary && !seekInput(reader.input, kIndexTableSize)) return kSeekError;
     for (;;) {
-        ++state.currentLine;
-        LineRead read = readLine(state.input, state.lineBuffer);
+        ++reader.currentLine;
+        LineRead read = readLine(reader.input, reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
-        if (parseIndexLine(state).skipped) continue;
-        if (!takesNoLocation(state.entry.keyText)) {
-            ExitCode code = convertLocation(state);
+        if (parseIndexLine(reader, phase.entry).skipped) continue;
+        if (!takesNoLocation(phase.entry.keyText)) {
+            ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
             if (code != kSuccess && code != kTagFileNotFound) return code;
         }
-        ExitCode code = writeEntry(state);
+        ExitCode code = writeEntry(phase.writer, phase.entry);
         if (code != kSuccess) return code;
     }
 }

@@ -11,20 +11,21 @@
 #ifndef QEV_PARSE_INDEX_LIST_READER_H
 #define QEV_PARSE_INDEX_LIST_READER_H
 
+#include "formats/entry.h"
 #include "parse/line_report.h"
-#include "run/run_state.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
 
 namespace qev {
 
-// Parses the line in the shared line buffer into state.entry. Gives
-// kLineReady or kSkipLine (a comment, an empty line or a reported error).
-ParsedLine parseIndexLine(RunState& state);
+// Parses the line in the reader's line buffer into `entry`. Gives kLineReady
+// or kSkipLine (a comment, an empty line or a reported error).
+ParsedLine parseIndexLine(ListReader& reader, Entry& entry);
 
 // Reads the whole index input. Returns 0 at its end, 3 when the seek past a
 // binary index's table fails, 4 when a read fails, or the code of the
 // converter or the writer.
-ExitCode readIndexList(RunState& state);
+ExitCode readIndexList(AnalysisPhase phase);
 
 }  // namespace qev
 

@@ -5,13 +5,13 @@
 
 namespace qev {
 
-void reportLineError(RunState& state, ExitCode code) {
-    printLineError(state.currentLine, code, state.lineBuffer);
+void reportLineError(const ListReader& reader, ExitCode code) {
+    printLineError(reader.currentLine, code, reader.lineBuffer);
     printProgress(text::kAnalysis);
 }
 
-ParsedLine skipReported(RunState& state, ExitCode code) {
-    reportLineError(state, code);
+ParsedLine skipReported(const ListReader& reader, ExitCode code) {
+    reportLineError(reader, code);
     return kSkipLine;
 }
 

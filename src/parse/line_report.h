@@ -4,7 +4,7 @@
 #ifndef QEV_PARSE_LINE_REPORT_H
 #define QEV_PARSE_LINE_REPORT_H
 
-#include "run/run_state.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
 
 namespace qev {
@@ -21,10 +21,10 @@ struct ParsedLine {
 inline constexpr ParsedLine kLineReady{};
 inline constexpr ParsedLine kSkipLine{.skipped = true};
 
-void reportLineError(RunState& state, ExitCode code);
+void reportLineError(const ListReader& reader, ExitCode code);
 
 // Reports a refused line and gives kSkipLine.
-ParsedLine skipReported(RunState& state, ExitCode code);
+ParsedLine skipReported(const ListReader& reader, ExitCode code);
 
 }  // namespace qev
 

@@ -10,45 +10,46 @@
 
 namespace qev {
 
-ExitCode readTagListHeader(RunState& state) {
-    unsigned char* header = state.inputHeader;
-    if (readInput(state.input, header, kBatchHeaderSize) != static_cast<long>(kBatchHeaderSize)) return kReadError;
+ExitCode readTagListHeader(ListReader& reader) {
+    unsigned char* header = reader.inputHeader;
+    if (readInput(reader.input, header, kBatchHeaderSize) != static_cast<long>(kBatchHeaderSize)) return kReadError;
     if (!hasBatchMagic(header)) return kBadBatchList;
-    if (walkTagFileTable(header, state.inputTable) != TableWalk::Ok) return kBadBatchList;
+    if (walkTagFileTable(header, reader.inputTable) != TableWalk::Ok) return kBadBatchList;
     return kSuccess;
 }
 
-ExitCode readBinaryTagList(RunState& state) {
-    ExitCode code = readTagListHeader(state);
+ExitCode readBinaryTagList(AnalysisPhase phase) {
+    ListReader& reader = phase.reader;
+    ExitCode code = readTagListHeader(reader);
     if (code != kSuccess) return code;
-    const std::int16_t recordCount = batchRecordCount(state.inputHeader);
-    TagRecord& record = state.inputRecord;
-    Entry& entry = state.entry;
+    const std::int16_t recordCount = batchRecordCount(reader.inputHeader);
+    TagRecord& record = reader.inputRecord;
+    Entry& entry = phase.entry;
     for (std::int16_t i = 0; i < recordCount; ++i) {
-        ++state.currentLine;
+        ++reader.currentLine;
         unsigned char bytes[kTagRecordSize];
-        if (readInput(state.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return kReadError;
+        if (readInput(reader.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return kReadError;
         decodeTagRecord(bytes, record);
-        if (record.fileNumber < 0 || record.fileNumber > state.inputTable.count) return kBadBatchList;
+        if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) return kBadBatchList;
 
         // The text ends at its first NUL, else after 83 bytes; it is cut at a CR.
         if (char* cr = std::strchr(record.text, '\r')) *cr = '\0';
 
         if (record.fileNumber == 0) {
-            std::memcpy(state.listJump, kListJump, sizeof kListJump);
-            entry.tagFile = state.listJump;
+            std::memcpy(reader.listJump, kListJump, sizeof kListJump);
+            entry.tagFile = reader.listJump;
         } else {
             entry.tagFile = const_cast<char*>(
-                tagFileEntryName(state.inputTable, static_cast<std::uint16_t>(record.fileNumber)));
+                tagFileEntryName(reader.inputTable, static_cast<std::uint16_t>(record.fileNumber)));
         }
         entry.locationKind = kFilePointer;
         entry.locationText = " ";
         entry.location = record.location;
         entry.keyText = record.text;
 
-        code = convertLocation(state);
+        code = convertLocation(entry, phase.conversion, phase.location);
         if (code != kSuccess && code != kTagFileNotFound) return code;
-        code = writeEntry(state);
+        code = writeEntry(phase.writer, entry);
         if (code != kSuccess) return code;
     }
     return kSuccess;

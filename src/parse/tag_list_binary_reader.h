@@ -8,19 +8,19 @@
 #ifndef QEV_PARSE_TAG_LIST_BINARY_READER_H
 #define QEV_PARSE_TAG_LIST_BINARY_READER_H
 
-#include "run/run_state.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
 
 namespace qev {
 
-// Reads and checks the header into state.inputHeader and finds where each
+// Reads and checks the header into reader.inputHeader and finds where each
 // table name begins. Returns 0, 4 (shorter than a header) or 15.
-ExitCode readTagListHeader(RunState& state);
+ExitCode readTagListHeader(ListReader& reader);
 
 // Reads the whole binary TAG list input. Returns 0 when every announced
 // record was read, 4 when the file ends early, 15 for a bad header or
 // record, or the code of the converter or the writer.
-ExitCode readBinaryTagList(RunState& state);
+ExitCode readBinaryTagList(AnalysisPhase phase);
 
 }  // namespace qev
 

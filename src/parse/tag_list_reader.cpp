@@ -9,29 +9,30 @@
 
 namespace qev {
 
-ParsedLine parseTagLine(RunState& state) {
-    ++state.currentLine;
+ParsedLine parseTagLine(AnalysisPhase phase) {
+    ListReader& reader = phase.reader;
+    ++reader.currentLine;
     ExitCode refusal = kSuccess;
-    switch (parseTagText(state.lineBuffer, state.entry, &refusal)) {
+    switch (parseTagText(reader.lineBuffer, phase.entry, &refusal)) {
     case LineResult::Skipped: return kSkipLine;
-    case LineResult::Refused: return skipReported(state, refusal);
+    case LineResult::Refused: return skipReported(reader, refusal);
     case LineResult::Entry: break;
     }
     // A TAG file that cannot be found leaves the location as written.
-    ExitCode code = convertLocation(state);
+    ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
     if (code == kTagFileNotFound) return kLineReady;
     return {.code = code};
 }
 
-ExitCode readTagList(RunState& state) {
-    if (state.mode.modeFlags & kInputBinary) return readBinaryTagList(state);
+ExitCode readTagList(AnalysisPhase phase) {
+    if (phase.reader.binary) return readBinaryTagList(phase);
     for (;;) {
-        LineRead read = readLine(state.input, state.lineBuffer);
+        LineRead read = readLine(phase.reader.input, phase.reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
-        ParsedLine parsed = parseTagLine(state);
+        ParsedLine parsed = parseTagLine(phase);
         if (parsed.skipped) continue;
         if (parsed.code != kSuccess) return parsed.code;
-        ExitCode code = writeEntry(state);
+        ExitCode code = writeEntry(phase.writer, phase.entry);
         if (code != kSuccess) return code;
     }
 }

@@ -10,20 +10,20 @@
 #define QEV_PARSE_TAG_LIST_READER_H
 
 #include "parse/line_report.h"
-#include "run/run_state.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
 
 namespace qev {
 
-// Reads the whole TAG list input, text or binary by the input-binary bit.
+// Reads the whole TAG list input, text or binary by the reader's binary flag.
 // Returns 0 at its end, or the first code that ends the run.
-ExitCode readTagList(RunState& state);
+ExitCode readTagList(AnalysisPhase phase);
 
-// Parses the line in the shared line buffer into state.entry, cutting the
-// buffer in place, and has its location converted. Gives kLineReady,
+// Parses the line in the reader's line buffer into the phase's entry,
+// cutting the buffer in place, and has its location converted. Gives kLineReady,
 // kSkipLine (a comment, an empty line or a reported error) or the
 // converter's code that ends the run.
-ParsedLine parseTagLine(RunState& state);
+ParsedLine parseTagLine(AnalysisPhase phase);
 
 }  // namespace qev
 

@@ -38,24 +38,24 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
         return exitWithMessage(state, kUsage);
     }
     setQuiet(state.mode.quiet != 0);
-    if (!openInput(state.input, state.mode.inputName.c_str())) {
+    if (!openInput(state.reader.input, state.mode.inputName.c_str())) {
         printOpenFailure(text::kInputFile, state.mode.inputName.c_str());
         return exitWithMessage(state, kOpenFailed);
     }
     ExitCode code = detectInputForm(state);
     if (code == kSuccess) code = openOutputFile(state);
     if (code != kSuccess) return exitWithMessage(state, code);
-    setBatchRecordCount(state.outputHeader, 0);
-    startTagFileTable(state.outputHeader, state.outputTable);
+    setBatchRecordCount(state.writer.outputHeader, 0);
+    startTagFileTable(state.writer.outputHeader, state.writer.outputTable);
 
     code = runAnalysisPhase(state);
     const OutputMode& output = outputModeOf(state.mode.modeFlags);
-    if (code == kSuccess && output.build != nullptr) code = output.build(state);
-    if (code == kSuccess) code = closeOutput(state.output);
+    if (code == kSuccess && output.build != nullptr) code = output.build(state.writer, state.entry);
+    if (code == kSuccess) code = closeOutput(state.writer.output);
     if (code != kSuccess) return exitWithMessage(state, code);
     if (!state.mode.workDump) {
         platform::ops().removeOnSignal(nullptr);
-        platform::ops().remove(state.workFileName.c_str());
+        platform::ops().remove(state.writer.workFileName.c_str());
     }
     return exitWithMessage(state, kSuccess);
 }
@@ -64,9 +64,9 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
 // so that a caller running QEV more than once keeps no descriptors.
 void releaseFiles(RunState& state) {
     platform::ops().removeOnSignal(nullptr);
-    closeInput(state.input);
-    if (state.output.fd >= 0) closeOutput(state.output);
-    if (state.workFile.fd >= 0) closeOutput(state.workFile);
+    closeInput(state.reader.input);
+    if (state.writer.output.fd >= 0) closeOutput(state.writer.output);
+    if (state.writer.workFile.fd >= 0) closeOutput(state.writer.workFile);
 }
 
 // Sets up what every run relies on before it opens a file: descriptors 0, 1
@@ -116,15 +116,17 @@ private:
 
 ExitCode detectInputForm(RunState& state) {
     RunMode& mode = state.mode;
-    long n = readInput(state.input, state.lineBuffer, kLineBufferSize);
+    ListReader& reader = state.reader;
+    long n = readInput(reader.input, reader.lineBuffer, kLineBufferSize);
     if (n <= 0) return kReadError;
-    if (!seekInput(state.input, 0)) return kSeekError;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(state.lineBuffer);
+    if (!seekInput(reader.input, 0)) return kSeekError;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(reader.lineBuffer);
     bool hasNul = std::memchr(bytes, 0, static_cast<std::size_t>(n)) != nullptr;
     const bool index = mode.inputKind == IndexList;
     const bool binary = index ? readU16le(bytes) == 0 : hasBatchMagic(bytes);
     if (!binary && hasNul) return index ? kNotBinaryIndex : kBadBatchList;
     mode.modeFlags = modeFlagsOf(mode, binary);
+    reader.binary = binary;
     printSummary(*outputMode(index, binary).kindName, mode.inputName.c_str(), *outputModeOf(mode.modeFlags).kindName,
                  mode.outputName.c_str());
     return kSuccess;
@@ -136,7 +138,7 @@ ExitCode openOutputFile(RunState& state) {
     platform::FileIdentity input;
     platform::FileIdentity output;
     if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
-    if (platform::ops().identifyOpen(state.input.fd, &input) != 0) return kSeekError;
+    if (platform::ops().identifyOpen(state.reader.input.fd, &input) != 0) return kSeekError;
     int fd = platform::ops().open(name, platform::OpenMode::WriteKeep);
     bool refused = fd < 0;
     if (!refused) {
@@ -153,7 +155,7 @@ ExitCode openOutputFile(RunState& state) {
         printOpenFailure(text::kOutputFile, name);
         return kOpenFailed;
     }
-    attachOutput(state.output, fd);
+    attachOutput(state.writer.output, fd);
     // The output is emptied only once every file of the run is open.
     ExitCode code = createWorkFile(state);
     if (code != kSuccess) return code;
@@ -161,8 +163,8 @@ ExitCode openOutputFile(RunState& state) {
         // The work file made a moment ago is empty and ours: it goes, as
         // though the output had failed before it was made.
         platform::ops().removeOnSignal(nullptr);
-        closeOutput(state.workFile);
-        platform::ops().remove(state.workFileName.c_str());
+        closeOutput(state.writer.workFile);
+        platform::ops().remove(state.writer.workFileName.c_str());
         printOpenFailure(text::kOutputFile, name);
         return kOpenFailed;
     }
@@ -170,8 +172,8 @@ ExitCode openOutputFile(RunState& state) {
 }
 
 ExitCode createWorkFile(RunState& state) {
-    state.workFileName = makeWorkFileName(platform::ops().processId());
-    const char* name = state.workFileName.c_str();
+    state.writer.workFileName = makeWorkFileName(platform::ops().processId());
+    const char* name = state.writer.workFileName.c_str();
     // Created new, so that a file, link or FIFO that already has the name
     // (another run's dump, the input itself) is never written or removed.
     // A stopping signal removes it from the moment it exists.
@@ -183,37 +185,41 @@ ExitCode createWorkFile(RunState& state) {
         printOpenFailure(text::kTemporaryFile, name);
         return kOpenFailed;
     }
-    attachOutput(state.workFile, fd);
+    attachOutput(state.writer.workFile, fd);
     return kSuccess;
 }
 
 ExitCode runAnalysisPhase(RunState& state) {
-    const OutputMode& output = outputModeOf(state.mode.modeFlags);
-    ExitCode code = output.preamble(state);
+    EntryWriter& writer = state.writer;
+    writer.modeFlags = state.mode.modeFlags;
+    writer.workDump = state.mode.workDump != 0;
+    const OutputMode& output = outputModeOf(writer.modeFlags);
+    ExitCode code = output.preamble(writer);
     if (code != kSuccess) return code;
-    state.currentLine = 0;
-    state.entryCount = 0;
+    state.reader.currentLine = 0;
+    writer.entryCount = 0;
     printProgress(text::kAnalysis);
-    code = state.mode.inputKind == IndexList ? readIndexList(state) : readTagList(state);
+    code = state.mode.inputKind == IndexList ? readIndexList(state.analysis()) : readTagList(state.analysis());
     if (code != kSuccess) return code;
-    code = closeOutput(state.workFile);
+    code = closeOutput(writer.workFile);
     if (code != kSuccess) return code;
     if (output.endAnalysis != nullptr) {
-        code = output.endAnalysis(state);
+        code = output.endAnalysis(writer);
         if (code != kSuccess) return code;
     }
-    printDone(state.entryCount, text::kTagKind, text::kAnalysed);
+    printDone(writer.entryCount, text::kTagKind, text::kAnalysed);
     return kSuccess;
 }
 
 int exitWithMessage(RunState& state, ExitCode code) {
     if (code != kSuccess) {
         // Nothing is undone: the output and the work file keep what was written.
-        if (state.output.fd >= 0) flushOutput(state.output);
-        if (state.workFile.fd >= 0) closeOutput(state.workFile);
+        if (state.writer.output.fd >= 0) flushOutput(state.writer.output);
+        if (state.writer.workFile.fd >= 0) closeOutput(state.writer.workFile);
     }
-    if (code == kSuccess && state.unconvertedCount > 0)
-        printUnconverted(state.unconvertedCount, state.firstUnconvertedName.c_str());
+    const LocationState& location = state.location;
+    if (code == kSuccess && location.unconvertedCount > 0)
+        printUnconverted(location.unconvertedCount, location.firstUnconvertedName.c_str());
     if (code != kOpenFailed) printExitMessage(code, state.entry.tagFile != nullptr ? state.entry.tagFile : "");
     flushConsole();
     return code;

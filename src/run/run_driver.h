@@ -23,8 +23,8 @@ namespace qev {
 int runQev(int argc, const char* const* argv);
 
 // Reads the first 2000 bytes of the input, tells a binary input from a text
-// one, sets modeFlags (see modeFlagsOf) and prints the summary. Returns 0, 3,
-// 4, 10 or 15.
+// one, sets modeFlags (see modeFlagsOf) and the reader's binary flag, and
+// prints the summary. Returns 0, 3, 4, 10 or 15.
 ExitCode detectInputForm(RunState& state);
 
 // Opens the output for writing without truncating it and refuses it with an
@@ -40,7 +40,8 @@ ExitCode openOutputFile(RunState& state);
 // Returns 0 or kOpenFailed.
 ExitCode createWorkFile(RunState& state);
 
-// Writes the output's preamble, runs the list reader, closes the work file
+// Hands the writer the run's modeFlags and -D, writes the output's preamble,
+// runs the list reader over the state's records, closes the work file
 // and ends the output's analysis (a binary TAG list's header; see
 // output_modes.h). Returns 0, the reader's code, 9 when a write fails, or 3
 // or 5 from the binary TAG list's header.

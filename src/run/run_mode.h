@@ -17,13 +17,6 @@
 
 namespace qev {
 
-
-// Bits of `modeFlags`.
-inline constexpr std::uint16_t kInputBinary = 1;
-inline constexpr std::uint16_t kInputIndex = 2;
-inline constexpr std::uint16_t kOutputBinary = 4;
-inline constexpr std::uint16_t kOutputIndex = 8;
-
 struct RunMode {
     std::int16_t inputKind = -1;
     std::int16_t outputFormat = -1;
@@ -31,7 +24,7 @@ struct RunMode {
     ConversionOption conversion = None;
     std::uint16_t workDump = 0;
     std::uint16_t quiet = 0;  // -Q: no progress line, running count or measuring text
-    std::uint16_t modeFlags = 0;
+    std::uint16_t modeFlags = 0;  // the bits of formats/list_form.h
     std::string inputName;
     std::string outputName;
 };

@@ -61,9 +61,9 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
         entry.location = c.location;
         entry.keyText = keyText.data();
 
-        ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
-        EXPECT_EQ(writeWorkRecord(state->workFile, entry), kSuccess);
-        ASSERT_EQ(closeOutput(state->workFile), kSuccess);
+        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
+        EXPECT_EQ(writeWorkRecord(state->writer.workFile, entry), kSuccess);
+        ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
         EXPECT_EQ(std::string(entry.tagFile), c.tagFileAfter) << hex(entry.tagFile);
         std::string stored = qevtest::readFile("work");
         EXPECT_EQ(stored, c.stored) << "got      " << hex(stored) << "\nexpected " << hex(c.stored);
@@ -92,7 +92,7 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
     const std::vector<std::string> keys = {std::string(2990, 'L') + " long", "short", std::string(5000, 'M')};
     std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT"};
     std::string locationText = "1";
-    ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+    ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
     std::vector<std::string> keyCopies = keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         state->entry.tagFile = names[i].data();
@@ -100,9 +100,9 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
         state->entry.locationKind = kLineNumber;
         state->entry.location = static_cast<std::uint32_t>(i + 1);
         state->entry.keyText = keyCopies[i].data();
-        ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
+        ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
     }
-    ASSERT_EQ(closeOutput(state->workFile), kSuccess);
+    ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
 
     InputFile work;
     ASSERT_TRUE(openInput(work, "work"));

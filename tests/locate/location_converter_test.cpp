@@ -74,7 +74,7 @@ protected:
         state->entry.locationKind = kind;
         state->entry.location = location;
         state->mode.conversion = conversion;
-        return qev::convertLocation(*state);
+        return qev::convertLocation(state->entry, state->mode.conversion, state->location);
     }
 
     // Line number -> file pointer; the pointer, or ~0 after a failure.
@@ -279,14 +279,14 @@ TEST_F(ConvertLocation, LinesThatStartPast4GiBStayLineNumbers) {
     const std::uint32_t lastBelow = static_cast<std::uint32_t>(0xFFFFFFFFull / 1999 + 1);  // starts below 4 GiB
     EXPECT_EQ(toLine("HUGE.TXT", 0xFFFFFFFFu), lastBelow);
     EXPECT_EQ(toPointer("HUGE.TXT", lastBelow), (lastBelow - 1) * 1999u);
-    EXPECT_EQ(state->unconvertedCount, 0u);
+    EXPECT_EQ(state->location.unconvertedCount, 0u);
     for (std::uint32_t line : {lastBelow + 1, lastBelow + 2, 0xFFFFFFFFu}) {
         EXPECT_EQ(convert("HUGE.TXT", kLineNumber, line, qev::Pointer), qev::kTagFileNotFound) << line;
         EXPECT_EQ(state->entry.locationKind, kLineNumber);
         EXPECT_EQ(state->entry.location, line);
     }
-    EXPECT_EQ(state->unconvertedCount, 3u);
-    EXPECT_EQ(state->firstUnconvertedName, "HUGE.TXT");
+    EXPECT_EQ(state->location.unconvertedCount, 3u);
+    EXPECT_EQ(state->location.firstUnconvertedName, "HUGE.TXT");
     EXPECT_EQ(opened().size(), 1u);
     huge() = {};
 }
@@ -370,7 +370,7 @@ TEST_F(ConvertLocation, EntriesThatNeedNoConversionReadNothing) {
         EXPECT_STREQ(state->entry.tagFile, c.tagFile) << c.name;
     }
     EXPECT_TRUE(opened().empty()) << "opened " << opened().front();
-    EXPECT_TRUE(state->lineTables.tables.empty());
+    EXPECT_TRUE(state->location.lineTables.tables.empty());
 }
 
 TEST_F(ConvertLocation, LowerCaseListJumpIsAFileName) {
@@ -461,7 +461,7 @@ TEST_F(ConvertLocation, AlternatingFilesAreEachReadOnce) {
     EXPECT_EQ(opened().size(), 2u);
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(console.out(), "") << hex(console.out(), 300);
-    EXPECT_EQ(state->lineTables.tables.size(), 2u);
+    EXPECT_EQ(state->location.lineTables.tables.size(), 2u);
 }
 
 // Past the budget the least recently used table is dropped and measured
@@ -469,7 +469,7 @@ TEST_F(ConvertLocation, AlternatingFilesAreEachReadOnce) {
 TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) dir.write(name, kThreeLines);
     ASSERT_EQ(toPointer("A.TXT", 2), 4u);
-    const std::size_t oneTable = state->lineTables.bytesHeld;
+    const std::size_t oneTable = state->location.lineTables.bytesHeld;
     struct Case {
         const char* name;
         std::size_t tablesThatFit;
@@ -485,7 +485,7 @@ TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
     for (const Case& c : cases) {
         state = std::make_unique<qev::RunState>();
         state->entry.keyText = noText;
-        state->lineTables.budget = oneTable * c.tablesThatFit;
+        state->location.lineTables.budget = oneTable * c.tablesThatFit;
         ASSERT_EQ(toPointer("A.TXT", 2), 4u);
         opened().clear();
         std::vector<std::string> measured;
@@ -504,7 +504,7 @@ TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
             }
         }
         EXPECT_EQ(measured, std::vector<std::string>(c.measured.begin(), c.measured.end())) << c.name;
-        EXPECT_LE(state->lineTables.tables.size(), std::max<std::size_t>(c.tablesThatFit, 1)) << c.name;
+        EXPECT_LE(state->location.lineTables.tables.size(), std::max<std::size_t>(c.tablesThatFit, 1)) << c.name;
     }
 }
 
@@ -538,10 +538,10 @@ TEST_F(ConvertLocation, UnconvertedEntriesAreCounted) {
             EXPECT_EQ(state->entry.locationKind, c.kind) << hex(c.name);
             EXPECT_EQ(state->entry.location, 2u) << hex(c.name);
         }
-        EXPECT_EQ(state->unconvertedCount, count) << hex(c.name);
+        EXPECT_EQ(state->location.unconvertedCount, count) << hex(c.name);
     }
-    EXPECT_EQ(state->firstUnconvertedName, "MISSING.TXT");
-    EXPECT_EQ(state->lineTables.tables.size(), 1u) << "only T.TXT is held";
+    EXPECT_EQ(state->location.firstUnconvertedName, "MISSING.TXT");
+    EXPECT_EQ(state->location.lineTables.tables.size(), 1u) << "only T.TXT is held";
     EXPECT_EQ(std::count(opened().begin(), opened().end(), std::string("MISSING.TXT")), 2) << "missing.txt and the last";
 }
 

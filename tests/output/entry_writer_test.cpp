@@ -42,17 +42,17 @@ void pointEntryAt(Entry& entry, EntryText& text) {
 class WriterTest : public ::testing::Test {
 protected:
     void open(std::uint16_t modeFlags) {
-        state->mode.modeFlags = modeFlags;
-        ASSERT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
-        ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+        state->writer.modeFlags = modeFlags;
+        ASSERT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
+        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
     }
     ExitCode write(EntryText& text) {
         pointEntryAt(state->entry, text);
-        return writeEntry(*state);
+        return writeEntry(state->writer, state->entry);
     }
     std::string closeAndRead(const char* name = "out") {
-        EXPECT_EQ(closeOutput(state->output), kSuccess);
-        EXPECT_EQ(closeOutput(state->workFile), kSuccess);
+        EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
+        EXPECT_EQ(closeOutput(state->writer.workFile), kSuccess);
         return qevtest::readFile(name);
     }
 
@@ -74,15 +74,15 @@ void checkLines(std::uint16_t modeFlags, std::vector<LineCase> cases) {
         qevtest::ScratchDir scratch(true);
         qevtest::ConsoleCapture console;
         auto state = qevtest::makeState();
-        state->mode.modeFlags = modeFlags;
-        state->entryCount = 10;
-        ASSERT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
+        state->writer.modeFlags = modeFlags;
+        state->writer.entryCount = 10;
+        ASSERT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
         pointEntryAt(state->entry, c.entry);
-        EXPECT_EQ(writeEntry(*state), kSuccess);
-        ASSERT_EQ(closeOutput(state->output), kSuccess);
+        EXPECT_EQ(writeEntry(state->writer, state->entry), kSuccess);
+        ASSERT_EQ(closeOutput(state->writer.output), kSuccess);
         std::string written = qevtest::readFile("out");
         EXPECT_EQ(written, c.line) << "got      " << hex(written) << "\nexpected " << hex(c.line);
-        EXPECT_EQ(state->entryCount, c.counted ? 11u : 10u);
+        EXPECT_EQ(state->writer.entryCount, c.counted ? 11u : 10u);
     }
 }
 
@@ -144,17 +144,17 @@ protected:
         open(kOutputBinary);
         state->mode.conversion = Pointer;
         // The run driver's placeholder header comes first.
-        ASSERT_EQ(writeOutput(state->output, std::string(2000, '\0').data(), 2000), kSuccess);
+        ASSERT_EQ(writeOutput(state->writer.output, std::string(2000, '\0').data(), 2000), kSuccess);
     }
     // The file with the finished header in front, as the run driver leaves it.
     std::string finishedFile() {
         std::string file = closeAndRead();
-        if (file.size() >= 2000) file.replace(0, 2000, reinterpret_cast<const char*>(state->outputHeader), 2000);
+        if (file.size() >= 2000) file.replace(0, 2000, reinterpret_cast<const char*>(state->writer.outputHeader), 2000);
         return file;
     }
     std::uint16_t fileCount() const { return readLe16(header(), 0); }
     std::uint16_t recordCount() const { return readLe16(header(), 2); }
-    std::string header() const { return std::string(reinterpret_cast<const char*>(state->outputHeader), 2000); }
+    std::string header() const { return std::string(reinterpret_cast<const char*>(state->writer.outputHeader), 2000); }
 };
 
 TEST_F(BinaryTagWriter, NamesMatchedWithoutRegardToCase) {
@@ -165,7 +165,7 @@ TEST_F(BinaryTagWriter, NamesMatchedWithoutRegardToCase) {
     };
     for (EntryText& e : entries) ASSERT_EQ(write(e), kSuccess);
     EXPECT_EQ(std::string(state->entry.tagFile), "MEMO.TXT");  // upper-cased in place
-    EXPECT_EQ(state->entryCount, 3u);
+    EXPECT_EQ(state->writer.entryCount, 3u);
 
     std::string file = finishedFile();
     ASSERT_EQ(file.size(), 2000u + 3 * 89);
@@ -292,7 +292,7 @@ TEST_F(BinaryTagWriter, HundredthTagFileIsRefused) {
     EXPECT_EQ(write(again), kSuccess);  // a known file is still accepted
     EXPECT_EQ(fileCount(), 99);
     EXPECT_EQ(write(entries[99]), kTooManyTagFiles);
-    EXPECT_EQ(state->entryCount, 100u);
+    EXPECT_EQ(state->writer.entryCount, 100u);
     EXPECT_EQ(closeAndRead().size(), 2000u + 100 * 89);
 }
 
@@ -314,7 +314,7 @@ TEST_F(BinaryTagWriter, NoEntryBeginsBeyondOffset1800) {
     entries.push_back({std::string(37, 'B'), "1", 1, 0, ""});
     entries.push_back({std::string(80, 'C'), "1", 1, 0, ""});  // begins at 1800, ends at 1886
     for (EntryText& e : entries) ASSERT_EQ(write(e), kSuccess) << e.tagFile.size();
-    EXPECT_EQ(state->outputTable.nameAt[21], 1800);
+    EXPECT_EQ(state->writer.outputTable.nameAt[21], 1800);
     EntryText beyond = {"D", "1", 1, 0, ""};
     EXPECT_EQ(write(beyond), kTooManyTagFiles);
     EntryText beyondAndTooLong = {std::string(81, 'E'), "1", 1, 0, ""};
@@ -324,8 +324,8 @@ TEST_F(BinaryTagWriter, NoEntryBeginsBeyondOffset1800) {
 }
 
 TEST_F(BinaryTagWriter, RecordCountStopsAt32767) {
-    state->outputHeader[2] = 0xFE;  // 32766 records so far
-    state->outputHeader[3] = 0x7F;
+    state->writer.outputHeader[2] = 0xFE;  // 32766 records so far
+    state->writer.outputHeader[3] = 0x7F;
     EntryText entry = {"LIST_JUMP", "1", 1, 0, ""};
     EXPECT_EQ(write(entry), kSuccess);
     EXPECT_EQ(recordCount(), 32767);
@@ -339,13 +339,13 @@ TEST_F(WriterTest, WorkDumpSendsEveryEntryToTheWorkFile) {
         SCOPED_TRACE("mode flags " + std::to_string(flags));
         qevtest::ScratchDir inner(true);
         state = qevtest::makeState();
-        state->mode.workDump = flags == (kOutputIndex | kOutputBinary) ? 0 : 1;
+        state->writer.workDump = flags != (kOutputIndex | kOutputBinary);
         open(flags);
         EntryText entry = {"doc.txt\r\n", "12", 0, 12, "Hello"};
         ASSERT_EQ(write(entry), kSuccess);
         EXPECT_STREQ(state->entry.tagFile, "doc.txt");
-        EXPECT_EQ(state->entryCount, 1u);
-        EXPECT_EQ(readLe16(std::string(reinterpret_cast<const char*>(state->outputHeader), 4), 2), 0);
+        EXPECT_EQ(state->writer.entryCount, 1u);
+        EXPECT_EQ(readLe16(std::string(reinterpret_cast<const char*>(state->writer.outputHeader), 4), 2), 0);
         EXPECT_EQ(closeAndRead("out"), "");
         std::string expected("doc.txt\0(\x0C\0\0\0Hello\r\n\0", 21);
         std::string work = qevtest::readFile("work");

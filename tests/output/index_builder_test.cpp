@@ -31,25 +31,24 @@ struct WorkEntry {
 class IndexBuilderTest : public ::testing::Test {
 protected:
     void writeWork(std::vector<WorkEntry> entries) {
-        ASSERT_TRUE(openOutput(state->workFile, "work", platform::OpenMode::WriteNew));
+        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
         for (WorkEntry& e : entries) {
             state->entry.tagFile = e.tagFile.data();
             state->entry.locationText = e.locationText.data();
             state->entry.locationKind = e.locationKind;
             state->entry.location = e.location;
             state->entry.keyText = e.keyText.data();
-            ASSERT_EQ(writeWorkRecord(state->workFile, state->entry), kSuccess);
+            ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
         }
-        ASSERT_EQ(closeOutput(state->workFile), kSuccess);
-        state->workFileName = "work";
+        ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
+        state->writer.workFileName = "work";
     }
     // Builds the index into "out" and returns the build's result.
     ExitCode build() {
-        state->mode.modeFlags = kOutputIndex | kOutputBinary;
-        state->mode.inputKind = TagList;
-        EXPECT_TRUE(openOutput(state->output, "out", platform::OpenMode::WriteNew));
-        ExitCode code = buildBinaryIndex(*state);
-        EXPECT_EQ(closeOutput(state->output), kSuccess);
+        state->writer.modeFlags = kOutputIndex | kOutputBinary;  // from a TAG list
+        EXPECT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
+        ExitCode code = buildBinaryIndex(state->writer, state->entry);
+        EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
         return code;
     }
     std::string output() { return qevtest::readFile("out"); }
@@ -75,7 +74,7 @@ TEST_F(IndexBuilderTest, TwoEntryExampleByteForByte) {
     std::string file = output();
     ASSERT_EQ(file.size(), expected.size()) << hex(file.substr(std::min<std::size_t>(file.size(), 4104)));
     EXPECT_EQ(file, expected) << "data region " << hex(file.substr(4104));
-    EXPECT_EQ(state->entryCount, 2u);
+    EXPECT_EQ(state->writer.entryCount, 2u);
 }
 
 // The console of a build: each pass's progress line; the hash pass counts
@@ -99,7 +98,7 @@ TEST_F(IndexBuilderTest, ConsoleShowsThePassesAndTheirCounts) {
                            progress("\xbf\xb0\xc4") + done("00002", tagList, sorted) + progress(written) +
                            counter("00066", "AB") + counter("00261", "ABC") + done("00002", index, written);
     EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
-    EXPECT_EQ(state->currentLine, 4u);  // three records and the read that finds the end
+    EXPECT_EQ(state->writer.workReads, 4u);  // three records and the read that finds the end
 }
 
 TEST_F(IndexBuilderTest, SingleEntryWithAKeyLongerThanTwentyBytes) {
@@ -193,7 +192,7 @@ TEST_F(IndexBuilderTest, TableAndGroupsHoldForManyKeys) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(file.size(), 4104 + groups + 1 + lineBytes);
-    EXPECT_EQ(state->entryCount, entries.size());
+    EXPECT_EQ(state->writer.entryCount, entries.size());
 }
 
 TEST_F(IndexBuilderTest, EmptyKeysArePassedOver) {
@@ -207,7 +206,7 @@ TEST_F(IndexBuilderTest, EmptyKeysArePassedOver) {
                            std::string(1, '\0') + line + std::string(1, '\0');
     std::string file = output();
     EXPECT_EQ(file, expected) << "data region " << hex(file.substr(std::min<std::size_t>(file.size(), 4104)));
-    EXPECT_EQ(state->entryCount, 1u);
+    EXPECT_EQ(state->writer.entryCount, 1u);
 }
 
 TEST_F(IndexBuilderTest, OnlyEmptyKeysOrNoRecordsGiveNoValidData) {
@@ -221,7 +220,7 @@ TEST_F(IndexBuilderTest, OnlyEmptyKeysOrNoRecordsGiveNoValidData) {
 }
 
 TEST_F(IndexBuilderTest, WorkFileThatCannotBeOpenedIsReported) {
-    state->workFileName = "no-such-work";
+    state->writer.workFileName = "no-such-work";
     EXPECT_EQ(build(), kOpenFailed);
     const std::string expected =
         "\xc3\xdd\xce\xdf\xd7\xd8\xcc\xa7\xb2\xd9\x81\x46no-such-work"
@@ -243,7 +242,7 @@ TEST_F(IndexBuilderTest, BucketHolds10899Entries) {
     EXPECT_EQ(file.size(), 4104u + 3 + 10899 * 5 + 15);  // "A=F\r\n" lines and "A-C=OTHER.TXT\r\n"
     EXPECT_EQ(readLe32(file, 4), 4105u);
     EXPECT_EQ(readLe32(file, 901 * 4), 4105u + 10899 * 5 + 1);
-    EXPECT_EQ(state->entryCount, 10900u);
+    EXPECT_EQ(state->writer.entryCount, 10900u);
 }
 
 TEST_F(IndexBuilderTest, The10900thEntryOfABucketEndsTheBuild) {

@@ -18,9 +18,9 @@ using qevtest::kInvalidLineNumberText;
 using qevtest::lineReport;
 
 void putLine(RunState& state, const std::string& line) {
-    ASSERT_LT(line.size(), sizeof state.lineBuffer);
-    std::memset(state.lineBuffer, 0, sizeof state.lineBuffer);
-    std::memcpy(state.lineBuffer, line.data(), line.size());
+    ASSERT_LT(line.size(), sizeof state.reader.lineBuffer);
+    std::memset(state.reader.lineBuffer, 0, sizeof state.reader.lineBuffer);
+    std::memcpy(state.reader.lineBuffer, line.data(), line.size());
 }
 
 constexpr std::uint16_t kUntouched = 9;
@@ -64,7 +64,7 @@ TEST(IndexLine, FormsOfALine) {
         state->entry = Entry{};
         state->entry.locationKind = kUntouched;
         state->entry.location = 77;
-        ASSERT_EQ(parseIndexLine(*state), kLineReady);
+        ASSERT_EQ(parseIndexLine(state->reader, state->entry), kLineReady);
         EXPECT_EQ(std::string(state->entry.keyText), c.keyText) << hex(state->entry.keyText);
         EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
         EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
@@ -89,7 +89,7 @@ TEST(IndexLine, CommentAndEmptyLinesAreSkippedSilently) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
         putLine(*state, c.line);
-        EXPECT_EQ(parseIndexLine(*state), kSkipLine);
+        EXPECT_EQ(parseIndexLine(state->reader, state->entry), kSkipLine);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -118,9 +118,9 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
         putLine(*state, c.line);
-        state->currentLine = 12;
+        state->reader.currentLine = 12;
         console.clear();
-        EXPECT_EQ(parseIndexLine(*state), kSkipLine);
+        EXPECT_EQ(parseIndexLine(state->reader, state->entry), kSkipLine);
         std::string expected = lineReport("00012", c.message, c.shown);
         EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
     }

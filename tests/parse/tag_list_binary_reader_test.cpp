@@ -107,13 +107,13 @@ TEST(BinaryTagList, RecordsBecomeEntries) {
         qevtest::ScratchDir scratch(true);
         qevtest::ConsoleCapture console;
         auto state = qevtest::makeState();
-        state->mode.modeFlags = kInputBinary;  // into a text TAG list
+        state->reader.binary = true;  // into a text TAG list
         qevtest::writeFile("in.kgl", c.file);
-        ASSERT_TRUE(openInput(state->input, "in.kgl"));
-        ASSERT_TRUE(openOutput(state->output, "out.txt", platform::OpenMode::WriteNew));
-        EXPECT_EQ(readBinaryTagList(*state), c.result);
-        closeInput(state->input);
-        ASSERT_EQ(closeOutput(state->output), kSuccess);
+        ASSERT_TRUE(openInput(state->reader.input, "in.kgl"));
+        ASSERT_TRUE(openOutput(state->writer.output, "out.txt", platform::OpenMode::WriteNew));
+        EXPECT_EQ(readBinaryTagList(state->analysis()), c.result);
+        closeInput(state->reader.input);
+        ASSERT_EQ(closeOutput(state->writer.output), kSuccess);
         std::string written = qevtest::readFile("out.txt");
         EXPECT_EQ(written, c.output) << "got      " << hex(written) << "\nexpected " << hex(c.output);
     }
@@ -123,21 +123,21 @@ TEST(BinaryTagList, EntryOfARecord) {
     qevtest::ScratchDir scratch(true);
     qevtest::ConsoleCapture console;
     auto state = qevtest::makeState();
-    state->mode.modeFlags = kInputBinary;
+    state->reader.binary = true;
     qevtest::writeFile("in.kgl", header(1, 1, tableEntry("doc.txt")) + record(1, "text\rrest", 42));
-    ASSERT_TRUE(openInput(state->input, "in.kgl"));
-    ASSERT_TRUE(openOutput(state->output, "out.txt", platform::OpenMode::WriteNew));
-    ASSERT_EQ(readBinaryTagList(*state), kSuccess);
-    EXPECT_EQ(state->currentLine, 1u);
-    EXPECT_EQ(state->entryCount, 1u);
+    ASSERT_TRUE(openInput(state->reader.input, "in.kgl"));
+    ASSERT_TRUE(openOutput(state->writer.output, "out.txt", platform::OpenMode::WriteNew));
+    ASSERT_EQ(readBinaryTagList(state->analysis()), kSuccess);
+    EXPECT_EQ(state->reader.currentLine, 1u);
+    EXPECT_EQ(state->writer.entryCount, 1u);
     const Entry& entry = state->entry;
     EXPECT_STREQ(entry.tagFile, "doc.txt");  // a text output keeps the name as the table has it
     EXPECT_STREQ(entry.locationText, " ");
     EXPECT_EQ(entry.locationKind, kFilePointer);
     EXPECT_EQ(entry.location, 42u);
     EXPECT_STREQ(entry.keyText, "text");
-    closeInput(state->input);
-    closeOutput(state->output);
+    closeInput(state->reader.input);
+    closeOutput(state->writer.output);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ using qevtest::kInvalidLineNumberText;
 using qevtest::lineReport;
 
 void putLine(RunState& state, const std::string& line) {
-    ASSERT_LT(line.size(), sizeof state.lineBuffer);
-    std::memset(state.lineBuffer, 0, sizeof state.lineBuffer);
-    std::memcpy(state.lineBuffer, line.data(), line.size());
+    ASSERT_LT(line.size(), sizeof state.reader.lineBuffer);
+    std::memset(state.reader.lineBuffer, 0, sizeof state.reader.lineBuffer);
+    std::memcpy(state.reader.lineBuffer, line.data(), line.size());
 }
 
 struct AcceptedLine {
@@ -70,9 +70,9 @@ TEST(TagLine, FormsOfALine) {
         putLine(*state, c.line);
         state->entry = Entry{};
         state->entry.locationKind = 9;
-        std::uint32_t before = state->currentLine;
-        ASSERT_EQ(parseTagLine(*state), kLineReady);
-        EXPECT_EQ(state->currentLine, before + 1);
+        std::uint32_t before = state->reader.currentLine;
+        ASSERT_EQ(parseTagLine(state->analysis()), kLineReady);
+        EXPECT_EQ(state->reader.currentLine, before + 1);
         EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
         EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
         EXPECT_EQ(state->entry.location, c.location);
@@ -97,9 +97,9 @@ TEST(TagLine, CommentAndEmptyLinesAreSkippedSilentlyButCounted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
         putLine(*state, c.line);
-        std::uint32_t before = state->currentLine;
-        EXPECT_EQ(parseTagLine(*state), kSkipLine);
-        EXPECT_EQ(state->currentLine, before + 1);
+        std::uint32_t before = state->reader.currentLine;
+        EXPECT_EQ(parseTagLine(state->analysis()), kSkipLine);
+        EXPECT_EQ(state->reader.currentLine, before + 1);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -130,9 +130,9 @@ TEST(TagLine, RefusedLocationIsReportedWithTheNameAndSkipped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
         putLine(*state, c.line);
-        state->currentLine = c.lineBefore;
+        state->reader.currentLine = c.lineBefore;
         console.clear();
-        EXPECT_EQ(parseTagLine(*state), kSkipLine);
+        EXPECT_EQ(parseTagLine(state->analysis()), kSkipLine);
         std::string expected = lineReport(c.number, kInvalidLineNumberText, c.shown);
         EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
     }
@@ -142,13 +142,13 @@ TEST(TagLine, LineAfterARefusedLineIsParsedAsUsual) {
     auto state = qevtest::makeState();
     ConsoleCapture console;
     putLine(*state, "FILE.TXT(12\r\n");
-    ASSERT_EQ(parseTagLine(*state), kSkipLine);
+    ASSERT_EQ(parseTagLine(state->analysis()), kSkipLine);
     putLine(*state, "NEXT.TXT(3):ok\r\n");
-    ASSERT_EQ(parseTagLine(*state), kLineReady);
+    ASSERT_EQ(parseTagLine(state->analysis()), kLineReady);
     EXPECT_STREQ(state->entry.tagFile, "NEXT.TXT");
     EXPECT_EQ(state->entry.location, 3u);
     EXPECT_STREQ(state->entry.keyText, "ok");
-    EXPECT_EQ(state->currentLine, 2u);
+    EXPECT_EQ(state->reader.currentLine, 2u);
 }
 
 }  // namespace

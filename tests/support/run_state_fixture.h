@@ -1,4 +1,5 @@
-// Helpers shared by the reader and writer tests: a RunState on the heap and
+// Helpers shared by the reader and writer tests: a RunState on the heap (its
+// records, or state->analysis() for a reader, go to the procedure tested) and
 // the console texts of a reported line; with them the scratch directory, the
 // console capture and the byte and file helpers of the support library.
 #ifndef QEV_TESTS_SUPPORT_RUN_STATE_FIXTURE_H
