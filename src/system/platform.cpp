@@ -284,14 +284,15 @@ std::size_t convertText(TextConverter* converter, const char** in, std::size_t* 
     return static_cast<std::size_t>(target - out);
 }
 
-namespace {
-
-// Converts all of `in`, a piece at a time; false when the conversion is
-// unavailable, or when `exact` and some byte does not convert.
-bool convertWhole(const char* from, const char* to, const std::string& in, std::string* out, bool exact) {
+bool convertExactly(TextConverter* converter, const std::string& in, std::string* out) {
     out->clear();
-    iconv_t cd = ::iconv_open(to, from);
-    if (iconvFailed(cd)) return false;
+    bool ascii = true;
+    for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        *out = in;
+        return true;
+    }
+    iconv_t cd = reinterpret_cast<iconv_t>(converter);
     char* source = const_cast<char*>(in.data());
     std::size_t left = in.size();
     char chunk[1024];
@@ -301,15 +302,7 @@ bool convertWhole(const char* from, const char* to, const std::string& in, std::
         std::size_t room = sizeof chunk;
         std::size_t result = ::iconv(cd, &source, &left, &target, &room);
         out->append(chunk, static_cast<std::size_t>(target - chunk));
-        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        if (exact) ok = false;
-        else {
-            // An invalid or incomplete sequence: one byte shows as '?'.
-            out->push_back('?');
-            ++source;
-            --left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+        ok = result != static_cast<std::size_t>(-1) || errno == E2BIG;
     }
     if (ok) {
         char* target = chunk;
@@ -317,24 +310,8 @@ bool convertWhole(const char* from, const char* to, const std::string& in, std::
         ok = ::iconv(cd, nullptr, nullptr, &target, &room) != static_cast<std::size_t>(-1);
         out->append(chunk, static_cast<std::size_t>(target - chunk));
     }
-    ::iconv_close(cd);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return ok;
-}
-
-}  // namespace
-
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out) {
-    return convertWhole(from, to, in, out, false);
-}
-
-bool convertExactly(const char* from, const char* to, const std::string& in, std::string* out) {
-    bool ascii = true;
-    for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        *out = in;
-        return true;
-    }
-    return convertWhole(from, to, in, out, true);
 }
 
 int lastOpenError() { return lastOpenErrno; }

@@ -122,14 +122,10 @@ void closeTextConverter(TextConverter* converter);
 std::size_t convertText(TextConverter* converter, const char** in, std::size_t* left, char* out,
                         std::size_t room);
 
-// Converts a whole text between character sets (opening the conversion for
-// this call alone). Bytes that do not convert become '?'. False when the
-// system has no such conversion.
-bool convertText(const char* from, const char* to, const std::string& in, std::string* out);
-
-// As above, but false as well when any byte does not convert; an ASCII text
-// is taken as it is.
-bool convertExactly(const char* from, const char* to, const std::string& in, std::string* out);
+// Converts all of `in` through `converter` into `out`; false when some byte
+// does not convert (`out` then holds what did). An ASCII text is taken as it
+// is. The converter is left ready for the next text.
+bool convertExactly(TextConverter* converter, const std::string& in, std::string* out);
 
 // The system's error number of the last open of the table's `open` that
 // failed, or 0 when the last open succeeded.

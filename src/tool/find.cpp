@@ -143,7 +143,7 @@ int runFind(const FindOptions& options) {
     // A key that is no UTF-8 text is taken as the Shift-JIS bytes it is.
     std::string typed = options.key;
     std::string converted;
-    if (platform::localeIsUtf8() && convertExactly("UTF-8", "CP932", typed, &converted)) typed = converted;
+    if (platform::localeIsUtf8() && utf8ToSjis(typed, &converted)) typed = converted;
     search.key = indexKeyOf(typed.c_str());
     if (search.key.empty()) {
         writeErr("qevtool: find: the key is empty\n");

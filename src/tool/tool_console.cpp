@@ -41,10 +41,27 @@ void append(Stream& stream, const std::string& bytes) {
     if (stream.pending.size() >= kFlushAt) drain(stream);
 }
 
+// The conversions are opened once, when first needed, and kept for the run.
+platform::TextConverter* sjisToUtf8Converter() {
+    static platform::TextConverter* converter = platform::openTextConverter("CP932", "UTF-8");
+    return converter;
+}
+
+platform::TextConverter* utf8ToSjisConverter() {
+    static platform::TextConverter* converter = platform::openTextConverter("UTF-8", "CP932");
+    return converter;
+}
+
+// A byte that does not convert shows as '?'.
 std::string shown(const Stream& stream, const std::string& text) {
+    platform::TextConverter* converter = stream.utf8 ? sjisToUtf8Converter() : nullptr;
+    if (converter == nullptr) return text;
     std::string converted;
-    if (stream.utf8 && platform::convertText("CP932", "UTF-8", text, &converted)) return converted;
-    return text;
+    const char* in = text.data();
+    std::size_t left = text.size();
+    char chunk[1024];
+    while (left > 0) converted.append(chunk, platform::convertText(converter, &in, &left, chunk, sizeof chunk));
+    return converted;
 }
 
 }  // namespace
@@ -76,7 +93,13 @@ std::string shownErr(const std::string& sjisText) { return shown(err(), sjisText
 
 
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
-    return convertExactly("CP932", "UTF-8", sjisText, utf8);
+    platform::TextConverter* converter = sjisToUtf8Converter();
+    return converter != nullptr && platform::convertExactly(converter, sjisText, utf8);
+}
+
+bool utf8ToSjis(const std::string& utf8, std::string* sjisText) {
+    platform::TextConverter* converter = utf8ToSjisConverter();
+    return converter != nullptr && platform::convertExactly(converter, utf8, sjisText);
 }
 
 std::string cannotOpen() {

@@ -31,7 +31,9 @@ std::string shownOut(const std::string& sjisText);
 // The same for standard error, where messages name files and texts.
 std::string shownErr(const std::string& sjisText);
 
-using platform::convertExactly;
+// Converts a text typed in UTF-8 to Shift-JIS; false when some bytes do not
+// convert.
+bool utf8ToSjis(const std::string& utf8, std::string* sjisText);
 // Converts Shift-JIS to UTF-8; false when some bytes do not convert.
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8);
 

@@ -14,7 +14,7 @@ namespace {
 
 std::string sjis(const std::string& utf8) {
     std::string out;
-    EXPECT_TRUE(qev::platform::convertText("UTF-8", "CP932", utf8, &out));
+    EXPECT_TRUE(qev::tool::utf8ToSjis(utf8, &out));
     return out;
 }
 
@@ -45,7 +45,7 @@ std::string unbase64(const std::string& text) {
 std::string bytesOf(const nlohmann::json& text) {
     if (text.is_object()) return unbase64(text.at("bytes").get<std::string>());
     std::string out;
-    EXPECT_TRUE(qev::platform::convertText("UTF-8", "CP932", text.get<std::string>(), &out));
+    EXPECT_TRUE(qev::tool::utf8ToSjis(text.get<std::string>(), &out));
     return out;
 }
 
