@@ -4,6 +4,7 @@
 #include "formats/text_line.h"
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
+#include "parse/line_report.h"
 #include "scan/line_reader.h"
 
 namespace qev {
@@ -23,8 +24,12 @@ ExitCode readIndexList(AnalysisPhase phase) {
     if (reader.binary && !seekInput(reader.input, kIndexTableSize)) return kSeekError;
     for (;;) {
         ++reader.currentLine;
-        LineRead read = readLine(reader.input, reader.lineBuffer);
+        LineRead read = readTextLine(reader.input, reader.text, reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
+        if (reader.text.broken) {
+            reportBrokenLine(reader);
+            continue;
+        }
         if (parseIndexLine(reader, phase.entry).skipped) continue;
         if (!takesNoLocation(phase.entry.keyText)) {
             ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);

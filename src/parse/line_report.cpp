@@ -10,6 +10,11 @@ void reportLineError(const ListReader& reader, ExitCode code) {
     printProgress(text::kAnalysis);
 }
 
+void reportBrokenLine(const ListReader& reader) {
+    printLineError(reader.currentLine, text::kBrokenCharacters, reader.lineBuffer);
+    printProgress(text::kAnalysis);
+}
+
 ParsedLine skipReported(const ListReader& reader, ExitCode code) {
     reportLineError(reader, code);
     return kSkipLine;

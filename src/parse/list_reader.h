@@ -24,6 +24,7 @@ namespace qev {
 struct ListReader {
     InputFile input;
     bool binary = false;  // the input is a binary list
+    TextLines text;       // how the lines of a text list are read (text.utf8: a UTF-8 list)
     std::uint32_t currentLine = 0;
 
     char lineBuffer[kLineBufferSize] = {};  // the line being read

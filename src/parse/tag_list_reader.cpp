@@ -27,8 +27,13 @@ ParsedLine parseTagLine(AnalysisPhase phase) {
 ExitCode readTagList(AnalysisPhase phase) {
     if (phase.reader.binary) return readBinaryTagList(phase);
     for (;;) {
-        LineRead read = readLine(phase.reader.input, phase.reader.lineBuffer);
+        LineRead read = readTextLine(phase.reader.input, phase.reader.text, phase.reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
+        if (phase.reader.text.broken) {
+            ++phase.reader.currentLine;
+            reportBrokenLine(phase.reader);
+            continue;
+        }
         ParsedLine parsed = parseTagLine(phase);
         if (parsed.skipped) continue;
         if (parsed.code != kSuccess) return parsed.code;

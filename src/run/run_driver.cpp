@@ -12,6 +12,7 @@
 #include "parse/index_list_reader.h"
 #include "parse/tag_list_reader.h"
 #include "scan/decimal.h"
+#include "scan/utf8.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -112,6 +113,15 @@ private:
     std::new_handler saved_;
 };
 
+// A text list is read as UTF-8 with -U; without it, one whose first bytes
+// (those read to detect its form) look like UTF-8 gets a warning that names
+// the option. A binary list is read as it is either way.
+void takeTextCharacterSet(RunState& state, const unsigned char* firstBytes, std::size_t size) {
+    if (state.reader.binary) return;
+    state.reader.text.utf8 = state.mode.utf8 != 0;
+    if (!state.reader.text.utf8 && looksLikeUtf8(firstBytes, size)) printUtf8Warning(state.mode.inputName.c_str());
+}
+
 }  // namespace
 
 ExitCode detectInputForm(RunState& state) {
@@ -129,6 +139,7 @@ ExitCode detectInputForm(RunState& state) {
     reader.binary = binary;
     printSummary(*outputMode(index, binary).kindName, mode.inputName.c_str(), *outputModeOf(mode.modeFlags).kindName,
                  mode.outputName.c_str());
+    takeTextCharacterSet(state, bytes, static_cast<std::size_t>(n));
     return kSuccess;
 }
 
