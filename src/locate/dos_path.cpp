@@ -9,18 +9,19 @@
 namespace qev {
 namespace {
 
-std::string slashed(const std::string& dosName) {
+std::string slashed(const std::string& dosName, NameSpelling spelling) {
     std::string path = dosName;
     for (std::size_t i = 0; i < path.size(); ++i) {
         auto c = static_cast<unsigned char>(path[i]);
-        if (isLeadByte(c) && i + 1 < path.size()) ++i;
+        if (spelling == NameSpelling::ShiftJis && isLeadByte(c) && i + 1 < path.size()) ++i;
         else if (c == '\\') path[i] = '/';
     }
     return path;
 }
 
-std::string upperCased(std::string text) {
-    toUpperSjis(text.data());
+std::string upperCased(std::string text, NameSpelling spelling) {
+    if (spelling == NameSpelling::ShiftJis) toUpperSjis(text.data());
+    else for (char& c : text) c = upperAscii(c);
     return text;
 }
 
@@ -31,24 +32,31 @@ std::string joined(const std::string& directory, const std::string& name) {
 // The path of `part` under `resolved` (empty: the current directory): as it
 // is written when something has that name, else the first name of the
 // directory, in byte order, that matches it without regard to case, else as
-// written. `names` is kept for its capacity.
-std::string resolvePart(const std::string& resolved, const std::string& part, std::vector<std::string>& names) {
+// written (and `found` is cleared). `names` is kept for its capacity.
+std::string resolvePart(const std::string& resolved, const std::string& part, NameSpelling spelling,
+                        std::vector<std::string>& names, bool& found) {
     std::string candidate = joined(resolved, part);
     if (part == "." || part == ".." || platform::ops().pathExists(candidate.c_str()) == 1) return candidate;
     const std::string directory = resolved.empty() ? "." : resolved;
-    if (platform::ops().listDirectory(directory.c_str(), &names) != 0) return candidate;
-    std::sort(names.begin(), names.end());
-    const std::string wanted = upperCased(part);
-    for (const std::string& name : names)
-        if (name != "." && name != ".." && upperCased(name) == wanted) return joined(resolved, name);
+    if (platform::ops().listDirectory(directory.c_str(), &names) == 0) {
+        std::sort(names.begin(), names.end());
+        const std::string wanted = upperCased(part, spelling);
+        for (const std::string& name : names)
+            if (name != "." && name != ".." && upperCased(name, spelling) == wanted) return joined(resolved, name);
+    }
+    found = false;
     return candidate;
 }
 
 }  // namespace
 
-std::string resolveDosName(const std::string& dosName) {
-    std::string path = slashed(dosName);
-    if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) return path;
+std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found) {
+    bool exists = true;
+    std::string path = slashed(dosName, spelling);
+    if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) {
+        if (found != nullptr) *found = !path.empty();
+        return path;
+    }
 
     std::string resolved;
     std::size_t at = 0;
@@ -63,8 +71,9 @@ std::string resolveDosName(const std::string& dosName) {
         std::string part = path.substr(at, slash - at);
         at = slash + 1;
         if (part.empty()) continue;
-        resolved = resolvePart(resolved, part, names);
+        resolved = resolvePart(resolved, part, spelling, names, exists);
     }
+    if (found != nullptr) *found = exists && !resolved.empty();
     return resolved.empty() ? path : resolved;
 }
 

@@ -30,8 +30,8 @@ LineRead readLine(InputFile& input, char* buffer);
 // line; the line is converted to Shift-JIS (CP932) and its Shift-JIS bytes are
 // then cut into lines exactly as readLine cuts the same bytes in a file
 // (pieces of 1999 bytes, LF read as CR LF, NUL and Ctrl-Z at a line start).
-// So a UTF-8 list gives the lines of its Shift-JIS form, and no character is
-// split between two pieces of a long line.
+// So a UTF-8 list gives the lines of its Shift-JIS form, and no UTF-8
+// character of a long line is cut before it is converted.
 //
 // A line that is not UTF-8, or holds a character that Shift-JIS lacks, is a
 // broken line: readTextLine gives it as a line with `broken` set, and the
