@@ -24,9 +24,9 @@ ExitCode readIndexList(AnalysisPhase phase) {
     if (reader.binary && !seekInput(reader.input, kIndexTableSize)) return kSeekError;
     for (;;) {
         ++reader.currentLine;
-        LineRead read = readTextLine(reader.input, reader.text, reader.lineBuffer);
+        LineRead read = readSourceLine(reader.input, reader.lines, reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
-        if (reader.text.broken) {
+        if (reader.lines.broken) {
             reportBrokenLine(reader);
             continue;
         }

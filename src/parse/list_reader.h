@@ -17,6 +17,7 @@
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "scan/line_reader.h"
+#include "scan/line_source.h"
 #include "system/file_stream.h"
 
 namespace qev {
@@ -24,7 +25,7 @@ namespace qev {
 struct ListReader {
     InputFile input;
     bool binary = false;  // the input is a binary list
-    TextLines text;       // how the lines of a text list are read (text.utf8: a UTF-8 list)
+    LineSource lines;     // where a text list's lines come from (lines.utf8: a UTF-8 list)
     std::uint32_t currentLine = 0;
 
     char lineBuffer[kLineBufferSize] = {};  // the line being read

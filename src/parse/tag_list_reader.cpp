@@ -27,9 +27,9 @@ ParsedLine parseTagLine(AnalysisPhase phase) {
 ExitCode readTagList(AnalysisPhase phase) {
     if (phase.reader.binary) return readBinaryTagList(phase);
     for (;;) {
-        LineRead read = readTextLine(phase.reader.input, phase.reader.text, phase.reader.lineBuffer);
+        LineRead read = readSourceLine(phase.reader.input, phase.reader.lines, phase.reader.lineBuffer);
         if (read != LineRead::Line) return endOfReading(read);
-        if (phase.reader.text.broken) {
+        if (phase.reader.lines.broken) {
             ++phase.reader.currentLine;
             reportBrokenLine(phase.reader);
             continue;

@@ -118,8 +118,8 @@ private:
 // the option. A binary list is read as it is either way.
 void takeTextCharacterSet(RunState& state, const unsigned char* firstBytes, std::size_t size) {
     if (state.reader.binary) return;
-    state.reader.text.utf8 = state.mode.utf8 != 0;
-    if (!state.reader.text.utf8 && looksLikeUtf8(firstBytes, size)) printUtf8Warning(state.mode.inputName.c_str());
+    state.reader.lines.utf8 = state.mode.utf8 != 0;
+    if (!state.reader.lines.utf8 && looksLikeUtf8(firstBytes, size)) printUtf8Warning(state.mode.inputName.c_str());
 }
 
 }  // namespace

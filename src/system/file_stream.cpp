@@ -9,6 +9,10 @@ namespace {
 // Refills an exhausted buffer; false at the end of the file or on failure.
 bool fillInput(InputFile& file) {
     if (file.failed) return false;
+    if (file.fd < 0) {
+        file.atEnd = true;  // held bytes: nothing behind them
+        return false;
+    }
     file.bufferAt += file.end;
     file.begin = 0;
     file.end = 0;
@@ -52,6 +56,21 @@ bool openInput(InputFile& file, const char* path, platform::OpenMode mode) {
     if (fd < 0) return false;
     attachInput(file, fd);
     return true;
+}
+
+void holdInput(InputFile& file, const char* bytes, std::size_t size) {
+    if (file.buffer == nullptr || file.capacity < size) {
+        file.buffer.reset(new unsigned char[size]);
+        file.capacity = size;
+    }
+    if (size > 0) std::memcpy(file.buffer.get(), bytes, size);
+    file.fd = -1;
+    file.begin = 0;
+    file.end = size;
+    file.bufferAt = 0;
+    file.atEnd = true;
+    file.failed = false;
+    file.crEndsAt = UINT64_MAX;
 }
 
 void closeInput(InputFile& file) {

@@ -1,7 +1,9 @@
 // readLine over real files: line ends kept, LF line ends read as CR LF, NUL
 // bytes between lines passed over, Ctrl-Z ending the input only at a line
-// start, and long lines coming back in pieces of 1999 bytes.
+// start, and long lines coming back in pieces of 1999 bytes. readSourceLine
+// over UTF-8 lists: the lines of their Shift-JIS form, and broken lines.
 #include "scan/line_reader.h"
+#include "scan/line_source.h"
 
 #include <cstring>
 #include <random>
@@ -71,7 +73,7 @@ std::vector<LineCase> lineCases() {
 // The broken lines of a UTF-8 list come back as this and their text.
 const std::string kBroken = "broken: ";
 
-// Reads `file` through readLine, or as a UTF-8 list through readTextLine,
+// Reads `file` through readLine, or as a UTF-8 list through readSourceLine,
 // filling the stream `capacity` bytes at a time; returns the lines and
 // leaves the last result in *last.
 std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::string& file, qev::LineRead* last,
@@ -86,14 +88,14 @@ std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::stri
         return lines;
     }
     qev::attachInput(input, fd, capacity);
-    qev::TextLines text;
-    text.utf8 = utf8;
+    qev::LineSource source;
+    source.utf8 = utf8;
     char buffer[qev::kLineBufferSize];
     for (int guard = 0; guard < 100000; ++guard) {
         std::memset(buffer, 'Q', sizeof buffer);  // a missing NUL would show as Q
-        *last = utf8 ? qev::readTextLine(input, text, buffer) : qev::readLine(input, buffer);
+        *last = utf8 ? qev::readSourceLine(input, source, buffer) : qev::readLine(input, buffer);
         if (*last != qev::LineRead::Line) break;
-        lines.emplace_back((text.broken ? kBroken : "") + std::string(buffer, strnlen(buffer, sizeof buffer)));
+        lines.emplace_back((source.broken ? kBroken : "") + std::string(buffer, strnlen(buffer, sizeof buffer)));
     }
     qev::closeInput(input);
     return lines;
@@ -213,7 +215,7 @@ TEST(ReadLine, LfListsGiveTheLinesOfTheirCrLfForm) {
 // and than the stream's buffer, whose pieces are cut from their Shift-JIS
 // bytes (a double-byte character may then fall across two pieces, as it
 // does in the Shift-JIS file).
-TEST(ReadTextLine, Utf8ListsGiveTheLinesOfTheirShiftJisForm) {
+TEST(ReadSourceLine, Utf8ListsGiveTheLinesOfTheirShiftJisForm) {
     qevtest::ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     std::string kanji;
@@ -252,7 +254,7 @@ TEST(ReadTextLine, Utf8ListsGiveTheLinesOfTheirShiftJisForm) {
 // A line that is not UTF-8, or holds a character that Shift-JIS lacks, comes
 // back once, marked broken, with the Shift-JIS of its text up to the first
 // byte that does not convert; the lines around it are read as usual.
-TEST(ReadTextLine, BrokenLinesComeBackMarkedWithTheirTextAsFarAsItConverts) {
+TEST(ReadSourceLine, BrokenLinesComeBackMarkedWithTheirTextAsFarAsItConverts) {
     qevtest::ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string longText(2500, 'z');
