@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "locate/dos_path.h"
+#include "locate/tag_file.h"
 #include "run/run_state.h"
 #include "scan/environment.h"
 #include "scan/line_reader.h"
@@ -43,7 +43,7 @@ const TagFileFacts& tagFileFacts(TagFileFactsCache& cache, const char* tagFile) 
     std::string name;
     expandEnvironment(name, tagFile);
     if (name.size() <= kMaxCachedName) toUpperSjis(name.data());
-    std::string path = resolveDosName(name);
+    std::string path = findTagFile(name);
     auto found = cache.byPath.find(path);
     if (found != cache.byPath.end()) return found->second;
     TagFileFacts& facts = cache.byPath[path];
