@@ -214,6 +214,34 @@ TEST(Utf8Lists, ListThatLooksLikeUtf8IsWarnedAboutAndReadAsBefore) {
     EXPECT_NE(plainOutput.find("資料\\議事.TXT <0000000> :決定"), Bytes::npos);
 }
 
+// On a UTF-8 terminal the warning and the report of a broken line read in
+// UTF-8, the names from the command line and the list included.
+TEST(Utf8Lists, WarningAndBrokenLineReadOnAUtf8Terminal) {
+    if (!haveUtf8Locale()) GTEST_SKIP() << kUtf8Locale << " is not installed";
+    Scratch scratch;
+    scratch.mkdir("docs");
+    scratch.write("docs/readme.txt", "one\r\ntwo\r\n");
+    scratch.write("my.tgl", "docs\\readme.txt(2):二行目\n");
+    RunOptions options;
+    options.args = {"TTT", "my.tgl", "out.txt", "-P"};
+    options.env = {{"LC_ALL", kUtf8Locale}, {"LANG", kUtf8Locale}};
+    options.outputs = {"out.txt"};
+    options.terminal = RunOptions::Terminal::StdoutAndStderr;
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.terminal.find("書込TAGﾌｧｲﾙ名：out.txt\n\n\x1b[2K\x1b[80D   入力ﾌｧｲﾙ：my.tgl はUTF-8のようです. "
+                              "(-U でUTF-8として読みます)\n"),
+              Bytes::npos)
+        << r.terminal;
+    scratch.write("my.tgl", "docs\\readme.txt(2):二行目\nbad名前\xFF\n");
+    options.args.push_back("-U");
+    r = scratch.run(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.terminal.find("UTF-8のようです"), Bytes::npos);
+    EXPECT_NE(r.terminal.find("ERORR:00002（文字コード不正）bad名前\n"), Bytes::npos) << r.terminal;
+    expectBytes("output", tagListComment() + crlf({sjis("docs\\readme.txt <0000005> :二行目")}), scratch.read("out.txt"));
+}
+
 // Real Shift-JIS lists (kanji, kana, half-width katakana, trail bytes 0x5C)
 // and ASCII lists get no warning.
 TEST(Utf8Lists, ShiftJisAndAsciiListsGetNoWarning) {
