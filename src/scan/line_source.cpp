@@ -36,7 +36,6 @@ LineRead holdNextLine(InputFile& input, LineSource& source, char* buffer) {
     const std::size_t shown = source.sjisLine.size() < limit ? source.sjisLine.size() : limit;
     std::memcpy(buffer, source.sjisLine.data(), shown);
     buffer[shown] = '\0';
-    holdInput(source.held, nullptr, 0);
     source.broken = true;
     return LineRead::Line;
 }
