@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace e2e {
 namespace {
 
@@ -155,6 +157,47 @@ TEST(Utf8Lists, TheShiftJisFormIsWhatIconvMakesOfTheWholeFile) {
     Bytes whole;
     ASSERT_TRUE(convertBytes("UTF-8", "CP932", utf8List(lines, {"\n"}, false), &whole));
     expectBytes("the Shift-JIS form", whole, shiftJisList(lines, {"\n"}, 'T'));
+}
+
+// Every character of Shift-JIS (ASCII, half-width katakana, every double-byte
+// code that has a UTF-8 form, the NEC and IBM duplicates included) in the
+// comments of a UTF-8 list converts with -U to the bytes iconv gives for it.
+TEST(Utf8Lists, EveryShiftJisCharacterConvertsAsIconvConvertsIt) {
+    Bytes characters;
+    for (int c = 0x20; c < 0x7F; ++c) characters += static_cast<char>(c);
+    for (int c = 0xA1; c <= 0xDF; ++c) characters += static_cast<char>(c);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const Bytes pair{static_cast<char>(lead), static_cast<char>(trail)};
+            Bytes utf8;
+            if (convertBytes("CP932", "UTF-8", pair, &utf8)) characters += pair;
+        }
+    }
+    Bytes utf8Characters;
+    ASSERT_TRUE(convertBytes("CP932", "UTF-8", characters, &utf8Characters));
+    // Lines of about 150 characters, cut between characters.
+    Bytes list;
+    size_t at = 0;
+    while (at < utf8Characters.size()) {
+        size_t end = std::min(utf8Characters.size(), at + 450);
+        while (end < utf8Characters.size() && (static_cast<unsigned char>(utf8Characters[end]) & 0xC0) == 0x80) ++end;
+        list += "A.TXT(1):" + utf8Characters.substr(at, end - at) + "\n";
+        at = end;
+    }
+    Bytes shiftJisForm;
+    ASSERT_TRUE(convertBytes("UTF-8", "CP932", list, &shiftJisForm));
+    Scratch scratch;
+    scratch.write("IN.TGL", shiftJisForm);
+    RunResult shiftJis = scratch.run({"TTT", "IN.TGL", "OUT.TXT"}, {"OUT.TXT"});
+    const Bytes shiftJisOutput = scratch.read("OUT.TXT");
+    scratch.write("IN.TGL", list);
+    RunResult utf8 = scratch.run({"TTT", "IN.TGL", "OUT.TXT", "-U"}, {"OUT.TXT"});
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.out.find(sjis("文字コード不正")), Bytes::npos) << "no broken line";
+    expectBytes("output", shiftJisOutput, scratch.read("OUT.TXT"));
+    expectBytes("stdout", shiftJis.out, utf8.out);
 }
 
 Bytes utf8Warning(const std::string& name) {
