@@ -1,7 +1,7 @@
-// Helpers shared by the reader and writer tests: a RunState on the heap (its
-// records, or state->analysis() for a reader, go to the procedure tested) and
-// the console texts of a reported line; with them the scratch directory, the
-// console capture and the byte and file helpers of the support library.
+// A RunState on the heap for the tests of the run (its records go to the
+// procedure tested); with it the console texts of a reported line, the
+// scratch directory, the console capture and the byte and file helpers of
+// the support library.
 #ifndef QEV_TESTS_SUPPORT_RUN_STATE_FIXTURE_H
 #define QEV_TESTS_SUPPORT_RUN_STATE_FIXTURE_H
 
@@ -10,30 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "system/console.h"
-#include "system/platform.h"
 #include "run/run_state.h"
 #include "support/bytes.h"
 #include "support/console_capture.h"
+#include "support/console_texts.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "system/console.h"
+#include "system/platform.h"
 
 namespace qevtest {
 
 inline std::unique_ptr<qev::RunState> makeState() { return std::make_unique<qev::RunState>(); }
-
-// The console texts of a reported line, as Shift-JIS bytes.
-inline const std::string kEraseLine = "\x1b[2K\x1b[80D";
-inline const std::string kInvalidLineNumberText = "\x8d\x73\x94\xd4\x8d\x86\x95\x73\x90\xb3";        // 行番号不正
-inline const std::string kInvalidCommandText = "\x83\x52\x83\x7d\x83\x93\x83\x68\x95\x73\x90\xb3";  // コマンド不正
-inline const std::string kAnalysisProgress =
-    kEraseLine + "\x1b[5m   \xc3\xde\xb0\xc0\x89\xf0\x90\xcd\x92\x86...\x1b[m  ";  // ﾃﾞｰﾀ解析中...
-
-// What the console shows for a refused line: the report, then the progress
-// line of the analysis again.
-inline std::string lineReport(const std::string& number, const std::string& message, const std::string& shown) {
-    return kEraseLine + "   ERORR:" + number + "\x81\x69" + message + "\x81\x6a" + shown + "\n" + kAnalysisProgress;
-}
 
 }  // namespace qevtest
 
