@@ -129,7 +129,9 @@ ExitCode startListReader(ListReader& reader, ListKind kind);
 EntryRead nextEntry(ListReader& reader, Entry& entry);
 
 // A binary TAG list's header, read and checked once; nextEntry reads it
-// itself when it has not been. Returns 0, 4 (shorter than a header) or 15.
+// itself when it has not been. Returns 0, 4 (shorter than a header) or 15
+// (no magic, or a TagFileTable that does not fit: the 2000 bytes are then in
+// inputHeader for a caller that tells the two apart).
 ExitCode readTagListHeader(ListReader& reader);
 
 // A binary index's offset table, read once (nextEntry reads it itself when it

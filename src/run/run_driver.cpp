@@ -1,7 +1,6 @@
 #include "run/run_driver.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
