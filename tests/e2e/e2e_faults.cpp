@@ -6,7 +6,9 @@
 #include "harness.h"
 #include "ordinary_user.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,55 @@ TEST_F(ReadOnlyDirectory, BinaryIndexWorkFileGoesToTheTemporaryFolder) {
         EXPECT_TRUE(entriesOf(tmp).empty());
     }
     ::chmod(tmp.c_str(), 0777);
+}
+
+// What already has the work file's name in TMPDIR is left alone there as in
+// the current directory: the run ends with the open failure naming that path.
+TEST_F(ReadOnlyDirectory, AnythingAtTheWorkFileNameInTheTemporaryFolderIsLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*plant)(const char* path);
+        mode_t type;
+        bool linkedToDoc;  // a hard link to DOC.TXT, else an empty file, where it is a file
+    };
+    const Case cases[] = {
+        {"a file", [](const char* path) { if (::close(::open(path, O_WRONLY | O_CREAT, 0644)) != 0) _exit(126); }, S_IFREG, false},
+        {"a hard link", [](const char* path) { if (::link("DOC.TXT", path) != 0) _exit(126); }, S_IFREG, true},
+        {"a symbolic link", [](const char* path) { if (::symlink("../DOC.TXT", path) != 0) _exit(126); }, S_IFLNK, false},
+        {"a dangling link", [](const char* path) { if (::symlink("MISSING", path) != 0) _exit(126); }, S_IFLNK, false},
+        {"a FIFO", [](const char* path) { if (::mkfifo(path, 0666) != 0) _exit(126); }, S_IFIFO, false},
+    };
+    const std::string tmp = readOnly.path("tmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.args = {"TBI", "TAGS.LST", "rw/OUT.BDX"};
+        options.env = {{"TMPDIR", tmp}};
+        options.asOrdinaryUser = true;
+        auto plant = c.plant;
+        options.beforeExec = [plant](pid_t pid) {
+            ::alarm(10);  // a run that waits on the FIFO is ended
+            plant(("tmp/" + workFileNameFor(pid)).c_str());
+        };
+        ASSERT_EQ(::chmod(readOnly.dir().c_str(), 0555), 0);
+        RunResult r = readOnly.run(options);  // the guard checks DOC.TXT
+        ::chmod(readOnly.dir().c_str(), 0755);
+        EXPECT_EQ(r.status, 255);
+        const std::string planted = tmp + "/" + r.workFileName;
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "TAGS.LST", indexKind(), "rw/OUT.BDX") +
+                        openFailure("ﾃﾝﾎﾟﾗﾘ", planted),
+                    r.err);
+        struct stat st;
+        ASSERT_EQ(::lstat(planted.c_str(), &st), 0) << "it is still there";
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG)
+            expectBytes("what has the name", c.linkedToDoc ? readOnly.read("DOC.TXT") : "",
+                        readOnly.read("tmp/" + r.workFileName));
+        EXPECT_FALSE(readOnly.exists("tmp/MISSING"));
+        EXPECT_FALSE(readOnly.exists("rw/OUT.BDX")) << "the output the run made is gone again";
+        ::unlink(planted.c_str());
+    }
 }
 
 // A TAG file that is a directory and one that cannot be read are both TAG files
