@@ -35,14 +35,13 @@ int systemOpen(const char* path, OpenMode mode) {
     int flags = O_RDONLY;
     switch (mode) {
     case OpenMode::Read: flags = O_RDONLY; break;
-    case OpenMode::ReadNoFollow: flags = O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
     case OpenMode::CreateNew: flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd = openRetrying(path, flags);
     if (fd < 0) return -1;
-    if (mode == OpenMode::Read || mode == OpenMode::ReadNoFollow) {
+    if (mode == OpenMode::Read) {
         // A directory is no list and no TAG file: refuse it as DOS did.
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

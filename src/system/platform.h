@@ -30,7 +30,6 @@ namespace qev::platform {
 
 enum class OpenMode {
     Read,          // an existing file for reading; a directory is refused
-    ReadNoFollow,  // as Read, but a symbolic link at the name is refused
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
     ReadNoWait,    // for reading, never waiting to open (a FIFO, a device); any kind of file
     CreateNew,     // for writing and reading back, created new: refused when anything has the name

@@ -102,7 +102,7 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
-        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow ||
+        bool forReading = mode == qev::platform::OpenMode::Read ||
                           mode == qev::platform::OpenMode::ReadNoWait;
         if (forReading) injector.reading.insert(fd);
         else injector.reading.erase(fd);
