@@ -15,9 +15,9 @@ void reportBrokenLine(const ListReader& reader) {
     printProgress(text::kAnalysis);
 }
 
-ParsedLine skipReported(const ListReader& reader, ExitCode code) {
-    reportLineError(reader, code);
-    return kSkipLine;
+EntryRead refuseLine(const ListReader& reader, ExitCode code) {
+    if (reader.reportRefusals) reportLineError(reader, code);
+    return {.status = EntryStatus::Refused, .code = code};
 }
 
 }  // namespace qev

@@ -17,6 +17,7 @@ LineRead holdNextLine(InputFile& input, LineSource& source, char* buffer) {
         if (source.converter == nullptr) return LineRead::Failed;
     }
     source.utf8Line.clear();
+    source.lineStart = tellInput(input);
     LineRead read = readInputThrough(input, '\n', source.utf8Line);
     if (read == LineRead::Failed) return read;
     std::string_view line(source.utf8Line.data(), source.utf8Line.size());

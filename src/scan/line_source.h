@@ -4,6 +4,7 @@
 #ifndef QEV_SCAN_LINE_SOURCE_H
 #define QEV_SCAN_LINE_SOURCE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct LineSource {
 
     // The UTF-8 list's reading state.
     bool started = false;        // the first line (and its byte order mark) has been read
+    std::uint64_t lineStart = 0;  // offset in the file of the UTF-8 line last read
     std::vector<char> utf8Line;  // the line as read from the file
     std::string sjisLine;        // its Shift-JIS form
     InputFile held;              // the Shift-JIS form being cut into lines

@@ -1,7 +1,8 @@
 // readLine over real files: line ends kept, LF line ends read as CR LF, NUL
 // bytes between lines passed over, Ctrl-Z ending the input only at a line
-// start, and long lines coming back in pieces of 1999 bytes. readSourceLine
-// over UTF-8 lists: the lines of their Shift-JIS form, and broken lines.
+// start, and long lines coming back in pieces of 1999 bytes; all without a
+// seek of the input. readSourceLine over UTF-8 lists: the lines of their
+// Shift-JIS form, and broken lines.
 #include "scan/line_reader.h"
 #include "scan/line_source.h"
 
@@ -90,6 +91,10 @@ std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::stri
     qev::attachInput(input, fd, capacity);
     qev::LineSource source;
     source.utf8 = utf8;
+    // The input is never set back, so that a pipe reads as a file does: a
+    // seek the system would have to make fails here.
+    qevtest::OpsGuard noSeek;
+    qev::platform::ops().seek = [](int, long long, qev::platform::SeekFrom) -> long long { return -1; };
     char buffer[qev::kLineBufferSize];
     for (int guard = 0; guard < 100000; ++guard) {
         std::memset(buffer, 'Q', sizeof buffer);  // a missing NUL would show as Q
