@@ -340,6 +340,17 @@ TEST(ReadLine, ReadFailureGivesMinusTwo) {
         EXPECT_EQ(qev::readLine(input, buffer), qev::LineRead::Failed);
     }
     qev::closeInput(input);
+
+    // A UTF-8 list whose line cannot be read whole fails as well.
+    ASSERT_TRUE(qev::openInput(input, dir.file("list.txt").c_str()));
+    qev::LineSource source;
+    source.utf8 = true;
+    {
+        qevtest::OpsGuard guard;
+        qev::platform::ops().read = failingRead;
+        EXPECT_EQ(qev::readSourceLine(input, source, buffer), qev::LineRead::Failed);
+    }
+    qev::closeInput(input);
 }
 
 }  // namespace
