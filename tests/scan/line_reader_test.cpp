@@ -256,6 +256,37 @@ TEST(ReadSourceLine, Utf8ListsGiveTheLinesOfTheirShiftJisForm) {
     }
 }
 
+// Random UTF-8 lists of one-, two- and three-byte characters, with every kind
+// of line end, NUL and Ctrl-Z bytes, and lines whose Shift-JIS form is about
+// as long as the line buffer: each gives the lines of its Shift-JIS form.
+TEST(ReadSourceLine, RandomUtf8ListsGiveTheLinesOfTheirShiftJisForm) {
+    qevtest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::mt19937 random(20261221);
+    const std::string pieces[] = {"a", "Z", "二", "表", "ｱ", "ﾞ", "\r", "\n", "\r\n", std::string(1, '\0'), "\x1a"};
+    const std::size_t pieceCount = sizeof pieces / sizeof pieces[0];
+    for (int round = 0; round < 200; ++round) {
+        std::string file;
+        const int lineCount = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < lineCount; ++i) {
+            // Mostly one kind of character, so that the Shift-JIS length is
+            // near the buffer's for some lines.
+            const std::string& body = pieces[random() % 6];
+            const std::size_t length = random() % 2 == 0 ? random() % 6 : 990 + random() % 1020;
+            for (std::size_t k = 0; k < length; ++k) file += random() % 50 == 0 ? pieces[random() % pieceCount] : body;
+            file += pieces[6 + random() % 3];
+        }
+        std::string sjisForm;
+        ASSERT_TRUE(qevtest::convertBytes("UTF-8", "CP932", file, &sjisForm));
+        qev::LineRead last = qev::LineRead::Line;
+        const std::vector<std::string> expected = readAll(dir, sjisForm, &last);
+        const std::size_t capacity = round % 2 == 0 ? qev::kStreamBufferSize : 1 + random() % 3000;
+        std::vector<std::string> lines = readAll(dir, file, &last, capacity, true);
+        EXPECT_EQ(last, qev::LineRead::End);
+        EXPECT_EQ(lines, expected) << "round " << round << ", buffer " << capacity << ": file " << hex(file, 120);
+    }
+}
+
 // A line that is not UTF-8, or holds a character that Shift-JIS lacks, comes
 // back once, marked broken, with the Shift-JIS of its text up to the first
 // byte that does not convert; the lines around it are read as usual.
