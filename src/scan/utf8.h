@@ -17,9 +17,9 @@ bool startsWithUtf8Bom(const unsigned char* bytes, std::size_t size);
 // overlong form, no surrogate, nothing above U+10FFFF) holding at least one
 // multi-byte character. A character cut by the end of the bytes counts as
 // valid as far as it goes, for these are the first bytes of a longer file.
-// Shift-JIS text is never valid UTF-8 in practice: its lead bytes 0x81 to
-// 0x9F are UTF-8 continuation bytes, and its kana and kanji pairs rarely
-// fit the patterns of UTF-8 multi-byte sequences. Plain ASCII is not flagged.
+// Plain ASCII is not flagged. Shift-JIS text practically never is: its
+// lead bytes 0x81 to 0x9F cannot begin a UTF-8 character, and its other
+// pairs rarely fit UTF-8's patterns; a few half-width katakana alone can.
 bool looksLikeUtf8(const unsigned char* bytes, std::size_t size);
 
 }  // namespace qev
