@@ -14,9 +14,14 @@ bool parseDecimal(const char* text, std::uint32_t* value) {
 }
 
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
-    const std::string text = std::to_string(value);
-    if (text.size() < digits) out.append(digits - text.size(), '0');
-    out += text;
+    char text[10];
+    std::size_t n = 0;
+    do {
+        text[sizeof text - ++n] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (n < digits) out.append(digits - n, '0');
+    out.append(text + sizeof text - n, n);
 }
 
 }  // namespace qev

@@ -9,6 +9,9 @@ namespace qev {
 namespace {
 
 constexpr std::uint64_t kCounterIntervalMillis = 33;
+// The clock is read about once in this many milliseconds while counts come.
+constexpr std::uint64_t kClockIntervalMillis = 2;
+constexpr std::uint32_t kMaxCountsPerClock = 1024;
 // Standard output is written out once it holds this much.
 constexpr std::size_t kPendingLimit = 65536;
 // Room for a running count: the escapes, ten digits, a blank and 50 bytes of name.
@@ -28,21 +31,42 @@ struct ConsoleState {
     platform::TextConverter* toUtf8 = nullptr;
     std::uint64_t lastCounterAt = 0;
     bool counterShown = false;
+    // On a terminal the clock is read once every countsPerClock counts,
+    // fewer when counts come fast, so that a run of a million counts does
+    // not read it a million times.
+    std::uint32_t countsPerClock = 1;
+    std::uint32_t countsSinceClock = 0;
+    std::uint64_t lastClockAt = 0;
 };
 
 ConsoleState console;
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 
-// A number in decimal, zero-padded to at least `digits` digits, in `text`.
+// The decimal digits of 0 to 99, two by two.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A number in decimal, zero-padded to at least `digits` digits, in `text`,
+// made two digits at a time: a running count is written for every entry.
 std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
-    int n = 0;
-    do {
-        text[15 - n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n < digits && n < 16) text[15 - n++] = '0';
-    return {text + 16 - n, static_cast<std::size_t>(n)};
+    char* const end = text + sizeof text;
+    char* p = end;
+    while (value >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * value, 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    while (end - p < digits && p > text) *--p = '0';
+    return {p, static_cast<std::size_t>(end - p)};
 }
 
 void writeRaw(int fd, std::string_view bytes) {
@@ -186,28 +210,47 @@ void printProgress(const SjisText& passName) {
     console.counterShown = false;
 }
 
+namespace {
+
+// True when a running count on the terminal is due now.
+bool counterDue() {
+    if (console.counterShown && ++console.countsSinceClock < console.countsPerClock) return false;
+    console.countsSinceClock = 0;
+    const std::uint64_t now = platform::ops().monotonicMillis();
+    const std::uint64_t sinceClock = now - console.lastClockAt;
+    console.lastClockAt = now;
+    if (sinceClock < kClockIntervalMillis) {
+        if (console.countsPerClock < kMaxCountsPerClock) console.countsPerClock *= 2;
+    } else if (sinceClock > 2 * kClockIntervalMillis && console.countsPerClock > 1) {
+        console.countsPerClock /= 2;
+    }
+    if (console.counterShown && now - console.lastCounterAt < kCounterIntervalMillis) return false;
+    console.lastCounterAt = now;
+    console.counterShown = true;
+    return true;
+}
+
+}  // namespace
+
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
-    if (console.outTerminal) {
-        std::uint64_t now = platform::ops().monotonicMillis();
-        if (console.counterShown && now - console.lastCounterAt < kCounterIntervalMillis) return;
-        console.lastCounterAt = now;
-        console.counterShown = true;
-    }
+    if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     char* out = console.pending + console.used;
-    const auto put = [&out](std::string_view bytes) {
-        std::memcpy(out, bytes.data(), bytes.size());
-        out += bytes.size();
-    };
+    std::memcpy(out, "\x1b[s", 3);
+    out += 3;
     char number[16];
-    put("\x1b[s");
-    put(formatNumber(number, count, 5));
-    put(" ");
-    put(std::string_view(name, strnlen(name, 50)));
-    put("\x1b[0K\x1b[u");
+    const std::string_view digits = formatNumber(number, count, 5);
+    std::memcpy(out, digits.data(), digits.size());
+    out += digits.size();
+    *out++ = ' ';
+    const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    std::memcpy(out, "\x1b[0K\x1b[u", 7);
+    out += 7;
     console.used = static_cast<std::size_t>(out - console.pending);
     if (console.outTerminal) flushConsole();
 }
