@@ -24,6 +24,13 @@ void cutAtCr(char* text) {
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
 }
 
+// Cuts the text at its first CR, as cutAtCr does, and gives its length.
+std::size_t cutAtCrLength(char* text) {
+    char* end = strchrnul(text, '\r');
+    if (*end == '\r') *end = '\0';
+    return static_cast<std::size_t>(end - text);
+}
+
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
 // The "(0000012)" or "<0000012>" of a text line.
@@ -41,17 +48,18 @@ ExitCode writeLine(EntryWriter& writer, const std::string& line) {
 }  // namespace
 
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
-    cutAtCr(entry.tagFile);
-    cutAtCr(entry.keyText);
+    const std::size_t nameLength = cutAtCrLength(entry.tagFile);
+    const std::size_t textLength = cutAtCrLength(entry.keyText);
+    // The line is put together in one piece: this runs for every entry.
     std::string& line = writer.textLine;
-    line = entry.tagFile;
+    line.assign(entry.tagFile, nameLength);
     if (hasLocation(entry)) {
         line.push_back(' ');
         appendLocation(line, entry);
     }
-    if (entry.keyText[0] != '\0') line += " :";
-    line += entry.keyText;
-    line += "\r\n";
+    if (textLength != 0) line.append(" :", 2);
+    line.append(entry.keyText, textLength);
+    line.append("\r\n", 2);
     return writeLine(writer, line);
 }
 

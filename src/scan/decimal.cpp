@@ -14,14 +14,16 @@ bool parseDecimal(const char* text, std::uint32_t* value) {
 }
 
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
-    char text[10];
-    std::size_t n = 0;
+    char text[16];
+    char* const end = text + sizeof text;
+    char* p = end;
     do {
-        text[sizeof text - ++n] = static_cast<char>('0' + value % 10);
+        *--p = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    if (n < digits) out.append(digits - n, '0');
-    out.append(text + sizeof text - n, n);
+    while (static_cast<std::size_t>(end - p) < digits && p > text) *--p = '0';
+    if (static_cast<std::size_t>(end - p) < digits) out.append(digits - static_cast<std::size_t>(end - p), '0');
+    out.append(p, end);
 }
 
 }  // namespace qev
