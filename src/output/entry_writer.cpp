@@ -33,14 +33,6 @@ std::size_t cutAtCrLength(char* text) {
 
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
-// The "(0000012)" or "<0000012>" of a text line.
-void appendLocation(std::string& line, const Entry& entry) {
-    bool pointer = entry.locationKind == kFilePointer;
-    line.push_back(pointer ? '<' : '(');
-    appendNumber(line, entry.location, 7);
-    line.push_back(pointer ? '>' : ')');
-}
-
 ExitCode writeLine(EntryWriter& writer, const std::string& line) {
     return writeOutput(writer.output, line.data(), line.size());
 }
@@ -50,17 +42,29 @@ ExitCode writeLine(EntryWriter& writer, const std::string& line) {
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
     const std::size_t nameLength = cutAtCrLength(entry.tagFile);
     const std::size_t textLength = cutAtCrLength(entry.keyText);
-    // The line is put together in one piece: this runs for every entry.
+    // The line is put together in place, in room for its longest form: this
+    // runs for every entry.
     std::string& line = writer.textLine;
-    line.assign(entry.tagFile, nameLength);
+    line.resize(nameLength + textLength + kMaxNumberLength + 8);
+    char* out = line.data();
+    std::memcpy(out, entry.tagFile, nameLength);
+    out += nameLength;
     if (hasLocation(entry)) {
-        line.push_back(' ');
-        appendLocation(line, entry);
+        const bool pointer = entry.locationKind == kFilePointer;
+        *out++ = ' ';
+        *out++ = pointer ? '<' : '(';
+        out = putNumber(out, entry.location, 7);
+        *out++ = pointer ? '>' : ')';
     }
-    if (textLength != 0) line.append(" :", 2);
-    line.append(entry.keyText, textLength);
-    line.append("\r\n", 2);
-    return writeLine(writer, line);
+    if (textLength != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        std::memcpy(out, entry.keyText, textLength);
+        out += textLength;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return writeOutput(writer.output, line.data(), static_cast<std::size_t>(out - line.data()));
 }
 
 ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {

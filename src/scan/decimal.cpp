@@ -1,5 +1,7 @@
 #include "scan/decimal.h"
 
+#include <cstring>
+
 namespace qev {
 
 bool parseDecimal(const char* text, std::uint32_t* value) {
@@ -13,17 +15,27 @@ bool parseDecimal(const char* text, std::uint32_t* value) {
     return true;
 }
 
-void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
-    char text[16];
-    char* const end = text + sizeof text;
-    char* p = end;
+char* putNumber(char* out, std::uint32_t value, std::size_t digits) {
+    char text[kMaxNumberLength];
+    std::size_t n = 0;
     do {
-        *--p = static_cast<char>('0' + value % 10);
+        text[kMaxNumberLength - ++n] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (static_cast<std::size_t>(end - p) < digits && p > text) *--p = '0';
-    if (static_cast<std::size_t>(end - p) < digits) out.append(digits - static_cast<std::size_t>(end - p), '0');
-    out.append(p, end);
+    while (n < digits && n < kMaxNumberLength) text[kMaxNumberLength - ++n] = '0';
+    std::memcpy(out, text + kMaxNumberLength - n, n);
+    return out + n;
+}
+
+void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
+    if (digits > kMaxNumberLength) {
+        const std::string text = std::to_string(value);
+        if (text.size() < digits) out.append(digits - text.size(), '0');
+        out += text;
+        return;
+    }
+    char text[kMaxNumberLength];
+    out.append(text, putNumber(text, value, digits));
 }
 
 }  // namespace qev
