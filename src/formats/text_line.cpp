@@ -118,19 +118,34 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
         key[1] = '\0';
         keyLength = 1;
     }
-    line.assign(key, keyLength);
-    line.append(kIndexKeyWidth - keyLength, ' ');
-    line += " = ";
-    line += entry.tagFile;
+    // Put together in place, in room for the line's longest form.
+    const std::size_t nameLength = std::strlen(entry.tagFile);
+    const std::size_t restLength = std::strlen(rest);
+    line.resize(kIndexKeyWidth + 3 + nameLength + 3 + kMaxNumberLength + 2 + restLength + 2);
+    char* out = line.data();
+    std::memcpy(out, key, keyLength);
+    std::memset(out + keyLength, ' ', kIndexKeyWidth - keyLength);
+    out += kIndexKeyWidth;
+    std::memcpy(out, " = ", 3);
+    out += 3;
+    std::memcpy(out, entry.tagFile, nameLength);
+    out += nameLength;
     if (entry.locationText[0] != '\0') {
         bool pointer = entry.locationKind == kFilePointer;
-        line += pointer ? " <" : " (";
-        appendNumber(line, entry.location, 7);
-        line.push_back(pointer ? '>' : ')');
+        *out++ = ' ';
+        *out++ = pointer ? '<' : '(';
+        out = putNumber(out, entry.location, 7);
+        *out++ = pointer ? '>' : ')';
     }
-    if (*rest != '\0') line += " :";
-    line += rest;
-    line += "\r\n";
+    if (restLength != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        std::memcpy(out, rest, restLength);
+        out += restLength;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    line.resize(static_cast<std::size_t>(out - line.data()));
     return hasKey;
 }
 

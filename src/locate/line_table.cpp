@@ -7,6 +7,7 @@
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
+#include "system/platform.h"
 #include "system/messages.h"
 
 namespace qev {
@@ -56,8 +57,6 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
     int fd = openTagFile(name);
     if (fd < 0) return kTagFileNotFound;
-    InputFile file;
-    attachInput(file, fd);
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
@@ -71,7 +70,8 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     startLine(table, 0);
     ExitCode code = kSuccess;
     for (;;) {
-        const long n = readInput(file, block.get(), kStreamBufferSize);
+        // Read straight into the block: only where each line ends matters.
+        const long n = platform::ops().read(fd, block.get(), kStreamBufferSize);
         if (n < 0) {
             code = kReadError;
             break;
@@ -100,7 +100,7 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
         }
         blockAt += size;
     }
-    closeInput(file);
+    platform::ops().close(fd);
     return code;
 }
 

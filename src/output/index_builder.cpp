@@ -93,7 +93,7 @@ void formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line)
 // The lines are made in windows of up to this many bytes of the index, each
 // window in one sweep of the work file in file order: a whole index of
 // this size or less reads the work file once more, after the hash pass.
-constexpr std::uint64_t kWindowBytes = 2u << 20;
+constexpr std::uint64_t kWindowBytes = 1u << 20;
 
 // The buffers of the write pass, kept from window to window for their capacity.
 struct WritePass {

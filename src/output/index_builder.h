@@ -7,7 +7,7 @@
 //  - the sort pass orders the entries by hash, counting the entries of each
 //    of the 1024 hashes (so lines of one hash keep the order of the input),
 //    which gives every line its place among the lines written;
-//  - the write pass makes the lines in windows of up to 2 MiB of the index,
+//  - the write pass makes the lines in windows of up to 1 MiB of the index,
 //    each in one sweep of the work file in file order, and writes them group
 //    by group behind the room of the offset table, then the table itself.
 #ifndef QEV_OUTPUT_INDEX_BUILDER_H

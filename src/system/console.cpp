@@ -241,10 +241,20 @@ void printCounter(std::uint32_t count, const char* name) {
     char* out = console.pending + console.used;
     std::memcpy(out, "\x1b[s", 3);
     out += 3;
-    char number[16];
-    const std::string_view digits = formatNumber(number, count, 5);
-    std::memcpy(out, digits.data(), digits.size());
-    out += digits.size();
+    if (count < 100000) {
+        // Five digits, the common case, without a loop.
+        const std::uint32_t high = count / 1000;
+        const std::uint32_t low = count % 1000;
+        std::memcpy(out, kDigitPairs + 2 * high, 2);
+        out[2] = static_cast<char>('0' + low / 100);
+        std::memcpy(out + 3, kDigitPairs + 2 * (low % 100), 2);
+        out += 5;
+    } else {
+        char number[16];
+        const std::string_view digits = formatNumber(number, count, 5);
+        std::memcpy(out, digits.data(), digits.size());
+        out += digits.size();
+    }
     *out++ = ' ';
     const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     std::memcpy(out, name, nameLength);
