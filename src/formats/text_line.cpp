@@ -4,6 +4,7 @@
 
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
+#include "system/digits.h"
 #include "scan/location_scan.h"
 #include "scan/sjis.h"
 
@@ -134,7 +135,7 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
         bool pointer = entry.locationKind == kFilePointer;
         *out++ = ' ';
         *out++ = pointer ? '<' : '(';
-        out = putNumber(out, entry.location, 7);
+        out = putDigits(out, entry.location, 7);
         *out++ = pointer ? '>' : ')';
     }
     if (restLength != 0) {

@@ -13,6 +13,7 @@
 #include "output/output_modes.h"
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
+#include "system/digits.h"
 #include "scan/sjis.h"
 #include "system/console.h"
 #include "system/platform.h"
@@ -53,7 +54,7 @@ ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
         const bool pointer = entry.locationKind == kFilePointer;
         *out++ = ' ';
         *out++ = pointer ? '<' : '(';
-        out = putNumber(out, entry.location, 7);
+        out = putDigits(out, entry.location, 7);
         *out++ = pointer ? '>' : ')';
     }
     if (textLength != 0) {

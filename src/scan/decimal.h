@@ -17,13 +17,6 @@ bool parseDecimal(const char* text, std::uint32_t* value);
 // Appends `value` in decimal with at least `digits` digits, zero-padded.
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits);
 
-// The longest number putNumber writes with `digits` of at most 10.
-inline constexpr std::size_t kMaxNumberLength = 10;
-
-// Writes `value` in decimal with at least `digits` digits (at most 10),
-// zero-padded, at `out`; returns the end of what it wrote.
-char* putNumber(char* out, std::uint32_t value, std::size_t digits);
-
 }  // namespace qev
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "system/digits.h"
 #include "system/platform.h"
 
 namespace qev {
@@ -43,30 +44,10 @@ ConsoleState console;
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 
-// The decimal digits of 0 to 99, two by two.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// A number in decimal, zero-padded to at least `digits` digits, in `text`,
-// made two digits at a time: a running count is written for every entry.
+// A number in decimal, zero-padded to at least `digits` digits, in `text`.
 std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
-    char* const end = text + sizeof text;
-    char* p = end;
-    while (value >= 100) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * value, 2);
-    } else {
-        *--p = static_cast<char>('0' + value);
-    }
-    while (end - p < digits && p > text) *--p = '0';
-    return {p, static_cast<std::size_t>(end - p)};
+    const char* end = putDigits(text, value, static_cast<std::size_t>(digits));
+    return {text, static_cast<std::size_t>(end - text)};
 }
 
 void writeRaw(int fd, std::string_view bytes) {
@@ -241,20 +222,7 @@ void printCounter(std::uint32_t count, const char* name) {
     char* out = console.pending + console.used;
     std::memcpy(out, "\x1b[s", 3);
     out += 3;
-    if (count < 100000) {
-        // Five digits, the common case, without a loop.
-        const std::uint32_t high = count / 1000;
-        const std::uint32_t low = count % 1000;
-        std::memcpy(out, kDigitPairs + 2 * high, 2);
-        out[2] = static_cast<char>('0' + low / 100);
-        std::memcpy(out + 3, kDigitPairs + 2 * (low % 100), 2);
-        out += 5;
-    } else {
-        char number[16];
-        const std::string_view digits = formatNumber(number, count, 5);
-        std::memcpy(out, digits.data(), digits.size());
-        out += digits.size();
-    }
+    out = putDigits(out, count, 5);
     *out++ = ' ';
     const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     std::memcpy(out, name, nameLength);
