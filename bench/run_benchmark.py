@@ -42,7 +42,7 @@ fails on time: only a command that exits with an unexpected status, or a
 wrong round trip of line numbers, stops the script.
 
 Usage: run_benchmark.py [QEV_BINARY] [--qevtool QEVTOOL_BINARY] [--case LABEL ...] [--runs N] [--keep]
-(defaults: build/qev, qevtool beside it, every row, 5 pairs a row)
+(defaults: build/qev, qevtool beside it, every row, 7 pairs a row)
 """
 
 import argparse
@@ -67,7 +67,7 @@ FOLDER_FILES = 20_000
 BATCH_KEYS = 1000
 SINGLE_RUNS = 10
 FIND_SAMPLES = 20
-RUNS = 5
+RUNS = 7
 MEMORY_BUDGET = 8 * 1024 * 1024
 # A held line table costs 4 bytes a line of its TAG file.
 ALL_TABLES_BYTES = 4 * TAG_FILES * TAG_FILE_LINES
@@ -201,7 +201,7 @@ def run_step(step, label):
     try:
         with open(err_path, "wb") as err:
             child = subprocess.Popen(step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-            _, status, _ = os.wait4(child.pid, 0)
+            _, status, usage = os.wait4(child.pid, 0)
     finally:
         if step.stdout:
             out.close()
@@ -210,28 +210,31 @@ def run_step(step, label):
         with open(err_path, "rb") as err:
             tail = err.read()[-400:]
         sys.exit("%s exited with status %d; stderr ends: %r" % (" ".join(step.argv), status, tail))
+    return usage.ru_utime + usage.ru_stime
 
 
 def run_job(steps, label):
-    """Runs the steps one after the other; returns the wall seconds of the whole job."""
+    """Runs the steps one after the other; returns the wall seconds of the
+    whole job and the processor seconds (user and system) of its processes."""
     start = time.perf_counter()
-    for step in steps:
-        run_step(step, label)
-    return time.perf_counter() - start
+    cpu = sum(run_step(step, label) for step in steps)
+    return time.perf_counter() - start, cpu
 
 
 def paired(a_steps, b_steps, runs, label):
-    """A and B in turn, after a warm-up of each; the medians of A, of B and of A/B pair by pair."""
+    """A and B in turn, after a warm-up of each. Returns, for the processor
+    time and for the wall time, the medians of A and of B and the median of
+    A/B pair by pair."""
     run_job(a_steps, label + ".a")
     run_job(b_steps, label + ".b")
-    a_times, b_times, ratios = [], [], []
-    for _ in range(runs):
-        a = run_job(a_steps, label + ".a")
-        b = run_job(b_steps, label + ".b")
-        a_times.append(a)
-        b_times.append(b)
-        ratios.append(a / b)
-    return statistics.median(a_times), statistics.median(b_times), statistics.median(ratios)
+    pairs = [(run_job(a_steps, label + ".a"), run_job(b_steps, label + ".b")) for _ in range(runs)]
+    figures = {}
+    for which, name in ((1, "cpu"), (0, "wall")):
+        a = [pair[0][which] for pair in pairs]
+        b = [pair[1][which] for pair in pairs]
+        figures[name] = (statistics.median(a), statistics.median(b),
+                         statistics.median(x / y if y > 0 else float("inf") for x, y in zip(a, b)))
+    return figures
 
 
 def peak_memory(step):
@@ -326,21 +329,22 @@ def mib(size):
 
 
 def print_table(results, runs):
-    header = ("case", "against", "input MiB", "A s", "B s", "A/B", "target", "within", "peak MiB", "memory target")
+    header = ("case", "against", "input MiB", "A s", "B s", "A/B", "A/B cpu", "target", "within",
+              "peak MiB", "memory target")
     rows = []
     for r in results:
         if "skipped" in r:
-            rows.append((r["label"], "-", "-", "-", "-", "-", "<= %gx" % r["target"], "not measured: " + r["skipped"],
-                         "-", "-"))
+            rows.append((r["label"], "-", "-", "-", "-", "-", "-", "<= %gx" % r["target"],
+                         "not measured: " + r["skipped"], "-", "-"))
             continue
         memory = ("%.2f" % mib(r["peak"]), "< %.2f MiB" % mib(r["memory"])) if "peak" in r else ("-", "-")
         rows.append((r["label"], r["against"], "%.1f" % mib(r["input"]) if r["input"] else "-", "%.3f" % r["time"],
-                     "%.3f" % r["floor"], "%.2fx" % r["ratio"], "<= %gx" % r["target"],
+                     "%.3f" % r["floor"], "%.2fx" % r["ratio"], "%.2fx" % r["cpu_ratio"], "<= %gx" % r["target"],
                      "yes" if r["ratio"] <= r["target"] else "no") + memory)
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
 
     def show(row):
-        return "  ".join("%-*s" % (widths[i], row[i]) if i < 2 or i == 7 else "%*s" % (widths[i], row[i])
+        return "  ".join("%-*s" % (widths[i], row[i]) if i < 2 or i == 8 else "%*s" % (widths[i], row[i])
                          for i in range(len(row)))
     print(show(header))
     print("-" * len(show(header)))
@@ -348,9 +352,12 @@ def print_table(results, runs):
         print(show(row))
     print()
     print("A is the row's command, B what it is measured against (cat: `cat INPUTS > OUTPUT`, the bytes")
-    print("the run must read, for -P and -L the list and its TAG files). A s and B s are medians of %d runs" % runs)
-    print("each, taken in turn after a warm-up; A/B is the median of the ratios pair by pair. Peak is the")
-    print("qev process's VmHWM, against 8 MiB and 4 bytes a line of the TAG files whose tables it holds.")
+    print("the run must read, for -P and -L the list and its TAG files). A and B ran %d times each, in turn," % runs)
+    print("after a warm-up; A s and B s are the medians of their wall times, A/B the median of the ratios")
+    print("of wall time pair by pair (the one set against the target), A/B cpu the same of processor time")
+    print("(user and system; cat copies in the kernel, so its processor time is mostly system time).")
+    print("Peak is the qev process's VmHWM, against 8 MiB and 4 bytes a line of the TAG files whose")
+    print("tables it holds.")
     print("load average now: %.2f %.2f %.2f" % os.getloadavg())
 
 
@@ -437,8 +444,9 @@ def main():
                 results.append(case)
                 continue
             print("running %s ..." % case["label"], file=sys.stderr)
-            a, b, ratio = paired(case["a"], case["b"], args.runs, os.path.join(work, "row"))
-            result = dict(case, time=a, floor=b, ratio=ratio,
+            figures = paired(case["a"], case["b"], args.runs, os.path.join(work, "row"))
+            result = dict(case, time=figures["wall"][0], floor=figures["wall"][1], ratio=figures["wall"][2],
+                          cpu_ratio=figures["cpu"][2],
                           input=sum(os.path.getsize(os.path.join(work, name)) for name in case.get("inputs", [])))
             if case.get("measure_memory"):
                 result["peak"] = peak_memory(case["a"][0])
