@@ -17,6 +17,40 @@ void cutAtCr(char* text) {
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
 }
 
+// Cuts the text at its first CR, as cutAtCr does, and gives its length.
+std::size_t cutAtCrLength(char* text) {
+    char* end = strchrnul(text, '\r');
+    if (*end == '\r') *end = '\0';
+    return static_cast<std::size_t>(end - text);
+}
+
+// The longest location of a text line.
+constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
+
+// Writes a blank and "(0000012)" or "<0000012>", the location of a text
+// line, at `out`; returns the end of what it wrote.
+char* putLocation(char* out, const Entry& entry) {
+    const bool pointer = entry.locationKind == kFilePointer;
+    *out++ = ' ';
+    *out++ = pointer ? '<' : '(';
+    out = putDigits(out, entry.location, 7);
+    *out++ = pointer ? '>' : ')';
+    return out;
+}
+
+// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
+char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
+    if (length != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        std::memcpy(out, text, length);
+        out += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 LineResult refuse(ExitCode code, ExitCode* refusal) {
     *refusal = code;
     return LineResult::Refused;
@@ -122,7 +156,7 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     // Put together in place, in room for the line's longest form.
     const std::size_t nameLength = std::strlen(entry.tagFile);
     const std::size_t restLength = std::strlen(rest);
-    line.resize(kIndexKeyWidth + 3 + nameLength + 3 + kMaxNumberLength + 2 + restLength + 2);
+    line.resize(kIndexKeyWidth + 3 + nameLength + kLocationRoom + 2 + restLength + 2);
     char* out = line.data();
     std::memcpy(out, key, keyLength);
     std::memset(out + keyLength, ' ', kIndexKeyWidth - keyLength);
@@ -131,23 +165,24 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     out += 3;
     std::memcpy(out, entry.tagFile, nameLength);
     out += nameLength;
-    if (entry.locationText[0] != '\0') {
-        bool pointer = entry.locationKind == kFilePointer;
-        *out++ = ' ';
-        *out++ = pointer ? '<' : '(';
-        out = putDigits(out, entry.location, 7);
-        *out++ = pointer ? '>' : ')';
-    }
-    if (restLength != 0) {
-        *out++ = ' ';
-        *out++ = ':';
-        std::memcpy(out, rest, restLength);
-        out += restLength;
-    }
-    *out++ = '\r';
-    *out++ = '\n';
+    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    out = putTextAndLineEnd(out, rest, restLength);
     line.resize(static_cast<std::size_t>(out - line.data()));
     return hasKey;
+}
+
+void formatTextTagLine(Entry& entry, std::string& line) {
+    const std::size_t nameLength = cutAtCrLength(entry.tagFile);
+    const std::size_t textLength = cutAtCrLength(entry.keyText);
+    // Put together in place, in room for the line's longest form: this runs
+    // for every entry of a TAG list written.
+    line.resize(nameLength + kLocationRoom + 2 + textLength + 2);
+    char* out = line.data();
+    std::memcpy(out, entry.tagFile, nameLength);
+    out += nameLength;
+    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    out = putTextAndLineEnd(out, entry.keyText, textLength);
+    line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
 }  // namespace qev

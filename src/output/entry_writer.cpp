@@ -11,9 +11,6 @@
 #include "formats/work_record.h"
 #include "locate/tag_file.h"
 #include "output/output_modes.h"
-#include "scan/byte_scan.h"
-#include "scan/decimal.h"
-#include "system/digits.h"
 #include "scan/sjis.h"
 #include "system/console.h"
 #include "system/platform.h"
@@ -25,13 +22,6 @@ void cutAtCr(char* text) {
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
 }
 
-// Cuts the text at its first CR, as cutAtCr does, and gives its length.
-std::size_t cutAtCrLength(char* text) {
-    char* end = strchrnul(text, '\r');
-    if (*end == '\r') *end = '\0';
-    return static_cast<std::size_t>(end - text);
-}
-
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
 ExitCode writeLine(EntryWriter& writer, const std::string& line) {
@@ -41,31 +31,8 @@ ExitCode writeLine(EntryWriter& writer, const std::string& line) {
 }  // namespace
 
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
-    const std::size_t nameLength = cutAtCrLength(entry.tagFile);
-    const std::size_t textLength = cutAtCrLength(entry.keyText);
-    // The line is put together in place, in room for its longest form: this
-    // runs for every entry.
-    std::string& line = writer.textLine;
-    line.resize(nameLength + textLength + kMaxNumberLength + 8);
-    char* out = line.data();
-    std::memcpy(out, entry.tagFile, nameLength);
-    out += nameLength;
-    if (hasLocation(entry)) {
-        const bool pointer = entry.locationKind == kFilePointer;
-        *out++ = ' ';
-        *out++ = pointer ? '<' : '(';
-        out = putDigits(out, entry.location, 7);
-        *out++ = pointer ? '>' : ')';
-    }
-    if (textLength != 0) {
-        *out++ = ' ';
-        *out++ = ':';
-        std::memcpy(out, entry.keyText, textLength);
-        out += textLength;
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    return writeOutput(writer.output, line.data(), static_cast<std::size_t>(out - line.data()));
+    formatTextTagLine(entry, writer.textLine);
+    return writeLine(writer, writer.textLine);
 }
 
 ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {

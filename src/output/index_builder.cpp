@@ -10,27 +10,12 @@
 #include "formats/index_hash_table.h"
 #include "formats/list_form.h"
 #include "formats/work_record.h"
-#include "scan/byte_scan.h"
-#include "scan/decimal.h"
-#include "scan/sjis.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"
 
 namespace qev {
 namespace {
-
-// The length of the index line formatIndexLine makes for a key of
-// `keyLength` bytes and the entry decoded with `mark`.
-std::uint32_t indexLineLength(std::size_t keyLength, const Entry& entry, unsigned char mark) {
-    std::size_t length = keyLength + 1 + std::strlen(entry.tagFile) + 2;
-    if (mark != kNoLocationMark) {
-        std::size_t digits = 1;
-        for (std::uint32_t rest = entry.location / 10; rest != 0; rest /= 10) ++digits;
-        length += 3 + (digits < 7 ? 7 : digits);
-    }
-    return static_cast<std::uint32_t>(length);
-}
 
 ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
     printProgress(text::kHashPass);
@@ -46,7 +31,9 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
         printCounter(build.hashedCount, key);
         std::uint16_t hash = indexKeyHash(key);
         const std::size_t keyLength = std::strlen(key);
-        build.entries.push_back(HashBucketEntry{at, 0, indexLineLength(keyLength, entry, mark),
+        const std::size_t lineLength =
+            binaryIndexLineLength(keyLength, std::strlen(entry.tagFile), mark != kNoLocationMark, entry.location);
+        build.entries.push_back(HashBucketEntry{at, 0, static_cast<std::uint32_t>(lineLength),
                                                 static_cast<std::uint32_t>(keyLength), hash});
         ++build.hashedCount;
         if (++build.fill[hash / kHashesPerBucket] > kBucketCapacity) return kTooMuchIndexData;
@@ -78,16 +65,8 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
 void formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
     unsigned char mark;
     char* key = takeIndexKey(record, entry, &mark);
-    line = key;
-    line.push_back('=');
-    line += entry.tagFile;
-    if (mark != kNoLocationMark) {
-        bool lineNumber = mark == kLineNumberMark;
-        line += lineNumber ? " (" : " <";
-        appendNumber(line, entry.location, 7);
-        line.push_back(lineNumber ? ')' : '>');
-    }
-    line += "\r\n";
+    formatBinaryIndexLine(key, entry.tagFile, mark != kNoLocationMark,
+                          mark == kFilePointerMark ? kFilePointer : kLineNumber, entry.location, line);
 }
 
 // The lines are made in windows of up to this many bytes of the index, each
@@ -188,20 +167,18 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer, Entry& entry) {
 
 char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark) {
     *mark = decodeWorkRecord(record, entry);
-    char* key = skipSet(entry.keyText, kBlanks);
-    *findFirstOf(key, kBlanks) = '\0';
-    toUpperSjis(key);
-    return key;
+    return cutIndexKey(entry.keyText);
 }
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
     auto build = std::make_unique<IndexBuild>();
-    int fd = platform::ops().open(writer.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
-    if (fd < 0) {
-        printOpenFailure(text::kTemporaryFile, writer.workFileName.c_str());
-        return kOpenFailed;
-    }
-    attachInput(build->work, fd);
+    // The work file is read back through the descriptor it was written with,
+    // from its start: its name is not looked up again, so nothing put in its
+    // place meanwhile can be read instead.
+    ExitCode flushed = flushOutput(writer.workFile);
+    if (flushed != kSuccess) return flushed;
+    if (platform::ops().seek(writer.workFile.fd, 0, platform::SeekFrom::Start) != 0) return kSeekError;
+    attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
     ExitCode code = hashEntries(*build, writer, entry);
@@ -209,7 +186,7 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
         sortBuckets(*build, writer.modeFlags);
         code = writeIndexLines(*build, writer, entry);
     }
-    closeInput(build->work);
+    build->work.fd = -1;  // the writer's, who closes it
     if (code != kSuccess) return code;
     printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;
