@@ -161,8 +161,9 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     std::memcpy(out, key, keyLength);
     std::memset(out + keyLength, ' ', kIndexKeyWidth - keyLength);
     out += kIndexKeyWidth;
-    std::memcpy(out, " = ", 3);
-    out += 3;
+    *out++ = ' ';
+    *out++ = '=';
+    *out++ = ' ';
     std::memcpy(out, entry.tagFile, nameLength);
     out += nameLength;
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);

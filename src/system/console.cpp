@@ -220,15 +220,19 @@ void printCounter(std::uint32_t count, const char* name) {
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     char* out = console.pending + console.used;
-    std::memcpy(out, "\x1b[s", 3);
-    out += 3;
+    // Save the cursor; after the count and the name, erase to the end of the
+    // line and restore the cursor.
+    constexpr char kSave[] = {'\x1b', '[', 's'};
+    constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+    std::memcpy(out, kSave, sizeof kSave);
+    out += sizeof kSave;
     out = putDigits(out, count, 5);
     *out++ = ' ';
     const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     std::memcpy(out, name, nameLength);
     out += nameLength;
-    std::memcpy(out, "\x1b[0K\x1b[u", 7);
-    out += 7;
+    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
+    out += sizeof kEraseRestore;
     console.used = static_cast<std::size_t>(out - console.pending);
     if (console.outTerminal) flushConsole();
 }

@@ -41,7 +41,7 @@ inline char* putDigits(char* out, std::uint32_t value, std::size_t digits) {
     // Right to left, two digits at a time; the places left are zeros.
     for (; width >= 2; width -= 2) {
         p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+        std::memcpy(p, kDigitPairs + 2 * static_cast<std::size_t>(value % 100), 2);
         value /= 100;
     }
     if (width == 1) *--p = static_cast<char>('0' + value % 10);
