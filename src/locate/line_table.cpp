@@ -41,9 +41,30 @@ LineTable* findLineTable(LineTableStore& store, const std::string& name) {
 
 namespace {
 
+// The running count of a measuring: the count of a line is written when the
+// line starts. The counts of a block are written in one run once it has been
+// swept, before the next read, so the console gets the same bytes.
+struct LineCounts {
+    std::uint32_t first = 1;  // the first count not written yet
+    std::uint32_t pending = 0;
+};
+
+void writeCounts(LineCounts& counts) {
+    if (counts.pending == 0) return;
+    printCounterRun(counts.first, counts.first + (counts.pending - 1));
+    counts.first += counts.pending;
+    counts.pending = 0;
+}
+
 // Counts line `lineCount` and notes where it starts, as far as starts are kept.
-void startLine(LineTable& table, std::uint64_t at) {
-    printCounter(table.lineCount, "");
+void startLine(LineTable& table, LineCounts& counts, std::uint64_t at) {
+    if (table.lineCount == std::numeric_limits<std::uint32_t>::max()) {
+        // The count stands still from here on: each is written as it comes.
+        writeCounts(counts);
+        printCounter(table.lineCount, "");
+    } else {
+        ++counts.pending;
+    }
     if (at <= std::numeric_limits<std::uint32_t>::max()) table.offsets.push_back(static_cast<std::uint32_t>(at));
 }
 
@@ -67,9 +88,11 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     auto block = std::make_unique<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
     std::size_t inLine = 0;  // bytes of the current line in the blocks before
-    startLine(table, 0);
+    LineCounts counts;
+    startLine(table, counts, 0);
     ExitCode code = kSuccess;
     for (;;) {
+        writeCounts(counts);
         // Read straight into the block: only where each line ends matters.
         const long n = platform::ops().read(fd, block.get(), kStreamBufferSize);
         if (n < 0) {
@@ -79,7 +102,7 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
         if (n == 0) {
             if (inLine > 0) {
                 endLine(table);
-                startLine(table, blockAt);
+                startLine(table, counts, blockAt);
             }
             break;
         }
@@ -96,10 +119,11 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
             at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.get()) + 1 : at + span;
             inLine = 0;
             endLine(table);
-            startLine(table, blockAt + at);
+            startLine(table, counts, blockAt + at);
         }
         blockAt += size;
     }
+    writeCounts(counts);
     platform::ops().close(fd);
     return code;
 }

@@ -237,6 +237,33 @@ void printCounter(std::uint32_t count, const char* name) {
     if (console.outTerminal) flushConsole();
 }
 
+void printCounterRun(std::uint32_t first, std::uint32_t last) {
+    if (console.quiet || first > last) return;
+    // A terminal shows at most the last of them, as printCounter would.
+    if (console.outTerminal) {
+        printCounter(last, "");
+        return;
+    }
+    constexpr char kSave[] = {'\x1b', '[', 's'};
+    constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+    char digits[16] = {};
+    auto length = static_cast<std::size_t>(putDigits(digits, first, 5) - digits);
+    for (std::uint32_t count = first;; ++count) {
+        if (kPendingLimit - console.used < kCounterRoom) flushConsole();
+        char* out = console.pending + console.used;
+        std::memcpy(out, kSave, sizeof kSave);
+        std::memcpy(out + sizeof kSave, digits, sizeof digits);
+        std::memcpy(out + sizeof kSave + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
+        console.used += sizeof kSave + length + sizeof kBlankEraseRestore;
+        if (count == last) return;
+        // The next count, one more in place; a new digit in front makes it anew.
+        std::size_t at = length;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at > 0) ++digits[at - 1];
+        else length = static_cast<std::size_t>(putDigits(digits, count + 1, 5) - digits);
+    }
+}
+
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb) {
     char number[16];
     toOut({kEraseLine, "   ", formatNumber(number, count, 5), sjis(text::kDoneCount), sjis(kindName),
