@@ -34,7 +34,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
         const std::size_t lineLength =
             binaryIndexLineLength(keyLength, std::strlen(entry.tagFile), mark != kNoLocationMark, entry.location);
         build.entries.push_back(HashBucketEntry{at, 0, static_cast<std::uint32_t>(lineLength),
-                                                static_cast<std::uint32_t>(keyLength), hash});
+                                                static_cast<std::uint16_t>(std::min<std::size_t>(keyLength, UINT16_MAX)), hash});
         ++build.hashedCount;
         if (++build.fill[hash / kHashesPerBucket] > kBucketCapacity) return kTooMuchIndexData;
     }
@@ -51,7 +51,7 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
     build.order.assign(build.entries.size(), 0);
     for (std::uint32_t i = 0; i < build.entries.size(); ++i) build.order[first[build.entries[i].hash]++] = i;
-    std::uint64_t lineAt = 0;
+    std::uint32_t lineAt = 0;
     for (std::uint32_t i : build.order) {
         build.entries[i].lineAt = lineAt;
         lineAt += build.entries[i].lineLength;

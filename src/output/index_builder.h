@@ -14,6 +14,7 @@
 #define QEV_OUTPUT_INDEX_BUILDER_H
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -31,14 +32,16 @@ inline constexpr std::uint32_t kBucketCapacity = 10899;
 
 struct HashBucketEntry {
     std::uint64_t offset = 0;      // where the entry's work record starts
-    std::uint64_t lineAt = 0;      // where its line starts among the lines written
+    std::uint32_t lineAt = 0;      // where its line starts among the lines written
     std::uint32_t lineLength = 0;  // the length of its line
-    std::uint32_t keyLength = 0;   // and of the key the line begins with
+    std::uint16_t keyLength = 0;   // and of the key the line begins with (at most 65535)
     std::uint16_t hash = 0;
 };
 
 struct IndexBuild {
-    std::vector<HashBucketEntry> entries;  // in the order of the work file
+    // In the order of the work file; in pieces, so that growing never holds
+    // the entries twice.
+    std::deque<HashBucketEntry> entries;
     std::uint32_t fill[kHashBuckets] = {};  // entries of each bucket's range
     std::vector<std::uint32_t> order;       // the entries' numbers in the order of the lines
     std::uint32_t hashedCount = 0;
