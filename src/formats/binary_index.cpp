@@ -1,5 +1,6 @@
 #include "formats/binary_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scan/byte_scan.h"
@@ -31,11 +32,9 @@ void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocatio
     const std::size_t nameLength = std::strlen(tagFile);
     line.resize(keyLength + 1 + nameLength + kMaxNumberLength + 3 + 2);
     char* out = line.data();
-    std::memcpy(out, key, keyLength);
-    out += keyLength;
+    out = std::copy_n(key, keyLength, out);
     *out++ = '=';
-    std::memcpy(out, tagFile, nameLength);
-    out += nameLength;
+    out = std::copy_n(tagFile, nameLength, out);
     if (hasLocation) {
         const bool pointer = locationKind == kFilePointer;
         *out++ = ' ';
