@@ -54,6 +54,8 @@ std::string refusal(const CLI::App* app, const CLI::Error& error) {
     std::string what = error.what();
     if (!chosen.empty()) {
         command += " " + chosen.front()->get_name();
+        if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
+            what = std::string("--as needs a kind: ") + kKinds;
     } else if (error.get_name() == "RequiredError") {
         // No subcommand was recognised: say what stood in its place.
         std::vector<std::string> left = app->remaining();

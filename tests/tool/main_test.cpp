@@ -43,6 +43,7 @@ TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
         {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump"},
         {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
         {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
+        {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
     };
     for (const Case& c : cases) {
         Shell run = runQevtoolTo(c.args, "out");
