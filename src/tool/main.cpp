@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "scan/sjis.h"
 #include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/tool_console.h"
@@ -26,9 +27,9 @@ constexpr const char* kKinds = "tag|index";
 
 // The kind that --as names, in either case; Detect for any other word.
 TextKind kindNamed(std::string word) {
-    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (word == "tag") return TextKind::Tag;
-    if (word == "index") return TextKind::Index;
+    for (char& c : word) c = qev::upperAscii(c);
+    if (word == "TAG") return TextKind::Tag;
+    if (word == "INDEX") return TextKind::Index;
     return TextKind::Detect;
 }
 
