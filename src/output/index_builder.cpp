@@ -10,9 +10,6 @@
 #include "formats/index_hash_table.h"
 #include "formats/list_form.h"
 #include "formats/work_record.h"
-#include "scan/byte_scan.h"
-#include "scan/decimal.h"
-#include "scan/sjis.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -57,18 +54,9 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
 std::size_t formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
     unsigned char mark;
     char* key = takeIndexKey(record, entry, &mark);
-    line = key;
-    std::size_t keyLength = line.size();
-    line.push_back('=');
-    line += entry.tagFile;
-    if (mark != kNoLocationMark) {
-        bool lineNumber = mark == kLineNumberMark;
-        line += lineNumber ? " (" : " <";
-        appendNumber(line, entry.location, 7);
-        line.push_back(lineNumber ? ')' : '>');
-    }
-    line += "\r\n";
-    return keyLength;
+    formatBinaryIndexLine(key, entry.tagFile, mark != kNoLocationMark,
+                          mark == kFilePointerMark ? kFilePointer : kLineNumber, entry.location, line);
+    return std::strlen(key);
 }
 
 // A bucket's lines, formatted in one sweep of the work file in file order so
@@ -192,20 +180,18 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer, Entry& entry) {
 
 char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark) {
     *mark = decodeWorkRecord(record, entry);
-    char* key = skipSet(entry.keyText, kBlanks);
-    *findFirstOf(key, kBlanks) = '\0';
-    toUpperSjis(key);
-    return key;
+    return cutIndexKey(entry.keyText);
 }
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
     auto build = std::make_unique<IndexBuild>();
-    int fd = platform::ops().open(writer.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
-    if (fd < 0) {
-        printOpenFailure(text::kTemporaryFile, writer.workFileName.c_str());
-        return kOpenFailed;
-    }
-    attachInput(build->work, fd);
+    // The work file is read back through the descriptor it was written with,
+    // from its start: its name is not looked up again, so nothing put in its
+    // place meanwhile can be read instead.
+    ExitCode flushed = flushOutput(writer.workFile);
+    if (flushed != kSuccess) return flushed;
+    if (platform::ops().seek(writer.workFile.fd, 0, platform::SeekFrom::Start) != 0) return kSeekError;
+    attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
     ExitCode code = hashEntries(*build, writer, entry);
@@ -213,7 +199,7 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
         sortBuckets(*build, writer.modeFlags);
         code = writeIndexLines(*build, writer, entry);
     }
-    closeInput(build->work);
+    build->work.fd = -1;  // the writer's, who closes it
     if (code != kSuccess) return code;
     printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;
