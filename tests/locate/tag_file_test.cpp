@@ -2,6 +2,7 @@
 // file time both find it.
 #include "locate/tag_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -49,6 +50,26 @@ TEST(FindTagFile, Utf8SpellingsOfShiftJisNames) {
     const std::string missing = qevtest::sjisOf("資料\\無い.TXT");
     EXPECT_EQ(qev::findTagFile(missing), qevtest::sjisOf("資料/無い.TXT"));
     EXPECT_EQ(qev::findTagFile("\x80\x82\xa0"), "\x80\x82\xa0") << "a name that does not convert";
+}
+
+// A folder that has not changed for a while is listed once and its listing
+// kept: the UTF-8 lookup that follows a Shift-JIS lookup of the same folder
+// still folds letter case its own way.
+TEST(FindTagFile, Utf8SpellingInAFolderListedBefore) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    // あa and あB sort one way with letters folded byte by byte, the other way
+    // when the byte after あ is taken for a trail byte.
+    for (const char* name : {"あa.txt", "あB.txt", "b.txt"}) dir.write(name, name);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(qev::findTagFile("B.TXT"), "b.txt") << "round " << round;
+        EXPECT_EQ(qev::findTagFile(qevtest::sjisOf("あA.TXT")), "あa.txt") << "round " << round;
+        EXPECT_EQ(qev::findTagFile(qevtest::sjisOf("あb.TXT")), "あB.txt") << "round " << round;
+    }
 }
 
 }  // namespace
