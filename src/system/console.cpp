@@ -40,6 +40,11 @@ struct ConsoleState {
     std::uint32_t countsPerClock = 1;
     std::uint32_t countsSinceClock = 0;
     std::uint64_t lastClockAt = 0;
+    // The digits of the count last written to standard output: the next
+    // count is most often one more, made by stepping these in place.
+    char counterDigits[16] = {};
+    std::size_t counterLength = 0;
+    std::uint32_t counterValue = 0;
 };
 
 ConsoleState console;
@@ -221,6 +226,23 @@ bool counterDue() {
     return true;
 }
 
+// The digits of `count`, zero-padded to five, in console.counterDigits.
+void makeCounterDigits(std::uint32_t count) {
+    if (console.counterLength != 0 && count == console.counterValue + 1) {
+        // One more in place; a new digit in front makes it anew.
+        char* digits = console.counterDigits;
+        std::size_t at = console.counterLength;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at > 0) {
+            ++digits[at - 1];
+            console.counterValue = count;
+            return;
+        }
+    }
+    console.counterLength = static_cast<std::size_t>(putDigits(console.counterDigits, count, 5) - console.counterDigits);
+    console.counterValue = count;
+}
+
 }  // namespace
 
 void printCounter(std::uint32_t count, const char* name) {
@@ -236,7 +258,9 @@ void printCounter(std::uint32_t count, const char* name) {
     constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
     std::memcpy(out, kSave, sizeof kSave);
     out += sizeof kSave;
-    out = putDigits(out, count, 5);
+    makeCounterDigits(count);
+    std::memcpy(out, console.counterDigits, sizeof console.counterDigits);
+    out += console.counterLength;
     *out++ = ' ';
     const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     std::memcpy(out, name, nameLength);
@@ -256,21 +280,16 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     }
     constexpr char kSave[] = {'\x1b', '[', 's'};
     constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
-    char digits[16] = {};
-    auto length = static_cast<std::size_t>(putDigits(digits, first, 5) - digits);
     for (std::uint32_t count = first;; ++count) {
         if (kPendingLimit - console.used < kCounterRoom) flushConsole();
+        makeCounterDigits(count);
+        const std::size_t length = console.counterLength;
         char* out = console.pending + console.used;
         std::memcpy(out, kSave, sizeof kSave);
-        std::memcpy(out + sizeof kSave, digits, sizeof digits);
+        std::memcpy(out + sizeof kSave, console.counterDigits, sizeof console.counterDigits);
         std::memcpy(out + sizeof kSave + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
         console.used += sizeof kSave + length + sizeof kBlankEraseRestore;
         if (count == last) return;
-        // The next count, one more in place; a new digit in front makes it anew.
-        std::size_t at = length;
-        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
-        if (at > 0) ++digits[at - 1];
-        else length = static_cast<std::size_t>(putDigits(digits, count + 1, 5) - digits);
     }
 }
 
