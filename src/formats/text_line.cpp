@@ -130,12 +130,12 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
     return LineResult::Entry;
 }
 
-bool formatTextIndexLine(Entry& entry, std::string& line) {
+void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
     cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
     cutAtCr(text);
 
-    char key[kIndexKeyWidth + 1];
+    char* key = parts.key;
     std::size_t keyLength = 0;
     const char* rest = text;
     while (*rest != '\0' && *rest != ' ' && *rest != '\t' && keyLength < kIndexKeyWidth) {
@@ -147,43 +147,63 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     }
     key[keyLength] = '\0';
     toUpperSjis(key);
-    const bool hasKey = keyLength != 0;
-    if (!hasKey) {
+    parts.hasKey = keyLength != 0;
+    if (!parts.hasKey) {
         key[0] = ';';
         key[1] = '\0';
         keyLength = 1;
     }
-    // Put together in place, in room for the line's longest form.
-    const std::size_t nameLength = std::strlen(entry.tagFile);
-    const std::size_t restLength = std::strlen(rest);
-    line.resize(kIndexKeyWidth + 3 + nameLength + kLocationRoom + 2 + restLength + 2);
-    char* out = line.data();
-    std::memcpy(out, key, keyLength);
-    std::memset(out + keyLength, ' ', kIndexKeyWidth - keyLength);
+    parts.keyLength = keyLength;
+    parts.rest = rest;
+    parts.nameLength = std::strlen(entry.tagFile);
+    parts.restLength = std::strlen(rest);
+    // Room for the line's longest form.
+    parts.room = kIndexKeyWidth + 3 + parts.nameLength + kLocationRoom + 2 + parts.restLength + 2;
+}
+
+char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char* out) {
+    std::memcpy(out, parts.key, parts.keyLength);
+    std::memset(out + parts.keyLength, ' ', kIndexKeyWidth - parts.keyLength);
     out += kIndexKeyWidth;
     *out++ = ' ';
     *out++ = '=';
     *out++ = ' ';
-    std::memcpy(out, entry.tagFile, nameLength);
-    out += nameLength;
+    std::memcpy(out, entry.tagFile, parts.nameLength);
+    out += parts.nameLength;
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);
-    out = putTextAndLineEnd(out, rest, restLength);
-    line.resize(static_cast<std::size_t>(out - line.data()));
-    return hasKey;
+    return putTextAndLineEnd(out, parts.rest, parts.restLength);
+}
+
+bool formatTextIndexLine(Entry& entry, std::string& line) {
+    TextIndexLineParts parts{};
+    measureTextIndexLine(entry, parts);
+    line.resize(parts.room);
+    char* end = putTextIndexLine(entry, parts, line.data());
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return parts.hasKey;
+}
+
+TextTagLineParts measureTextTagLine(Entry& entry) {
+    TextTagLineParts parts{};
+    parts.nameLength = cutAtCrLength(entry.tagFile);
+    parts.textLength = cutAtCrLength(entry.keyText);
+    // Room for the line's longest form.
+    parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;
+    return parts;
+}
+
+char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out) {
+    std::memcpy(out, entry.tagFile, parts.nameLength);
+    out += parts.nameLength;
+    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
 
 void formatTextTagLine(Entry& entry, std::string& line) {
-    const std::size_t nameLength = cutAtCrLength(entry.tagFile);
-    const std::size_t textLength = cutAtCrLength(entry.keyText);
-    // Put together in place, in room for the line's longest form: this runs
-    // for every entry of a TAG list written.
-    line.resize(nameLength + kLocationRoom + 2 + textLength + 2);
-    char* out = line.data();
-    std::memcpy(out, entry.tagFile, nameLength);
-    out += nameLength;
-    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
-    out = putTextAndLineEnd(out, entry.keyText, textLength);
-    line.resize(static_cast<std::size_t>(out - line.data()));
+    const TextTagLineParts parts = measureTextTagLine(entry);
+    line.resize(parts.room);
+    char* end = putTextTagLine(entry, parts, line.data());
+    line.resize(static_cast<std::size_t>(end - line.data()));
 }
 
 }  // namespace qev

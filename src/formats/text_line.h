@@ -43,11 +43,35 @@ inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] ==
 // false.
 bool formatTextIndexLine(Entry& entry, std::string& line);
 
+// The same line in two steps, for a writer that makes it in place: the
+// measure cuts the entry's strings at their first CR and gives the most
+// bytes the line takes, the put writes it at `out` and returns its end.
+struct TextIndexLineParts {
+    char key[21];  // the key of at most 20 bytes, and its NUL
+    std::size_t keyLength;
+    const char* rest;
+    std::size_t nameLength;
+    std::size_t restLength;
+    std::size_t room;
+    bool hasKey;
+};
+void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts);
+char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char* out);
+
 // The text TAG list line of an entry, CR LF included: the TAG file name, a
 // blank and "(0000012)" or "<0000012>" when it has a location, then " :" and
 // the comment when there is one. Cuts the entry's tagFile and keyText at
 // their first CR.
 void formatTextTagLine(Entry& entry, std::string& line);
+
+// The same line in two steps, as for the index line above.
+struct TextTagLineParts {
+    std::size_t nameLength;
+    std::size_t textLength;
+    std::size_t room;
+};
+TextTagLineParts measureTextTagLine(Entry& entry);
+char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out);
 
 }  // namespace qev
 

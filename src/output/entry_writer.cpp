@@ -24,21 +24,34 @@ void cutAtCr(char* text) {
 
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
-ExitCode writeLine(EntryWriter& writer, const std::string& line) {
+// Makes a text line with `put` straight in the output's buffer when it has
+// room for the line's longest form, else in writer.textLine, written from there.
+template <typename Parts>
+ExitCode putLine(EntryWriter& writer, const Entry& entry, const Parts& parts,
+                 char* (*put)(const Entry&, const Parts&, char*)) {
+    if (unsigned char* room = outputRoom(writer.output, parts.room)) {
+        char* start = reinterpret_cast<char*>(room);
+        commitOutput(writer.output, static_cast<std::size_t>(put(entry, parts, start) - start));
+        return kSuccess;
+    }
+    std::string& line = writer.textLine;
+    line.resize(parts.room);
+    line.resize(static_cast<std::size_t>(put(entry, parts, line.data()) - line.data()));
     return writeOutput(writer.output, line.data(), line.size());
 }
 
 }  // namespace
 
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
-    formatTextTagLine(entry, writer.textLine);
-    return writeLine(writer, writer.textLine);
+    return putLine(writer, entry, measureTextTagLine(entry), putTextTagLine);
 }
 
 ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {
+    TextIndexLineParts parts{};
+    measureTextIndexLine(entry, parts);
     // An entry without a key becomes a comment line and is not counted.
-    if (!formatTextIndexLine(entry, writer.textLine)) --writer.entryCount;
-    return writeLine(writer, writer.textLine);
+    if (!parts.hasKey) --writer.entryCount;
+    return putLine(writer, entry, parts, putTextIndexLine);
 }
 
 namespace {

@@ -99,6 +99,16 @@ void attachOutput(OutputFile& file, int fd);
 // Each returns 0, or kWriteError when this or an earlier write has failed.
 ExitCode writeOutput(OutputFile& file, const void* data, std::size_t size);
 ExitCode flushOutput(OutputFile& file);
+// The free end of the buffer, to make up to `room` bytes in place, or null
+// when fewer are free or a write has failed: those bytes then go through
+// writeOutput, which fills the buffer up and writes it out, so the file is
+// written in the same pieces either way. commitOutput takes the `size` bytes
+// made there as written.
+inline unsigned char* outputRoom(OutputFile& file, std::size_t room) {
+    if (file.failed || file.buffer == nullptr || kStreamBufferSize - file.used < room) return nullptr;
+    return file.buffer.get() + file.used;
+}
+inline void commitOutput(OutputFile& file, std::size_t size) { file.used += size; }
 std::uint64_t tellOutput(const OutputFile& file);
 // The seeks write what is buffered first: they return 0, kWriteError, or
 // kSeekError when the system refuses the seek.
