@@ -7,16 +7,37 @@
 namespace qev {
 
 ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
-    if (char* cr = std::strchr(entry.tagFile, '\r')) *cr = '\0';
+    char* nameEnd = strchrnul(entry.tagFile, '\r');
+    *nameEnd = '\0';
+    const auto nameSize = static_cast<std::size_t>(nameEnd - entry.tagFile) + 1;
     unsigned char block[kLocationBlockSize];
     if (entry.locationText[0] == '\0') block[0] = kNoLocationMark;
     else block[0] = entry.locationKind == 0 ? kLineNumberMark : kFilePointerMark;
     writeU32le(block + 1, entry.location);
+    const std::size_t textLength = std::strlen(entry.keyText);
+    // A text that holds its CR ends with the NUL alone.
+    const bool textHasCr = std::memchr(entry.keyText, '\r', textLength) != nullptr;
+    const std::size_t endSize = textHasCr ? 1 : 3;
+    // The record is made in the work file's buffer when it has room, the
+    // common case; else it goes in its pieces.
+    if (unsigned char* out = outputRoom(work, nameSize + sizeof block + textLength + endSize)) {
+        unsigned char* at = out;
+        std::memcpy(at, entry.tagFile, nameSize);
+        at += nameSize;
+        std::memcpy(at, block, sizeof block);
+        at += sizeof block;
+        std::memcpy(at, entry.keyText, textLength);
+        at += textLength;
+        std::memcpy(at, "\r\n", 3);
+        if (textHasCr) *at = '\0';
+        commitOutput(work, static_cast<std::size_t>(at - out) + endSize);
+        return kSuccess;
+    }
     // A failed write is sticky: the last call reports any before it.
-    writeOutput(work, entry.tagFile, std::strlen(entry.tagFile) + 1);
+    writeOutput(work, entry.tagFile, nameSize);
     writeOutput(work, block, sizeof block);
-    writeOutput(work, entry.keyText, std::strlen(entry.keyText));
-    if (std::strchr(entry.keyText, '\r') != nullptr) return writeOutput(work, "", 1);
+    writeOutput(work, entry.keyText, textLength);
+    if (textHasCr) return writeOutput(work, "", 1);
     return writeOutput(work, "\r\n", 3);
 }
 
