@@ -4,6 +4,7 @@
 #define QEV_FORMATS_ENTRY_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace qev {
 
@@ -20,6 +21,11 @@ struct Entry {
 // The name of the entries that jump to another list; it never has a
 // TagFileTable entry (its records carry fileNumber 0).
 inline constexpr char kListJump[] = "LIST_JUMP";
+// True when `name` is kListJump; most names differ in the first byte and
+// are told apart without a call.
+inline bool namesListJump(const char* name) {
+    return name[0] == kListJump[0] && std::strcmp(name, kListJump) == 0;
+}
 
 inline constexpr std::uint16_t kLineNumber = 0;
 inline constexpr std::uint16_t kFilePointer = 1;

@@ -27,7 +27,7 @@ ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
 
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
     if (entry.locationText[0] == '\0') return kSuccess;
-    if (std::strcmp(entry.tagFile, kListJump) == 0) return kSuccess;
+    if (namesListJump(entry.tagFile)) return kSuccess;
     bool toPointer = entry.locationKind == kLineNumber && conversion == Pointer;
     bool toLine = entry.locationKind == kFilePointer && conversion == Line;
     if (!toPointer && !toLine) return kSuccess;

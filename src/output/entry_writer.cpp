@@ -102,7 +102,7 @@ ExitCode writeTagRecord(EntryWriter& writer, Entry& entry) {
     toUpperSjis(entry.tagFile);
 
     std::uint16_t fileNumber = 0;
-    if (std::strcmp(entry.tagFile, kListJump) != 0) {
+    if (!namesListJump(entry.tagFile)) {
         ExitCode code = findTableEntry(writer, entry.tagFile, listed, &fileNumber);
         if (code != kSuccess) return code;
     }
