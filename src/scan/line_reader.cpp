@@ -1,6 +1,7 @@
 #include "scan/line_reader.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qev {
 namespace {
@@ -25,9 +26,35 @@ std::size_t giveLineEndItsCr(InputFile& input, char* buffer, std::uint64_t start
     return count;
 }
 
+// Takes the next line straight from the input's buffer when all of it is
+// there and it is the common kind: it begins with another byte than NUL and
+// ends in CR LF. False, with nothing taken, for any other.
+bool takeBufferedLine(InputFile& input, char* buffer) {
+    if (input.failed || input.begin >= input.end) return false;
+    const unsigned char* from = input.buffer.get() + input.begin;
+    if (from[0] == 0) return false;
+    std::size_t held = input.end - input.begin;
+    if (held > kLineLimit) held = kLineLimit;
+    const void* lf = std::memchr(from, '\n', held);
+    if (lf == nullptr) return false;
+    const auto count = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1;
+    if (count < 2 || from[count - 2] != '\r') return false;
+    input.lineStart = tellInput(input);
+    std::memcpy(buffer, from, count);
+    input.begin += count;
+    input.crEndsAt = UINT64_MAX;
+    buffer[count] = '\0';
+    return true;
+}
+
 }  // namespace
 
 LineRead readLine(InputFile& input, char* buffer) {
+    if (takeBufferedLine(input, buffer)) {
+        if (buffer[0] != 26) return LineRead::Line;
+        buffer[0] = '\0';
+        return LineRead::End;
+    }
     // NUL bytes where a line begins are passed over one at a time, looked at
     // before they are read, so that the input is never set back.
     const unsigned char* next = nullptr;
