@@ -50,6 +50,9 @@ struct LineTableStore {
     std::string listed;
     bool nameKept = false;
     bool nameMade = false;
+    // The kept table of `name`, once found or made, until the list names
+    // another file; the tables change only when one is found or made.
+    LineTable* current = nullptr;
 };
 
 

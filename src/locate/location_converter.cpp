@@ -37,9 +37,11 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
         store.nameKept = nameTagFile(entry.tagFile, store.name);
         store.listed = entry.tagFile;
         store.nameMade = true;
+        store.current = nullptr;
     }
     const bool kept = store.nameKept;
-    LineTable* table = kept ? findLineTable(store, store.name) : nullptr;
+    LineTable* table = store.current;
+    if (table == nullptr && kept) table = findLineTable(store, store.name);
     if (table == nullptr) {
         ExitCode code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
@@ -47,6 +49,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
         if (code != kSuccess) return code;
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
     }
+    if (kept) store.current = table;
 
     if (toPointer) {
         std::uint32_t n = std::min(entry.location, table->lineCount);
