@@ -85,7 +85,7 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     // kLineLimit bytes without one; the count of a line is written when it
     // starts, and once more for the end of the file.
     constexpr std::size_t kLineLimit = kLineBufferSize - 1;
-    auto block = std::make_unique<char[]>(kStreamBufferSize);
+    auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
     std::size_t inLine = 0;  // bytes of the current line in the blocks before
     LineCounts counts;

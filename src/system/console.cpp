@@ -280,17 +280,34 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     }
     constexpr char kSave[] = {'\x1b', '[', 's'};
     constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+    // The whole line of a count is made once and copied for each count, its
+    // last digits stepped in place between copies; it is made anew only
+    // when the count gains a digit.
+    char line[48] = {};
+    std::memcpy(line, kSave, sizeof kSave);
+    char* const digits = line + sizeof kSave;
+    std::size_t length = 0;
+    auto makeLine = [&](std::uint32_t count) {
+        makeCounterDigits(count);
+        length = console.counterLength;
+        std::memcpy(digits, console.counterDigits, length);
+        std::memcpy(digits + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
+    };
+    makeLine(first);
     for (std::uint32_t count = first;; ++count) {
         if (kPendingLimit - console.used < kCounterRoom) flushConsole();
-        makeCounterDigits(count);
-        const std::size_t length = console.counterLength;
-        char* out = console.pending + console.used;
-        std::memcpy(out, kSave, sizeof kSave);
-        std::memcpy(out + sizeof kSave, console.counterDigits, sizeof console.counterDigits);
-        std::memcpy(out + sizeof kSave + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
+        std::memcpy(console.pending + console.used, line, sizeof line);
         console.used += sizeof kSave + length + sizeof kBlankEraseRestore;
-        if (count == last) return;
+        if (count == last) break;
+        std::size_t at = length;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at > 0) ++digits[at - 1];
+        else makeLine(count + 1);
     }
+    // The count last written is known to the next one.
+    std::memcpy(console.counterDigits, digits, length);
+    console.counterLength = length;
+    console.counterValue = last;
 }
 
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb) {
