@@ -10,7 +10,7 @@
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
-#include "run/run_state.h"
+#include "formats/binary_tag_list.h"
 #include "scan/byte_scan.h"
 #include "scan/line_reader.h"
 #include "system/file_stream.h"
@@ -28,26 +28,42 @@ bool isIndexCommentLine(const char* line) {
     return std::string(line) == std::string(sjis(*text::kIndexComment[1])) + "\r\n";
 }
 
-// The kind of a text list from its first lines (see the header).
-TextKind detectTextKind(InputFile& file) {
-    char line[kLineBufferSize];
-    for (int lineNumber = 1;; ++lineNumber) {
-        if (readLine(file, line) != LineRead::Line) return TextKind::Tag;
-        if (lineNumber == 2 && isIndexCommentLine(line)) return TextKind::Index;
-        char* start = skipSet(line, kBlanks);
-        if (inSet(*start, ";\r\n")) continue;
-        char* end = findFirstOf(start, " =\t\r");
+// The kind of a text list from the lines of its head (see the header).
+TextKind detectTextKind(const unsigned char* head, std::size_t size) {
+    std::size_t at = 0;
+    for (int lineNumber = 1; at < size; ++lineNumber) {
+        std::size_t end = at;
+        while (end < size && head[end] != '\n') ++end;
+        std::string line(reinterpret_cast<const char*>(head) + at, end - at);
+        if (end < size) line += '\n';
+        at = end + 1;
+        if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r'))
+            line.insert(line.size() - 1, "\r");
+        if (lineNumber == 2 && isIndexCommentLine(line.c_str())) return TextKind::Index;
+        char* start = skipSet(line.data(), kBlanks);
+        if (*start == '\0' || inSet(*start, ";\r\n")) continue;
+        char* wordEnd = findFirstOf(start, " =\t\r");
         const std::string_view nameMarks = "(<:";
-        bool nameLike = std::find_first_of(start, end, nameMarks.begin(), nameMarks.end()) != end;
-        return *skipSet(end, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
+        bool nameLike = std::find_first_of(start, wordEnd, nameMarks.begin(), nameMarks.end()) != wordEnd;
+        return *skipSet(wordEnd, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
     }
+    return TextKind::Tag;
 }
 
-bool openList(InputFile& file, const std::string& path, std::string* reason) {
-    if (openInput(file, path.c_str())) return true;
-    *reason = cannotOpen();
-    return false;
+// Reads into the input's buffer, without using them up, up to `size` bytes
+// from the start of a list just opened.
+std::size_t fillHead(InputFile& file, std::size_t size) {
+    while (file.end < size && !file.atEnd && !file.failed) {
+        long n = platform::ops().read(file.fd, file.buffer.get() + file.end, size - file.end);
+        if (n < 0) file.failed = true;
+        else if (n == 0) file.atEnd = true;
+        else file.end += static_cast<std::size_t>(n);
+    }
+    return file.end;
 }
+
+// True when the last byte read was a LF.
+bool lastReadWasLf(const InputFile& file) { return file.begin > 0 && file.buffer[file.begin - 1] == '\n'; }
 
 bool walkBinaryTagList(InputFile& file, const ListVisitor& visitor, std::string* reason) {
     unsigned char header[kBatchHeaderSize];
@@ -100,6 +116,7 @@ bool walkLines(InputFile& file, bool binary, bool index, const ListVisitor& visi
     std::vector<char> line(kLineBufferSize);
     std::vector<char> text(kIndexTextSize);
     std::uint64_t lineNumber = 0;
+    bool continues = false;  // the line before was a piece of a longer line
     for (;;) {
         // NUL bytes between the groups of a binary index are passed over
         // here, so that a line's offset is where it begins.
@@ -124,17 +141,44 @@ bool walkLines(InputFile& file, bool binary, bool index, const ListVisitor& visi
         ListItem item;
         item.where = binary ? start : lineNumber;
         item.index = index;
+        if (!lastReadWasLf(file) && visitor.fault) {
+            unsigned char next = 0;
+            bool atEnd = readInput(file, &next, 1) == 0;
+            if (!atEnd) seekInput(file, tellInput(file) - 1);
+            if (atEnd) visitor.fault(item.where, LineFault::NoLineEnd, kSuccess);
+            else if (!continues) visitor.fault(item.where, LineFault::LongLine, kSuccess);
+            continues = !atEnd;
+        } else {
+            continues = false;
+        }
         ExitCode refusal = kSuccess;
         LineResult parsed = index ? parseIndexText(line.data(), text.data(), item.entry, &refusal)
                                   : parseTagText(line.data(), item.entry, &refusal);
         if (parsed == LineResult::Skipped) continue;
         if (parsed == LineResult::Refused) {
-            if (visitor.refused) visitor.refused(item.where, refusal);
+            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, refusal);
             continue;
         }
         finishEntry(item.entry, index);
         if (visitor.entry) visitor.entry(item);
     }
+}
+
+// Refuses what cannot be read as a list in one pass: a device that can seek
+// never ends (/dev/zero) or is no list (/dev/null, a disk).
+bool checkKind(ListFile& list, std::string* reason) {
+    platform::FileIdentity identity;
+    if (platform::ops().identifyOpen(list.input.fd, &identity) != 0) {
+        *reason = "cannot be read";
+        return false;
+    }
+    if (identity.regular) return true;
+    if (platform::ops().seek(list.input.fd, 0, platform::SeekFrom::Start) >= 0) {
+        *reason = "is a device, not a list file";
+        return false;
+    }
+    list.stream = true;
+    return true;
 }
 
 }  // namespace
@@ -158,52 +202,87 @@ const char* listFormName(ListForm form) {
     return "";
 }
 
-bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason,
-                    std::uint64_t* nulLine) {
-    InputFile file;
-    if (!openList(file, path, reason)) return false;
-    std::vector<unsigned char> head(kBatchHeaderSize);
-    long n = readInput(file, head.data(), head.size());
-    if (n < 0) {
-        closeInput(file);
-        *reason = "cannot be read";
+const char* listFormKey(ListForm form) {
+    switch (form) {
+    case ListForm::BinaryTagList: return "tag-binary";
+    case ListForm::BinaryIndex: return "index-binary";
+    case ListForm::TextTagList: return "tag-text";
+    case ListForm::TextIndex: return "index-text";
+    }
+    return "";
+}
+
+bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason) {
+    list.path = path;
+    if (path == "-") {
+        attachInput(list.input, 0);
+        list.stream = true;
+    } else if (!openInput(list.input, path.c_str())) {
+        *reason = cannotOpen();
+        return false;
+    } else if (!checkKind(list, reason)) {
+        closeList(list);
         return false;
     }
-    const auto size = static_cast<std::size_t>(n);
-    if (nulLine != nullptr) *nulLine = 0;
-    if (size >= kMagicOffset + kMagicSize && hasBatchMagic(head.data())) {
-        *form = ListForm::BinaryTagList;
-    } else if (size >= 2 && head[0] == 0 && head[1] == 0) {
-        *form = ListForm::BinaryIndex;
-    } else {
-        auto nul = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(size), 0);
-        if (nulLine != nullptr && nul != head.begin() + static_cast<std::ptrdiff_t>(size))
-            *nulLine = 1 + static_cast<std::uint64_t>(std::count(head.begin(), nul, '\n'));
-        if (kind == TextKind::Detect && seekInput(file, 0)) kind = detectTextKind(file);
-        *form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
+    const std::size_t size = fillHead(list.input, kListHeadSize);
+    if (list.input.failed) {
+        *reason = "cannot be read";
+        closeList(list);
+        return false;
     }
-    closeInput(file);
+    list.headSize = size;
+    const unsigned char* head = listHead(list);
+    list.nulLine = 0;
+    if (size >= kMagicOffset + kMagicSize && hasBatchMagic(head)) {
+        list.form = ListForm::BinaryTagList;
+    } else if (size >= 2 && head[0] == 0 && head[1] == 0) {
+        list.form = ListForm::BinaryIndex;
+    } else {
+        const std::size_t scanned = std::min(size, kBatchHeaderSize);
+        const unsigned char* nul = std::find(head, head + scanned, 0);
+        if (nul != head + scanned) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
+        if (kind == TextKind::Detect) kind = detectTextKind(head, size);
+        list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
+    }
     return true;
 }
 
-bool walkListEntries(const std::string& path, ListForm form, const ListVisitor& visitor, std::string* reason) {
-    InputFile file;
-    if (!openList(file, path, reason)) return false;
-    bool ok = false;
-    switch (form) {
-    case ListForm::BinaryTagList: ok = walkBinaryTagList(file, visitor, reason); break;
+void closeList(ListFile& list) {
+    // Standard input is left open: it is not ours.
+    if (list.path != "-") closeInput(list.input);
+    list.input.fd = -1;
+}
+
+const unsigned char* listHead(const ListFile& list) { return list.input.buffer.get(); }
+
+bool skipListBytes(ListFile& list, std::uint64_t count) {
+    const std::uint64_t target = tellInput(list.input) + count;
+    if (!list.stream) return seekInput(list.input, target);
+    unsigned char scratch[4096];
+    while (tellInput(list.input) < target) {
+        const std::uint64_t left = target - tellInput(list.input);
+        long n = readInput(list.input, scratch, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof scratch)));
+        if (n <= 0) return false;
+    }
+    return true;
+}
+
+bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason) {
+    InputFile& file = list.input;
+    switch (list.form) {
+    case ListForm::BinaryTagList: return walkBinaryTagList(file, visitor, reason);
     case ListForm::BinaryIndex: {
         unsigned char table[kIndexTableSize];
-        ok = readInput(file, table, sizeof table) == static_cast<long>(sizeof table);
-        if (!ok) *reason = "is shorter than the table of a binary index";
-        else ok = walkLines(file, true, true, visitor, reason);
-        break;
+        if (readInput(file, table, sizeof table) != static_cast<long>(sizeof table)) {
+            *reason = "is shorter than the table of a binary index";
+            return false;
+        }
+        return walkLines(file, true, true, visitor, reason);
     }
-    case ListForm::TextTagList: ok = walkLines(file, false, false, visitor, reason); break;
-    case ListForm::TextIndex: ok = walkLines(file, false, true, visitor, reason); break;
+    case ListForm::TextTagList: return walkLines(file, false, false, visitor, reason);
+    case ListForm::TextIndex: return walkLines(file, false, true, visitor, reason);
     }
-    closeInput(file);
-    return ok;
+    return false;
 }
 
 }  // namespace qev::tool

@@ -54,7 +54,7 @@ TEST(Check, EveryListQevWritesPasses) {
     run = check(files, true);
     EXPECT_EQ(run.status, 0) << run.out;
     run = check(files, true, true);
-    EXPECT_EQ(run.out, "{\"summary\":{\"files\":23,\"problems\":0,\"unreadable\":0}}\n");
+    EXPECT_EQ(run.out, "{\"files\":23,\"problems\":0,\"type\":\"summary\",\"unreadable\":0}\n");
 }
 
 struct Damage {
@@ -186,8 +186,12 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
-    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"line\":3,\"message\":\"a location that does not parse\"}\n"));
-    EXPECT_TRUE(contains(run.out, "{\"summary\":{\"files\":2,\"problems\":2,\"unreadable\":1}}\n"));
+    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"form\":\"tag-text\",\"hint\":null,"
+                                  "\"message\":\"a location that does not parse\",\"rule\":\"location-syntax\","
+                                  "\"tagFile\":null,\"type\":\"problem\",\"value\":null,"
+                                  "\"where\":{\"kind\":\"line\",\"value\":3}}\n"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "{\"files\":2,\"problems\":2,\"type\":\"summary\",\"unreadable\":1}\n"));
 }
 
 TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
@@ -210,7 +214,8 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     EXPECT_EQ(run.out,
               "refs.tgl:4: TAG file \"GONE.TXT\" does not exist\n"
               "refs.tgl:5: TAG file \"A.TXT\": file pointer 17 is past the end of the file (17 bytes)\n"
-              "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start\n"
+              "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start; the TAG file "
+              "changed after the list was made: make the list again from its line-number form with qev ... -P\n"
               "refs.tgl:7: TAG file \"A.TXT\": line 4 is past the end of the file (3 lines)\n"
               "refs.tgl:8: TAG file \"Sub\" is not a regular file\n"
               "1 file checked, 5 problems\n");
@@ -223,7 +228,8 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     ASSERT_EQ(::utime("A.TXT", &times), 0);
     run = check({"small.kgl"}, true);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made\n1 file checked, 1 problem\n");
+    EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made; make the list again "
+                       "from its line-number form with qev ... -P\n1 file checked, 1 problem\n");
     // A file that is gone is told once, at its first record.
     ASSERT_EQ(::unlink("B.TXT"), 0);
     run = check({"small.kgl"}, true);

@@ -24,6 +24,13 @@ std::string tsv(const std::vector<std::string>& utf8Lines) {
     return out;
 }
 
+// A name as a tab-separated field shows it: each backslash doubled.
+std::string field(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
 std::string unbase64(const std::string& text) {
     static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -41,11 +48,13 @@ std::string unbase64(const std::string& text) {
     return out;
 }
 
-// The Shift-JIS bytes of a JSON text: a string, or {"bytes": base64}.
+// The Shift-JIS bytes of a JSON text: {"text": utf8} or {"bytes": base64},
+// never a bare string.
 std::string bytesOf(const nlohmann::json& text) {
-    if (text.is_object()) return unbase64(text.at("bytes").get<std::string>());
+    EXPECT_TRUE(text.is_object() && text.size() == 1) << text.dump();
+    if (text.contains("bytes")) return unbase64(text.at("bytes").get<std::string>());
     std::string out;
-    EXPECT_TRUE(qev::tool::utf8ToSjis(text.get<std::string>(), &out));
+    EXPECT_TRUE(qev::tool::utf8ToSjis(text.at("text").get<std::string>(), &out));
     return out;
 }
 
@@ -66,10 +75,23 @@ void expectJsonAgrees(const std::string& file) {
             location = (pointer ? "<" : "(") + std::to_string(entry["location"]["value"].get<std::uint32_t>()) +
                        (pointer ? ">" : ")");
         }
-        std::string text = entry.contains("comment") ? bytesOf(entry["comment"]) : bytesOf(entry.at("key"));
-        if (entry.contains("rest")) text += " " + bytesOf(entry["rest"]);
-        EXPECT_EQ(bytesOf(entry.at("tagFile")) + "\t" + location + "\t" + text, lines[i]);
-        EXPECT_TRUE(entry.contains("line") || entry.contains("record") || entry.contains("offset"));
+        // Every field is always there.
+        for (const char* field : {"type", "file", "form", "where", "tagFile", "location", "comment", "key", "rest",
+                                  "fileTime"})
+            EXPECT_TRUE(entry.contains(field)) << field;
+        EXPECT_EQ(entry["type"], "entry");
+        EXPECT_EQ(entry["file"], file);
+        const bool index = !entry["key"].is_null();
+        EXPECT_EQ(index, entry["comment"].is_null());
+        std::string text = index ? bytesOf(entry["key"]) : bytesOf(entry["comment"]);
+        if (!entry["rest"].is_null()) text += " " + bytesOf(entry["rest"]);
+        // The tab-separated line, as written from a list without tabs or backslashes in its texts.
+        std::string name = bytesOf(entry.at("tagFile"));
+        EXPECT_EQ(field(name) + "\t" + location + "\t" + text, lines[i]);
+        const std::string kind = entry["where"]["kind"];
+        EXPECT_TRUE(kind == "line" || kind == "record" || kind == "offset") << kind;
+        // A binary TAG list keeps the time of each TAG file; LIST_JUMP has none.
+        EXPECT_EQ(entry["fileTime"].is_null(), kind != "record" || name == "LIST_JUMP");
     }
 }
 
@@ -97,10 +119,10 @@ TEST(Dump, ExampleListsInEveryForm) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string upper = names[i];
         std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-        text.push_back(names[i] + "\t" + lines[i] + "\t" + kSampleComments[i]);
-        binary.push_back(upper + "\t" + pointers[i] + "\t" + kSampleComments[i]);
+        text.push_back(field(names[i]) + "\t" + lines[i] + "\t" + kSampleComments[i]);
+        binary.push_back(field(upper) + "\t" + pointers[i] + "\t" + kSampleComments[i]);
         // Written without a location, LIST_JUMP reads back with the location 0.
-        asPointers.push_back(names[i] + "\t" + (i == 9 ? "(0)" : pointers[i]) + "\t" + kSampleComments[i]);
+        asPointers.push_back(field(names[i]) + "\t" + (i == 9 ? "(0)" : pointers[i]) + "\t" + kSampleComments[i]);
     }
     EXPECT_EQ(dump("sample.tgl").out, tsv(text));
     EXPECT_EQ(dump("tgl.kgl").out, tsv(binary));

@@ -161,9 +161,11 @@ TEST(Find, StatusesAndTrouble) {
     run = find("beta", {"a.idx"}, true);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "{\"index\":\"a.idx\",\"indexLine\":\"BETA                 = B.TXT <0000040> :  note\","
-              "\"key\":\"beta\",\"line\":2,\"location\":{\"kind\":\"pointer\",\"value\":40},\"rest\":\" note\","
-              "\"tagFile\":\"B.TXT\"}\n");
+              "{\"comment\":null,\"file\":\"a.idx\",\"fileTime\":null,\"form\":\"index-text\","
+              "\"indexLine\":{\"text\":\"BETA                 = B.TXT <0000040> :  note\"},\"key\":{\"text\":\"beta\"},"
+              "\"location\":{\"kind\":\"pointer\",\"value\":40},\"query\":{\"text\":\"BETA\"},"
+              "\"rest\":{\"text\":\" note\"},\"tagFile\":{\"text\":\"B.TXT\"},\"type\":\"match\","
+              "\"where\":{\"kind\":\"line\",\"value\":2}}\n");
     EXPECT_EQ(find("GAMMA", {"a.idx"}).status, 1);
     // A file that cannot be read, or a binary index shorter than its table,
     // is trouble even when another index has the key.
