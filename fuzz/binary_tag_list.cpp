@@ -1,12 +1,10 @@
-// A whole binary TAG list through readBinaryTagList, written as a text TAG
+// A whole binary TAG list through the analysis loop, written as a text TAG
 // list to the null device.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 #include "fuzz_support.h"
-#include "parse/tag_list_binary_reader.h"
 #include "run/run_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -21,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mode.outputFormat = qev::Text;
     mode.outputKind = qev::TagList;
     mode.conversion = qev::None;
+    state->reader.kind = qev::TagList;
     state->reader.binary = true;
     state->writer.modeFlags = qev::kInputBinary;
     int input = qev::fuzz::memoryFile(data, size);
-    qev::attachInput(state->reader.input, input);
+    qev::attachListReader(state->reader, input);
     qev::attachOutput(state->writer.output, qev::fuzz::nullDevice());
 
-    qev::ExitCode code = qev::readBinaryTagList(state->analysis());
+    qev::ExitCode code = qev::readEntries(state->analysis());
     switch (code) {
     case qev::kSuccess:
     case qev::kReadError:
@@ -35,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: std::abort();
     }
     qev::flushOutput(state->writer.output);
-    ::close(input);
+    qev::closeListReader(state->reader);
     return 0;
 }

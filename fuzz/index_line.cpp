@@ -7,7 +7,6 @@
 
 #include "fuzz_support.h"
 #include "parse/index_list_reader.h"
-#include "run/run_state.h"
 #include "system/console.h"
 
 namespace {
@@ -27,25 +26,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto state = std::make_unique<qev::RunState>();
-    state->mode.conversion = qev::None;
-    state->mode.inputKind = qev::IndexList;
-    state->writer.modeFlags = qev::kInputIndex;
+    auto reader = std::make_unique<qev::ListReader>();
+    reader->kind = qev::IndexList;
+    qev::Entry entry;
     std::size_t length = size < qev::kLineBufferSize - 1 ? size : qev::kLineBufferSize - 1;
     if (const void* lf = std::memchr(data, '\n', length))
         length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
-    std::memcpy(state->reader.lineBuffer, data, length);
-    state->reader.lineBuffer[length] = '\0';
+    std::memcpy(reader->lineBuffer, data, length);
+    reader->lineBuffer[length] = '\0';
 
-    qev::ParsedLine result = qev::parseIndexLine(state->reader, state->entry);
-    if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
-    if (result == qev::kLineReady) {
-        const qev::Entry& entry = state->entry;
-        if (!insideBuffer(entry.tagFile, state->reader.lineBuffer, qev::kLineBufferSize)) std::abort();
-        const char* text = state->reader.indexText;
+    const qev::EntryStatus result = qev::parseIndexLine(*reader, entry).status;
+    if (result == qev::EntryStatus::End || result == qev::EntryStatus::Failed) std::abort();
+    if (result == qev::EntryStatus::Entry) {
+        if (!insideBuffer(entry.tagFile, reader->lineBuffer, qev::kLineBufferSize)) std::abort();
+        const char* text = reader->indexText;
         if (entry.keyText != text || !insideBuffer(entry.keyText, text, qev::kIndexTextSize))
             std::abort();
-        if (!insideBuffer(entry.locationText, state->reader.lineBuffer, qev::kLineBufferSize))
+        if (!insideBuffer(entry.locationText, reader->lineBuffer, qev::kLineBufferSize))
             std::abort();
     }
     return 0;

@@ -1,5 +1,5 @@
 // One text TAG list line through parseTagLine. The entry's texts must stay
-// inside the line buffer (or be one of the state's own texts) and end there.
+// inside the line buffer (or be one of the reader's own texts) and end there.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,15 +7,14 @@
 
 #include "fuzz_support.h"
 #include "parse/tag_list_reader.h"
-#include "run/run_state.h"
 #include "system/console.h"
 
 namespace {
 
-bool insideLine(const qev::RunState& state, const char* text) {
-    const char* begin = state.reader.lineBuffer;
+bool insideLine(const qev::ListReader& reader, const char* text) {
+    const char* begin = reader.lineBuffer;
     const char* end = begin + qev::kLineBufferSize;
-    if (text == state.reader.listJump) return true;
+    if (text == reader.listJump) return true;
     return text >= begin && text < end && std::memchr(text, 0, static_cast<std::size_t>(end - text)) != nullptr;
 }
 
@@ -29,21 +28,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto state = std::make_unique<qev::RunState>();
-    state->mode.conversion = qev::None;
+    auto reader = std::make_unique<qev::ListReader>();
+    qev::Entry entry;
     // As the line reader gives it: at most 1999 bytes, up to and including a LF.
     std::size_t length = size < qev::kLineBufferSize - 1 ? size : qev::kLineBufferSize - 1;
     if (const void* lf = std::memchr(data, '\n', length))
         length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
-    std::memcpy(state->reader.lineBuffer, data, length);
-    state->reader.lineBuffer[length] = '\0';
+    std::memcpy(reader->lineBuffer, data, length);
+    reader->lineBuffer[length] = '\0';
 
-    qev::ParsedLine result = qev::parseTagLine(state->analysis());
-    if (result != qev::kLineReady && result != qev::kSkipLine) std::abort();
-    if (result == qev::kLineReady) {
-        const qev::Entry& entry = state->entry;
-        if (!insideLine(*state, entry.tagFile) || !insideLine(*state, entry.keyText) ||
-            !insideLine(*state, entry.locationText))
+    const qev::EntryStatus result = qev::parseTagLine(*reader, entry).status;
+    if (result == qev::EntryStatus::End || result == qev::EntryStatus::Failed) std::abort();
+    if (result == qev::EntryStatus::Entry) {
+        if (!insideLine(*reader, entry.tagFile) || !insideLine(*reader, entry.keyText) ||
+            !insideLine(*reader, entry.locationText))
             std::abort();
         if (entry.locationKind != qev::kLineNumber && entry.locationKind != qev::kFilePointer) std::abort();
     }

@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "formats/entry.h"
 
 namespace qev {
 
@@ -20,6 +23,19 @@ inline constexpr std::uint16_t kHashMask = 0x3FF;
 // tab or NUL: v = 1, then v = (v * c mod 65536) XOR c for each byte c, and
 // the hash is v AND 1023. The first byte never counts.
 std::uint16_t indexKeyHash(const char* key);
+
+// The key of an index entry's text, the one rule for the builder and every
+// reader that looks a key up: the first word after any blanks and tabs, ASCII
+// letters upper-cased, double-byte characters untouched. Cuts `text` in place
+// after the word and upper-cases it there; returns where the key begins (an
+// empty string when the text has no word).
+char* cutIndexKey(char* text);
+
+// The line of a binary index for an entry, CR LF included: the key, "=", the
+// TAG file name, then " (0000012)" for a line number or " <0000012>" for a
+// file pointer (at least seven digits), nothing when there is no location.
+void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocation, std::uint16_t locationKind,
+                           std::uint32_t location, std::string& line);
 
 }  // namespace qev
 

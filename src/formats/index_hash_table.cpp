@@ -43,12 +43,8 @@ void checkIndexHashTable(const IndexHashTable& table, std::uint64_t fileSize, st
 }
 
 std::string indexKeyOf(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    const char* end = text;
-    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
-    std::string key(text, end);
-    toUpperSjis(key.data());
-    return key;
+    std::string copy = text;
+    return cutIndexKey(copy.data());
 }
 
 }  // namespace qev

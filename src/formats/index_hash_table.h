@@ -61,9 +61,7 @@ struct SlotProblem {
 void checkIndexHashTable(const IndexHashTable& table, std::uint64_t fileSize, std::vector<SlotProblem>& problems,
                          std::vector<std::uint16_t>& groups);
 
-// The key of an index entry's text as the index builder takes it: the first
-// word after any blanks and tabs, ASCII letters upper-cased, double-byte
-// characters untouched. Empty when the text has no word.
+// The key of an index entry's text (cutIndexKey), taken from a copy.
 std::string indexKeyOf(const char* text);
 
 }  // namespace qev

@@ -16,6 +16,14 @@ void cutAtCr(char* text) {
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
 }
 
+// A blank and "(0000012)" or "<0000012>": the location of a text line.
+void appendLocation(std::string& line, const Entry& entry) {
+    const bool pointer = entry.locationKind == kFilePointer;
+    line += pointer ? " <" : " (";
+    appendNumber(line, entry.location, 7);
+    line.push_back(pointer ? '>' : ')');
+}
+
 LineResult refuse(ExitCode code, ExitCode* refusal) {
     *refusal = code;
     return LineResult::Refused;
@@ -122,16 +130,21 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
     line.append(kIndexKeyWidth - keyLength, ' ');
     line += " = ";
     line += entry.tagFile;
-    if (entry.locationText[0] != '\0') {
-        bool pointer = entry.locationKind == kFilePointer;
-        line += pointer ? " <" : " (";
-        appendNumber(line, entry.location, 7);
-        line.push_back(pointer ? '>' : ')');
-    }
+    if (entry.locationText[0] != '\0') appendLocation(line, entry);
     if (*rest != '\0') line += " :";
     line += rest;
     line += "\r\n";
     return hasKey;
+}
+
+void formatTextTagLine(Entry& entry, std::string& line) {
+    cutAtCr(entry.tagFile);
+    cutAtCr(entry.keyText);
+    line = entry.tagFile;
+    if (entry.locationText[0] != '\0') appendLocation(line, entry);
+    if (entry.keyText[0] != '\0') line += " :";
+    line += entry.keyText;
+    line += "\r\n";
 }
 
 }  // namespace qev

@@ -1,8 +1,8 @@
 // The lines of the two text lists, parsed without a console and without
 // converting any location: what a TAG list line or an index line gives as
 // an entry, whether it is a comment or an empty line, and which lines a
-// reader refuses (and with which code). Also the line a text index writes
-// for an entry.
+// reader refuses (and with which code). Also the lines a text TAG list and a
+// text index are written with.
 //
 // A parser works on one line (at most 1999 bytes, NUL-terminated, its CR LF
 // kept) and cuts it in place; the entry's strings point into it, and for an
@@ -42,6 +42,12 @@ inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] ==
 // CR. An entry without a key gives a comment line beginning with ";", and
 // false.
 bool formatTextIndexLine(Entry& entry, std::string& line);
+
+// The text TAG list line of an entry, CR LF included: the TAG file name, a
+// blank and "(0000012)" or "<0000012>" when it has a location, then " :" and
+// the comment when there is one. Cuts the entry's tagFile and keyText at
+// their first CR.
+void formatTextTagLine(Entry& entry, std::string& line);
 
 }  // namespace qev
 

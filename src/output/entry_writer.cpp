@@ -26,14 +26,6 @@ void cutAtCr(char* text) {
 
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
-// The "(0000012)" or "<0000012>" of a text line.
-void appendLocation(std::string& line, const Entry& entry) {
-    bool pointer = entry.locationKind == kFilePointer;
-    line.push_back(pointer ? '<' : '(');
-    appendNumber(line, entry.location, 7);
-    line.push_back(pointer ? '>' : ')');
-}
-
 ExitCode writeLine(EntryWriter& writer, const std::string& line) {
     return writeOutput(writer.output, line.data(), line.size());
 }
@@ -41,18 +33,8 @@ ExitCode writeLine(EntryWriter& writer, const std::string& line) {
 }  // namespace
 
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
-    cutAtCr(entry.tagFile);
-    cutAtCr(entry.keyText);
-    std::string& line = writer.textLine;
-    line = entry.tagFile;
-    if (hasLocation(entry)) {
-        line.push_back(' ');
-        appendLocation(line, entry);
-    }
-    if (entry.keyText[0] != '\0') line += " :";
-    line += entry.keyText;
-    line += "\r\n";
-    return writeLine(writer, line);
+    formatTextTagLine(entry, writer.textLine);
+    return writeLine(writer, writer.textLine);
 }
 
 ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {

@@ -10,9 +10,6 @@
 #include "formats/index_hash_table.h"
 #include "formats/list_form.h"
 #include "formats/work_record.h"
-#include "scan/byte_scan.h"
-#include "scan/decimal.h"
-#include "scan/sjis.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -57,18 +54,9 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
 std::size_t formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
     unsigned char mark;
     char* key = takeIndexKey(record, entry, &mark);
-    line = key;
-    std::size_t keyLength = line.size();
-    line.push_back('=');
-    line += entry.tagFile;
-    if (mark != kNoLocationMark) {
-        bool lineNumber = mark == kLineNumberMark;
-        line += lineNumber ? " (" : " <";
-        appendNumber(line, entry.location, 7);
-        line.push_back(lineNumber ? ')' : '>');
-    }
-    line += "\r\n";
-    return keyLength;
+    formatBinaryIndexLine(key, entry.tagFile, mark != kNoLocationMark,
+                          mark == kFilePointerMark ? kFilePointer : kLineNumber, entry.location, line);
+    return std::strlen(key);
 }
 
 // A bucket's lines, formatted in one sweep of the work file in file order so
@@ -192,10 +180,7 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer, Entry& entry) {
 
 char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark) {
     *mark = decodeWorkRecord(record, entry);
-    char* key = skipSet(entry.keyText, kBlanks);
-    *findFirstOf(key, kBlanks) = '\0';
-    toUpperSjis(key);
-    return key;
+    return cutIndexKey(entry.keyText);
 }
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {

@@ -2,36 +2,41 @@
 
 #include "formats/binary_index.h"
 #include "formats/text_line.h"
-#include "locate/location_converter.h"
-#include "output/entry_writer.h"
-#include "scan/line_reader.h"
+#include "parse/line_report.h"
+#include "parse/text_lines.h"
 
 namespace qev {
 
-ParsedLine parseIndexLine(ListReader& reader, Entry& entry) {
+EntryRead parseIndexLine(ListReader& reader, Entry& entry) {
     ExitCode refusal = kSuccess;
     switch (parseIndexText(reader.lineBuffer, reader.indexText, entry, &refusal)) {
-    case LineResult::Skipped: return kSkipLine;
-    case LineResult::Refused: return skipReported(reader, refusal);
+    case LineResult::Skipped: return {.status = EntryStatus::Skipped};
+    case LineResult::Refused: return refuseLine(reader, refusal);
     case LineResult::Entry: break;
     }
-    return kLineReady;
+    return {.status = EntryStatus::Entry};
 }
 
-ExitCode readIndexList(AnalysisPhase phase) {
-    ListReader& reader = phase.reader;
-    if (reader.binary && !seekInput(reader.input, kIndexTableSize)) return kSeekError;
+ExitCode readIndexTable(ListReader& reader) {
+    if (reader.indexTableRead) return kSuccess;
+    // Read, not sought past: the lines that follow are read in the same pass.
+    long n = readInput(reader.input, reader.indexTable, kIndexTableSize);
+    if (n < 0) return kReadError;
+    reader.indexTableSize = static_cast<std::size_t>(n);
+    reader.indexTableRead = true;
+    return kSuccess;
+}
+
+EntryRead nextIndexLine(ListReader& reader, Entry& entry) {
+    if (reader.binary) {
+        ExitCode code = readIndexTable(reader);
+        if (code != kSuccess) return {.status = EntryStatus::Failed, .code = code};
+    }
     for (;;) {
-        ++reader.currentLine;
-        LineRead read = readLine(reader.input, reader.lineBuffer);
-        if (read != LineRead::Line) return endOfReading(read);
-        if (parseIndexLine(reader, phase.entry).skipped) continue;
-        if (!takesNoLocation(phase.entry.keyText)) {
-            ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
-            if (code != kSuccess && code != kTagFileNotFound) return code;
-        }
-        ExitCode code = writeEntry(phase.writer, phase.entry);
-        if (code != kSuccess) return code;
+        EntryRead read = readTextLine(reader);
+        if (read.status != EntryStatus::Entry) return read;
+        read = parseIndexLine(reader, entry);
+        if (read.status != EntryStatus::Skipped) return read;
     }
 }
 

@@ -10,9 +10,9 @@ void reportLineError(const ListReader& reader, ExitCode code) {
     printProgress(text::kAnalysis);
 }
 
-ParsedLine skipReported(const ListReader& reader, ExitCode code) {
-    reportLineError(reader, code);
-    return kSkipLine;
+EntryRead refuseLine(const ListReader& reader, ExitCode code) {
+    if (reader.reportRefusals) reportLineError(reader, code);
+    return {.status = EntryStatus::Refused, .code = code};
 }
 
 }  // namespace qev

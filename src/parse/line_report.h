@@ -9,22 +9,11 @@
 
 namespace qev {
 
-// What a parsed text line gives: an entry to go on with, a line to pass over
-// (a comment, an empty line, or one whose error was reported), or the code
-// that ends the run.
-struct ParsedLine {
-    bool skipped = false;
-    ExitCode code = kSuccess;
-    bool operator==(const ParsedLine&) const = default;
-};
-
-inline constexpr ParsedLine kLineReady{};
-inline constexpr ParsedLine kSkipLine{.skipped = true};
-
 void reportLineError(const ListReader& reader, ExitCode code);
 
-// Reports a refused line and gives kSkipLine.
-ParsedLine skipReported(const ListReader& reader, ExitCode code);
+// A refused line as nextEntry gives it, reported first when the reader
+// prints its refusals.
+EntryRead refuseLine(const ListReader& reader, ExitCode code);
 
 }  // namespace qev
 

@@ -5,54 +5,56 @@
 #include "formats/binary_tag_list.h"
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
-#include "locate/location_converter.h"
-#include "output/entry_writer.h"
 
 namespace qev {
+namespace {
+
+EntryRead fail(ExitCode code) { return {.status = EntryStatus::Failed, .code = code}; }
+
+}  // namespace
 
 ExitCode readTagListHeader(ListReader& reader) {
+    if (reader.headerRead) return kSuccess;
     unsigned char* header = reader.inputHeader;
     if (readInput(reader.input, header, kBatchHeaderSize) != static_cast<long>(kBatchHeaderSize)) return kReadError;
     if (!hasBatchMagic(header)) return kBadBatchList;
     if (walkTagFileTable(header, reader.inputTable) != TableWalk::Ok) return kBadBatchList;
+    reader.headerRead = true;
     return kSuccess;
 }
 
-ExitCode readBinaryTagList(AnalysisPhase phase) {
-    ListReader& reader = phase.reader;
+EntryRead nextTagRecord(ListReader& reader, Entry& entry) {
     ExitCode code = readTagListHeader(reader);
-    if (code != kSuccess) return code;
-    const std::int16_t recordCount = batchRecordCount(reader.inputHeader);
+    if (code != kSuccess) return fail(code);
+    if (reader.recordsRead >= batchRecordCount(reader.inputHeader)) return {.status = EntryStatus::End};
+
+    ++reader.currentLine;
+    ++reader.recordsRead;
+    reader.lineOffset = tagRecordOffset(reader.currentLine);
+    unsigned char bytes[kTagRecordSize];
+    if (readInput(reader.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return fail(kReadError);
     TagRecord& record = reader.inputRecord;
-    Entry& entry = phase.entry;
-    for (std::int16_t i = 0; i < recordCount; ++i) {
-        ++reader.currentLine;
-        unsigned char bytes[kTagRecordSize];
-        if (readInput(reader.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return kReadError;
-        decodeTagRecord(bytes, record);
-        if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) return kBadBatchList;
+    decodeTagRecord(bytes, record);
+    if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) return fail(kBadBatchList);
 
-        // The text ends at its first NUL, else after 83 bytes; it is cut at a CR.
-        if (char* cr = std::strchr(record.text, '\r')) *cr = '\0';
+    // The text ends at its first NUL, else after 83 bytes; it is cut at a CR.
+    if (char* cr = std::strchr(record.text, '\r')) *cr = '\0';
 
-        if (record.fileNumber == 0) {
-            std::memcpy(reader.listJump, kListJump, sizeof kListJump);
-            entry.tagFile = reader.listJump;
-        } else {
-            entry.tagFile = const_cast<char*>(
-                tagFileEntryName(reader.inputTable, static_cast<std::uint16_t>(record.fileNumber)));
-        }
-        entry.locationKind = kFilePointer;
-        entry.locationText = " ";
-        entry.location = record.location;
-        entry.keyText = record.text;
-
-        code = convertLocation(entry, phase.conversion, phase.location);
-        if (code != kSuccess && code != kTagFileNotFound) return code;
-        code = writeEntry(phase.writer, entry);
-        if (code != kSuccess) return code;
+    const auto number = static_cast<std::uint16_t>(record.fileNumber);
+    reader.hasFileTime = number != 0;
+    if (number == 0) {
+        std::memcpy(reader.listJump, kListJump, sizeof kListJump);
+        entry.tagFile = reader.listJump;
+        reader.fileTime = 0;
+    } else {
+        entry.tagFile = const_cast<char*>(tagFileEntryName(reader.inputTable, number));
+        reader.fileTime = tagFileEntryTime(reader.inputTable, number);
     }
-    return kSuccess;
+    entry.locationKind = kFilePointer;
+    entry.locationText = " ";
+    entry.location = record.location;
+    entry.keyText = record.text;
+    return {.status = EntryStatus::Entry};
 }
 
 }  // namespace qev

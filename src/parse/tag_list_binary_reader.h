@@ -1,5 +1,5 @@
 // Reading a binary TAG list: the 2000-byte header with its TagFileTable,
-// then the announced number of 89-byte TAG records.
+// then the announced number of 89-byte TAG records, each an entry.
 //
 // The header is not trusted: a fileCount outside 0 to 100, or a table that
 // runs past the header (a name without its NUL, or without its 6 trailing
@@ -8,19 +8,15 @@
 #ifndef QEV_PARSE_TAG_LIST_BINARY_READER_H
 #define QEV_PARSE_TAG_LIST_BINARY_READER_H
 
+#include "formats/entry.h"
 #include "parse/list_reader.h"
-#include "system/exit_code.h"
 
 namespace qev {
 
-// Reads and checks the header into reader.inputHeader and finds where each
-// table name begins. Returns 0, 4 (shorter than a header) or 15.
-ExitCode readTagListHeader(ListReader& reader);
-
-// Reads the whole binary TAG list input. Returns 0 when every announced
-// record was read, 4 when the file ends early, 15 for a bad header or
-// record, or the code of the converter or the writer.
-ExitCode readBinaryTagList(AnalysisPhase phase);
+// Reads the next record, and the header first. Returns Entry, End once every
+// announced record was read, or Failed with 4 (the file ends early) or 15
+// (a bad header or record).
+EntryRead nextTagRecord(ListReader& reader, Entry& entry);
 
 }  // namespace qev
 

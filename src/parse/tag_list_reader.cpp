@@ -1,39 +1,27 @@
 #include "parse/tag_list_reader.h"
 
 #include "formats/text_line.h"
-#include "locate/location_converter.h"
-#include "output/entry_writer.h"
 #include "parse/line_report.h"
-#include "parse/tag_list_binary_reader.h"
-#include "scan/line_reader.h"
+#include "parse/text_lines.h"
 
 namespace qev {
 
-ParsedLine parseTagLine(AnalysisPhase phase) {
-    ListReader& reader = phase.reader;
-    ++reader.currentLine;
+EntryRead parseTagLine(ListReader& reader, Entry& entry) {
     ExitCode refusal = kSuccess;
-    switch (parseTagText(reader.lineBuffer, phase.entry, &refusal)) {
-    case LineResult::Skipped: return kSkipLine;
-    case LineResult::Refused: return skipReported(reader, refusal);
+    switch (parseTagText(reader.lineBuffer, entry, &refusal)) {
+    case LineResult::Skipped: return {.status = EntryStatus::Skipped};
+    case LineResult::Refused: return refuseLine(reader, refusal);
     case LineResult::Entry: break;
     }
-    // A TAG file that cannot be found leaves the location as written.
-    ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
-    if (code == kTagFileNotFound) return kLineReady;
-    return {.code = code};
+    return {.status = EntryStatus::Entry};
 }
 
-ExitCode readTagList(AnalysisPhase phase) {
-    if (phase.reader.binary) return readBinaryTagList(phase);
+EntryRead nextTagLine(ListReader& reader, Entry& entry) {
     for (;;) {
-        LineRead read = readLine(phase.reader.input, phase.reader.lineBuffer);
-        if (read != LineRead::Line) return endOfReading(read);
-        ParsedLine parsed = parseTagLine(phase);
-        if (parsed.skipped) continue;
-        if (parsed.code != kSuccess) return parsed.code;
-        ExitCode code = writeEntry(phase.writer, phase.entry);
-        if (code != kSuccess) return code;
+        EntryRead read = readTextLine(reader);
+        if (read.status != EntryStatus::Entry) return read;
+        read = parseTagLine(reader, entry);
+        if (read.status != EntryStatus::Skipped) return read;
     }
 }
 

@@ -5,12 +5,11 @@
 #include <memory>
 #include <new>
 
-#include "formats/byte_order.h"
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "output/output_modes.h"
-#include "parse/index_list_reader.h"
-#include "parse/tag_list_reader.h"
+#include "parse/list_reader.h"
+#include "run/analysis_phase.h"
 #include "scan/decimal.h"
 #include "system/console.h"
 #include "system/messages.h"
@@ -38,7 +37,7 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
         return exitWithMessage(state, kUsage);
     }
     setQuiet(state.mode.quiet != 0);
-    if (!openInput(state.reader.input, state.mode.inputName.c_str())) {
+    if (!openListReader(state.reader, state.mode.inputName.c_str())) {
         printOpenFailure(text::kInputFile, state.mode.inputName.c_str());
         return exitWithMessage(state, kOpenFailed);
     }
@@ -64,7 +63,7 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
 // so that a caller running QEV more than once keeps no descriptors.
 void releaseFiles(RunState& state) {
     platform::ops().removeOnSignal(nullptr);
-    closeInput(state.reader.input);
+    closeListReader(state.reader);
     if (state.writer.output.fd >= 0) closeOutput(state.writer.output);
     if (state.writer.workFile.fd >= 0) closeOutput(state.writer.workFile);
 }
@@ -117,18 +116,12 @@ private:
 ExitCode detectInputForm(RunState& state) {
     RunMode& mode = state.mode;
     ListReader& reader = state.reader;
-    long n = readInput(reader.input, reader.lineBuffer, kLineBufferSize);
-    if (n <= 0) return kReadError;
-    if (!seekInput(reader.input, 0)) return kSeekError;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(reader.lineBuffer);
-    bool hasNul = std::memchr(bytes, 0, static_cast<std::size_t>(n)) != nullptr;
-    const bool index = mode.inputKind == IndexList;
-    const bool binary = index ? readU16le(bytes) == 0 : hasBatchMagic(bytes);
-    if (!binary && hasNul) return index ? kNotBinaryIndex : kBadBatchList;
-    mode.modeFlags = modeFlagsOf(mode, binary);
-    reader.binary = binary;
-    printSummary(*outputMode(index, binary).kindName, mode.inputName.c_str(), *outputModeOf(mode.modeFlags).kindName,
-                 mode.outputName.c_str());
+    const auto kind = static_cast<ListKind>(mode.inputKind);
+    ExitCode code = startListReader(reader, kind);
+    if (code != kSuccess) return code;
+    mode.modeFlags = modeFlagsOf(mode, reader.binary);
+    printSummary(*outputMode(kind == IndexList, reader.binary).kindName, mode.inputName.c_str(),
+                 *outputModeOf(mode.modeFlags).kindName, mode.outputName.c_str());
     return kSuccess;
 }
 
@@ -197,9 +190,10 @@ ExitCode runAnalysisPhase(RunState& state) {
     ExitCode code = output.preamble(writer);
     if (code != kSuccess) return code;
     state.reader.currentLine = 0;
+    state.reader.reportRefusals = true;
     writer.entryCount = 0;
     printProgress(text::kAnalysis);
-    code = state.mode.inputKind == IndexList ? readIndexList(state.analysis()) : readTagList(state.analysis());
+    code = readEntries(state.analysis());
     if (code != kSuccess) return code;
     code = closeOutput(writer.workFile);
     if (code != kSuccess) return code;

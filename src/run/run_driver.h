@@ -22,9 +22,10 @@ namespace qev {
 // once through the exit routine, with status 2.
 int runQev(int argc, const char* const* argv);
 
-// Reads the first 2000 bytes of the input, tells a binary input from a text
-// one, sets modeFlags (see modeFlagsOf) and the reader's binary flag, and
-// prints the summary. Returns 0, 3, 4, 10 or 15.
+// Reads the first 2000 bytes of the input, which the reader then goes on
+// from, tells a binary input from a text one, sets modeFlags (see
+// modeFlagsOf) and the reader's binary flag, and prints the summary.
+// Returns 0, 4, 10 or 15.
 ExitCode detectInputForm(RunState& state);
 
 // Opens the output for writing without truncating it and refuses it with an

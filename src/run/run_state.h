@@ -10,6 +10,7 @@
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/list_reader.h"
+#include "run/analysis_phase.h"
 #include "run/run_mode.h"
 
 namespace qev {

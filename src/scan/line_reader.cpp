@@ -28,28 +28,33 @@ std::size_t giveLineEndItsCr(InputFile& input, char* buffer, std::uint64_t start
 }  // namespace
 
 LineRead readLine(InputFile& input, char* buffer) {
-    for (;;) {
-        std::uint64_t start = tellInput(input);
-        std::size_t count = 0;
-        LineRead result = readInputLine(input, buffer, kLineLimit, &count);
-        if (result != LineRead::Line) return result;
-        const bool endsInLf = buffer[count - 1] == '\n';
-        const bool crBeforeLf = count >= 2 ? buffer[count - 2] == '\r' : start == input.crEndsAt;
-        if (endsInLf && !crBeforeLf) {
-            count = giveLineEndItsCr(input, buffer, start, count);
-            if (count == 0) return LineRead::Failed;
-        } else {
-            input.crEndsAt = buffer[count - 1] == '\r' ? start + count : UINT64_MAX;
-        }
-        buffer[count] = '\0';
-        if (buffer[0] == 26) {
-            buffer[0] = '\0';
-            return LineRead::End;
-        }
-        if (buffer[0] != '\0') return LineRead::Line;
-        // A NUL where a line begins: step over that one byte and read again.
-        if (!seekInput(input, start + 1)) return LineRead::Failed;
+    // NUL bytes where a line begins are passed over one at a time, looked at
+    // before they are read, so that the input is never set back.
+    const unsigned char* next = nullptr;
+    long held = 0;
+    unsigned char nul = 0;
+    while ((held = peekInput(input, 1, &next)) == 1 && *next == 0) readInput(input, &nul, 1);
+    if (held < 0) return LineRead::Failed;
+
+    const std::uint64_t start = tellInput(input);
+    input.lineStart = start;
+    std::size_t count = 0;
+    LineRead result = readInputLine(input, buffer, kLineLimit, &count);
+    if (result != LineRead::Line) return result;
+    const bool endsInLf = buffer[count - 1] == '\n';
+    const bool crBeforeLf = count >= 2 ? buffer[count - 2] == '\r' : start == input.crEndsAt;
+    if (endsInLf && !crBeforeLf) {
+        count = giveLineEndItsCr(input, buffer, start, count);
+        if (count == 0) return LineRead::Failed;
+    } else {
+        input.crEndsAt = buffer[count - 1] == '\r' ? start + count : UINT64_MAX;
     }
+    buffer[count] = '\0';
+    if (buffer[0] == 26) {
+        buffer[0] = '\0';
+        return LineRead::End;
+    }
+    return LineRead::Line;
 }
 
 }  // namespace qev

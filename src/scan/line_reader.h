@@ -17,7 +17,9 @@ inline constexpr std::size_t kLineBufferSize = 2000;
 // is read as CR LF, so that a list written with LF line ends gives exactly the
 // lines of its CR LF form, pieces of long lines included. NUL bytes where a
 // line would begin are passed over one at a time, as between the groups of a
-// binary index. A Ctrl-Z at the start of a line ends the input.
+// binary index; input.lineStart then tells where the line begins. A Ctrl-Z
+// at the start of a line ends the input. The input is never set back beyond
+// the bytes it holds, so a pipe is read as a file is.
 LineRead readLine(InputFile& input, char* buffer);
 
 // How a reader's loop ends on what readLine gave other than a line: 0 at

@@ -2,6 +2,7 @@
 #include "system/file_stream.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qev {
 namespace {
@@ -75,6 +76,34 @@ long readInput(InputFile& file, void* target, std::size_t size) {
     return static_cast<long>(done);
 }
 
+long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes) {
+    if (file.end - file.begin < size && !file.failed) {
+        // Move what is unread to the front, then fill behind it.
+        if (file.capacity < size) {
+            std::unique_ptr<unsigned char[]> larger(new unsigned char[size]);
+            std::memcpy(larger.get(), file.buffer.get() + file.begin, file.end - file.begin);
+            file.buffer = std::move(larger);
+            file.capacity = size;
+        } else {
+            std::memmove(file.buffer.get(), file.buffer.get() + file.begin, file.end - file.begin);
+        }
+        file.bufferAt += file.begin;
+        file.end -= file.begin;
+        file.begin = 0;
+        while (file.end < size) {
+            long n = platform::ops().read(file.fd, file.buffer.get() + file.end, file.capacity - file.end);
+            if (n < 0) file.failed = true;
+            if (n <= 0) break;
+            file.end += static_cast<std::size_t>(n);
+        }
+        file.atEnd = file.end < size && !file.failed;
+    }
+    if (file.failed) return -1;
+    *bytes = file.buffer.get() + file.begin;
+    const std::size_t held = file.end - file.begin;
+    return static_cast<long>(held < size ? held : size);
+}
+
 LineRead readInputLine(InputFile& file, char* target, std::size_t limit, std::size_t* count) {
     std::size_t done = 0;
     while (done < limit) {
@@ -120,6 +149,8 @@ bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_
 }
 
 std::uint64_t tellInput(const InputFile& file) { return file.bufferAt + file.begin; }
+
+int lastByteRead(const InputFile& file) { return file.begin > 0 ? file.buffer[file.begin - 1] : -1; }
 
 bool seekInput(InputFile& file, std::uint64_t offset) {
     if (offset >= file.bufferAt && offset <= file.bufferAt + file.end) {

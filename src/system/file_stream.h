@@ -39,6 +39,9 @@ struct InputFile {
     // Offset just after the CR that ended the last line piece read, given or
     // real; an LF there already has its CR (kept for the line reader).
     std::uint64_t crEndsAt = UINT64_MAX;
+    // Offset at which the last line piece read began, after the NUL bytes
+    // passed over before it (kept by the line reader).
+    std::uint64_t lineStart = 0;
 };
 
 struct OutputFile {
@@ -59,6 +62,12 @@ void closeInput(InputFile& file);
 // fails (also after some bytes).
 long readInput(InputFile& file, void* target, std::size_t size);
 
+// Makes the next `size` bytes (fewer at the end of the file) readable at
+// `*bytes` without moving past them: they are read again by the next read.
+// Returns their count, or -1 when a read fails. The bytes stay valid until
+// the next read, peek or seek.
+long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes);
+
 // Reads bytes up to and including the first LF, at most `limit` bytes, into
 // `target` (or passes over them when `target` is null), and stores their
 // count. A failed read gives Failed even after some bytes.
@@ -74,6 +83,8 @@ LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& ta
 bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size);
 
 std::uint64_t tellInput(const InputFile& file);
+// The byte just before the position, when the buffer still holds it; else -1.
+int lastByteRead(const InputFile& file);
 bool seekInput(InputFile& file, std::uint64_t offset);
 
 // Opens `path` for writing as the platform mode says; false on failure.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "formats/binary_index.h"
-#include "support/run_state_fixture.h"
+#include "support/bytes.h"
 
 namespace qev {
 namespace {

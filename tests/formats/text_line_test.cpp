@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/text_line.h"
-#include "run/run_state.h"
+#include "scan/line_reader.h"
 
 namespace qev {
 namespace {

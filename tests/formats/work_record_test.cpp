@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "formats/work_record.h"
-#include "support/run_state_fixture.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
 
 namespace qev {
 namespace {
@@ -52,18 +56,18 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         qevtest::ScratchDir scratch(true);
-        auto state = qevtest::makeState();
+        OutputFile written;
         std::string tagFile = c.tagFile, locationText = c.locationText, keyText = c.keyText;
-        Entry& entry = state->entry;
+        Entry entry;
         entry.tagFile = tagFile.data();
         entry.locationText = locationText.data();
         entry.locationKind = c.locationKind;
         entry.location = c.location;
         entry.keyText = keyText.data();
 
-        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
-        EXPECT_EQ(writeWorkRecord(state->writer.workFile, entry), kSuccess);
-        ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
+        ASSERT_TRUE(openOutput(written, "work", platform::OpenMode::WriteNew));
+        EXPECT_EQ(writeWorkRecord(written, entry), kSuccess);
+        ASSERT_EQ(closeOutput(written), kSuccess);
         EXPECT_EQ(std::string(entry.tagFile), c.tagFileAfter) << hex(entry.tagFile);
         std::string stored = qevtest::readFile("work");
         EXPECT_EQ(stored, c.stored) << "got      " << hex(stored) << "\nexpected " << hex(c.stored);
@@ -88,21 +92,22 @@ TEST(WorkRecord, WrittenBytesAndReadBack) {
 
 TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
     qevtest::ScratchDir scratch(true);
-    auto state = qevtest::makeState();
+    OutputFile written;
+    Entry entry;
     const std::vector<std::string> keys = {std::string(2990, 'L') + " long", "short", std::string(5000, 'M')};
     std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT"};
     std::string locationText = "1";
-    ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
+    ASSERT_TRUE(openOutput(written, "work", platform::OpenMode::WriteNew));
     std::vector<std::string> keyCopies = keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        state->entry.tagFile = names[i].data();
-        state->entry.locationText = locationText.data();
-        state->entry.locationKind = kLineNumber;
-        state->entry.location = static_cast<std::uint32_t>(i + 1);
-        state->entry.keyText = keyCopies[i].data();
-        ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
+        entry.tagFile = names[i].data();
+        entry.locationText = locationText.data();
+        entry.locationKind = kLineNumber;
+        entry.location = static_cast<std::uint32_t>(i + 1);
+        entry.keyText = keyCopies[i].data();
+        ASSERT_EQ(writeWorkRecord(written, entry), kSuccess);
     }
-    ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
+    ASSERT_EQ(closeOutput(written), kSuccess);
 
     InputFile work;
     ASSERT_TRUE(openInput(work, "work"));

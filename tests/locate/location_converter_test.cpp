@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
 #include "support/bytes.h"
 #include "support/console_capture.h"
 #include "support/scratch_dir.h"
@@ -48,6 +47,12 @@ const char* fakeEnvironment(const char* name) {
     return found == variables().end() ? nullptr : found->second.c_str();
 }
 
+// What the converter works on: the entry and the records it keeps.
+struct Converting {
+    qev::Entry entry;
+    qev::LocationState location;
+};
+
 // The three-line file: two letters and CR LF each.
 const std::string kThreeLines = "ab\r\ncd\r\nef\r\n";
 
@@ -59,7 +64,7 @@ protected:
         variables().clear();
         qev::platform::ops().open = recordingOpen;
         qev::platform::ops().environment = fakeEnvironment;
-        state = std::make_unique<qev::RunState>();
+        state = std::make_unique<Converting>();
         state->entry.keyText = noText;
     }
 
@@ -73,8 +78,7 @@ protected:
         state->entry.locationText = locationText;
         state->entry.locationKind = kind;
         state->entry.location = location;
-        state->mode.conversion = conversion;
-        return qev::convertLocation(state->entry, state->mode.conversion, state->location);
+        return qev::convertLocation(state->entry, conversion, state->location);
     }
 
     // Line number -> file pointer; the pointer, or ~0 after a failure.
@@ -95,7 +99,7 @@ protected:
 
     qevtest::ScratchDir dir{true};
     qevtest::ConsoleCapture console;  // keeps the running counts off the test's output
-    std::unique_ptr<qev::RunState> state;
+    std::unique_ptr<Converting> state;
     char noText[1] = {};  // the entry's empty comment
     char tagFile[2048] = {};
     char locationText[16] = {};
@@ -483,7 +487,7 @@ TEST_F(ConvertLocation, PastTheBudgetTheLeastRecentlyUsedTableIsMeasuredAgain) {
     };
     const std::string reading = "\xcc\xa7\xb2\xd9\x8d\x73\x8f\xee\x95\xf1\x8e\xe6\x93\xbe\x92\x86...";
     for (const Case& c : cases) {
-        state = std::make_unique<qev::RunState>();
+        state = std::make_unique<Converting>();
         state->entry.keyText = noText;
         state->location.lineTables.budget = oneTable * c.tablesThatFit;
         ASSERT_EQ(toPointer("A.TXT", 2), 4u);

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/list_form.h"
 #include "formats/work_record.h"
 #include "output/entry_writer.h"
-#include "support/run_state_fixture.h"
+#include "support/writer_fixture.h"
 
 namespace qev {
 namespace {
@@ -37,8 +38,8 @@ void pointEntryAt(Entry& entry, EntryText& text) {
     entry.keyText = text.keyText.data();
 }
 
-// A writer test: a scratch directory, a silent console, a state with the
-// output (and the work file) open.
+// A writer test: a scratch directory, a silent console, the writer's records
+// with the output (and the work file) open.
 class WriterTest : public ::testing::Test {
 protected:
     void open(std::uint16_t modeFlags) {
@@ -58,7 +59,7 @@ protected:
 
     qevtest::ScratchDir scratch{true};
     qevtest::ConsoleCapture console;
-    std::unique_ptr<RunState> state = qevtest::makeState();
+    std::unique_ptr<qevtest::WriterRecords> state = qevtest::makeWriter();
 };
 
 struct LineCase {
@@ -73,7 +74,7 @@ void checkLines(std::uint16_t modeFlags, std::vector<LineCase> cases) {
         SCOPED_TRACE(c.name);
         qevtest::ScratchDir scratch(true);
         qevtest::ConsoleCapture console;
-        auto state = qevtest::makeState();
+        auto state = qevtest::makeWriter();
         state->writer.modeFlags = modeFlags;
         state->writer.entryCount = 10;
         ASSERT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
@@ -142,7 +143,6 @@ class BinaryTagWriter : public WriterTest {
 protected:
     void SetUp() override {
         open(kOutputBinary);
-        state->mode.conversion = Pointer;
         // The run driver's placeholder header comes first.
         ASSERT_EQ(writeOutput(state->writer.output, std::string(2000, '\0').data(), 2000), kSuccess);
     }
@@ -338,7 +338,7 @@ TEST_F(WriterTest, WorkDumpSendsEveryEntryToTheWorkFile) {
     for (std::uint16_t flags : {std::uint16_t{0}, kOutputIndex, kOutputBinary, std::uint16_t(kOutputIndex | kOutputBinary)}) {
         SCOPED_TRACE("mode flags " + std::to_string(flags));
         qevtest::ScratchDir inner(true);
-        state = qevtest::makeState();
+        state = qevtest::makeWriter();
         state->writer.workDump = flags != (kOutputIndex | kOutputBinary);
         open(flags);
         EntryText entry = {"doc.txt\r\n", "12", 0, 12, "Hello"};

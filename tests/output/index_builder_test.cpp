@@ -12,7 +12,7 @@
 #include "formats/work_record.h"
 #include "output/index_builder.h"
 #include "support/in_process_run.h"
-#include "support/run_state_fixture.h"
+#include "support/writer_fixture.h"
 
 namespace qev {
 namespace {
@@ -55,7 +55,7 @@ protected:
 
     qevtest::ScratchDir scratch{true};
     qevtest::ConsoleCapture console;
-    std::unique_ptr<RunState> state = qevtest::makeState();
+    std::unique_ptr<qevtest::WriterRecords> state = qevtest::makeWriter();
 };
 
 std::string table(const std::vector<std::pair<std::size_t, std::uint32_t>>& slots) {

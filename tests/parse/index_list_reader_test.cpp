@@ -1,12 +1,16 @@
 // One index line at a time through parseIndexLine: the forms of a line, the
-// keys that take no location, and the lines refused with a report.
+// keys that take no location, and the lines refused, with a report when the
+// reader prints its refusals.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "support/run_state_fixture.h"
 #include "parse/index_list_reader.h"
+#include "support/bytes.h"
+#include "support/console_capture.h"
+#include "support/console_texts.h"
+#include "support/list_reader_fixture.h"
 
 namespace qev {
 namespace {
@@ -17,11 +21,9 @@ using qevtest::kInvalidCommandText;
 using qevtest::kInvalidLineNumberText;
 using qevtest::lineReport;
 
-void putLine(RunState& state, const std::string& line) {
-    ASSERT_LT(line.size(), sizeof state.reader.lineBuffer);
-    std::memset(state.reader.lineBuffer, 0, sizeof state.reader.lineBuffer);
-    std::memcpy(state.reader.lineBuffer, line.data(), line.size());
-}
+using qevtest::kEntry;
+using qevtest::kSkipped;
+using qevtest::putLine;
 
 constexpr std::uint16_t kUntouched = 9;
 
@@ -56,20 +58,21 @@ TEST(IndexLine, FormsOfALine) {
         {"leading blanks and tabs", " \tKEY\t=\tFILE.TXT (2)\r\n", "KEY \r\n", "FILE.TXT", true, 2, 0},
         {"largest location", "KEY = F (4294967295)\r\n", "KEY \r\n", "F", true, 4294967295u, 0},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
+    reader->reportRefusals = true;
     ConsoleCapture console;
     for (const AcceptedLine& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        state->entry = Entry{};
-        state->entry.locationKind = kUntouched;
-        state->entry.location = 77;
-        ASSERT_EQ(parseIndexLine(state->reader, state->entry), kLineReady);
-        EXPECT_EQ(std::string(state->entry.keyText), c.keyText) << hex(state->entry.keyText);
-        EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
-        EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
-        EXPECT_EQ(state->entry.location, c.location);
-        EXPECT_EQ(state->entry.locationKind, c.locationKind);
+        putLine(*reader, c.line);
+        Entry entry;
+        entry.locationKind = kUntouched;
+        entry.location = 77;
+        ASSERT_EQ(parseIndexLine(*reader, entry), kEntry);
+        EXPECT_EQ(std::string(entry.keyText), c.keyText) << hex(entry.keyText);
+        EXPECT_EQ(std::string(entry.tagFile), c.tagFile) << hex(entry.tagFile);
+        EXPECT_EQ(entry.locationText[0] != '\0', c.hasLocation) << hex(entry.locationText);
+        EXPECT_EQ(entry.location, c.location);
+        EXPECT_EQ(entry.locationKind, c.locationKind);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -84,12 +87,14 @@ TEST(IndexLine, CommentAndEmptyLinesAreSkippedSilently) {
         {"empty", "\r\n"},
         {"blanks and tabs", "  \t \r\n"},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
+    reader->reportRefusals = true;
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        EXPECT_EQ(parseIndexLine(state->reader, state->entry), kSkipLine);
+        putLine(*reader, c.line);
+        Entry entry;
+        EXPECT_EQ(parseIndexLine(*reader, entry), kSkipped);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -99,30 +104,36 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
         const char* name;
         std::string line;
         const std::string& message;
+        ExitCode code;
         std::string shown;
     } cases[] = {
-        {"key alone", "KEY\r\n", kInvalidCommandText, "KEY"},
-        {"key and comment", "KEY comment\r\n", kInvalidCommandText, "KEY"},
-        {"nothing after equals", "KEY =\r\n", kInvalidCommandText, "KEY"},
-        {"blanks after equals", "KEY \t= \t \r\n", kInvalidCommandText, "KEY"},
-        {"key alone without line end", "KEY", kInvalidCommandText, "KEY"},
-        {"leading blanks shown", "  KEY\r\n", kInvalidCommandText, "  KEY"},
-        {"long key cut at 45 bytes", std::string(50, 'K') + "\r\n", kInvalidCommandText, std::string(45, 'K')},
-        {"double equals", "KEY == FILE.TXT (1)\r\n", kInvalidLineNumberText, "KEY"},
-        {"blanks in brackets", "KEY = FILE.TXT ( 1 )\r\n", kInvalidLineNumberText, "KEY"},
-        {"no closing bracket", "KEY = FILE.TXT (12\r\n", kInvalidLineNumberText, "KEY"},
-        {"sign in pointer", "KEY = FILE.TXT <-5>\r\n", kInvalidLineNumberText, "KEY"},
+        {"key alone", "KEY\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
+        {"key and comment", "KEY comment\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
+        {"nothing after equals", "KEY =\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
+        {"blanks after equals", "KEY \t= \t \r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
+        {"key alone without line end", "KEY", kInvalidCommandText, kInvalidCommand, "KEY"},
+        {"leading blanks shown", "  KEY\r\n", kInvalidCommandText, kInvalidCommand, "  KEY"},
+        {"long key cut at 45 bytes", std::string(50, 'K') + "\r\n", kInvalidCommandText, kInvalidCommand, std::string(45, 'K')},
+        {"double equals", "KEY == FILE.TXT (1)\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
+        {"blanks in brackets", "KEY = FILE.TXT ( 1 )\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
+        {"no closing bracket", "KEY = FILE.TXT (12\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
+        {"sign in pointer", "KEY = FILE.TXT <-5>\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
     ConsoleCapture console;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        state->reader.currentLine = 12;
-        console.clear();
-        EXPECT_EQ(parseIndexLine(state->reader, state->entry), kSkipLine);
-        std::string expected = lineReport("00012", c.message, c.shown);
-        EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
+    for (const bool printed : {true, false}) {
+        reader->reportRefusals = printed;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line) + (printed ? ", printed" : ", collected"));
+            putLine(*reader, c.line);
+            reader->currentLine = 12;
+            console.clear();
+            Entry entry;
+            const EntryRead refused{.status = EntryStatus::Refused, .code = c.code};
+            EXPECT_EQ(parseIndexLine(*reader, entry), refused);
+            std::string expected = printed ? lineReport("00012", c.message, c.shown) : "";
+            EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
+        }
     }
 }
 

@@ -1,13 +1,17 @@
-// Reading a binary TAG list: each case writes a list file, reads it with
-// readBinaryTagList and looks at the text TAG list the entries turn into,
-// so every entry that was handed on shows as one line.
+// Reading a binary TAG list: each case writes a list file, reads its entries
+// with nextEntry and looks at the text TAG list lines they make, so every
+// entry the reader gave shows as one line.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/run_state_fixture.h"
-#include "parse/tag_list_binary_reader.h"
+#include "formats/text_line.h"
+#include "parse/list_reader.h"
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace qev {
 namespace {
@@ -44,6 +48,25 @@ std::string lines(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i) text += "DOC.TXT <000000" + std::to_string(i) + "> :r" + std::to_string(i) + "\r\n";
     return text;
+}
+
+// Reads every entry of the binary TAG list in `path`, each as its text TAG
+// list line; gives the code the reading ended with (0 at its end).
+ExitCode readAll(ListReader& reader, const char* path, std::string& lines) {
+    if (!openListReader(reader, path)) return kOpenFailed;
+    ExitCode code = startListReader(reader, TagList);
+    EXPECT_TRUE(code != kSuccess || reader.binary);
+    for (Entry entry; code == kSuccess;) {
+        EntryRead read = nextEntry(reader, entry);
+        if (read.status == EntryStatus::End) break;
+        if (read.status == EntryStatus::Failed) code = read.code;
+        if (read.status != EntryStatus::Entry) continue;
+        std::string line;
+        formatTextTagLine(entry, line);
+        lines += line;
+    }
+    closeListReader(reader);
+    return code;
 }
 
 struct ListCase {
@@ -105,39 +128,39 @@ TEST(BinaryTagList, RecordsBecomeEntries) {
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         qevtest::ScratchDir scratch(true);
-        qevtest::ConsoleCapture console;
-        auto state = qevtest::makeState();
-        state->reader.binary = true;  // into a text TAG list
+        auto reader = std::make_unique<ListReader>();
         qevtest::writeFile("in.kgl", c.file);
-        ASSERT_TRUE(openInput(state->reader.input, "in.kgl"));
-        ASSERT_TRUE(openOutput(state->writer.output, "out.txt", platform::OpenMode::WriteNew));
-        EXPECT_EQ(readBinaryTagList(state->analysis()), c.result);
-        closeInput(state->reader.input);
-        ASSERT_EQ(closeOutput(state->writer.output), kSuccess);
-        std::string written = qevtest::readFile("out.txt");
+        std::string written;
+        EXPECT_EQ(readAll(*reader, "in.kgl", written), c.result);
         EXPECT_EQ(written, c.output) << "got      " << hex(written) << "\nexpected " << hex(c.output);
     }
 }
 
-TEST(BinaryTagList, EntryOfARecord) {
+TEST(BinaryTagList, EntryOfARecordAndWhereItStands) {
     qevtest::ScratchDir scratch(true);
-    qevtest::ConsoleCapture console;
-    auto state = qevtest::makeState();
-    state->reader.binary = true;
-    qevtest::writeFile("in.kgl", header(1, 1, tableEntry("doc.txt")) + record(1, "text\rrest", 42));
-    ASSERT_TRUE(openInput(state->reader.input, "in.kgl"));
-    ASSERT_TRUE(openOutput(state->writer.output, "out.txt", platform::OpenMode::WriteNew));
-    ASSERT_EQ(readBinaryTagList(state->analysis()), kSuccess);
-    EXPECT_EQ(state->reader.currentLine, 1u);
-    EXPECT_EQ(state->writer.entryCount, 1u);
-    const Entry& entry = state->entry;
-    EXPECT_STREQ(entry.tagFile, "doc.txt");  // a text output keeps the name as the table has it
+    auto reader = std::make_unique<ListReader>();
+    qevtest::writeFile("in.kgl", header(1, 2, tableEntry("doc.txt")) + record(1, "text\rrest", 42) + record(0, "", 7));
+    ASSERT_TRUE(openListReader(*reader, "in.kgl"));
+    ASSERT_EQ(startListReader(*reader, TagList), kSuccess);
+    Entry entry;
+    ASSERT_EQ(nextEntry(*reader, entry).status, EntryStatus::Entry);
+    EXPECT_EQ(reader->currentLine, 1u);
+    EXPECT_EQ(reader->lineOffset, 2000u);
+    EXPECT_TRUE(reader->hasFileTime);
+    EXPECT_EQ(reader->fileTime, 0x1234);
+    EXPECT_STREQ(entry.tagFile, "doc.txt");  // the name as the table has it
     EXPECT_STREQ(entry.locationText, " ");
     EXPECT_EQ(entry.locationKind, kFilePointer);
     EXPECT_EQ(entry.location, 42u);
     EXPECT_STREQ(entry.keyText, "text");
-    closeInput(state->reader.input);
-    closeOutput(state->writer.output);
+
+    ASSERT_EQ(nextEntry(*reader, entry).status, EntryStatus::Entry);
+    EXPECT_EQ(reader->currentLine, 2u);
+    EXPECT_EQ(reader->lineOffset, 2089u);
+    EXPECT_FALSE(reader->hasFileTime);
+    EXPECT_STREQ(entry.tagFile, "LIST_JUMP");
+    EXPECT_EQ(nextEntry(*reader, entry).status, EntryStatus::End);
+    closeListReader(*reader);
 }
 
 }  // namespace

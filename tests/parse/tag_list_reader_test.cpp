@@ -1,13 +1,17 @@
 // One text TAG list line at a time through parseTagLine: the forms a line
 // may take, the lines that are skipped without a word, and the lines that
-// are refused with a report on standard output.
+// are refused, with a report on standard output when the reader prints its
+// refusals.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "support/run_state_fixture.h"
 #include "parse/tag_list_reader.h"
+#include "support/bytes.h"
+#include "support/console_capture.h"
+#include "support/console_texts.h"
+#include "support/list_reader_fixture.h"
 
 namespace qev {
 namespace {
@@ -17,11 +21,10 @@ using qevtest::hex;
 using qevtest::kInvalidLineNumberText;
 using qevtest::lineReport;
 
-void putLine(RunState& state, const std::string& line) {
-    ASSERT_LT(line.size(), sizeof state.reader.lineBuffer);
-    std::memset(state.reader.lineBuffer, 0, sizeof state.reader.lineBuffer);
-    std::memcpy(state.reader.lineBuffer, line.data(), line.size());
-}
+using qevtest::kEntry;
+using qevtest::kSkipped;
+using qevtest::putLine;
+constexpr EntryRead kRefused14{.status = EntryStatus::Refused, .code = kInvalidLineNumber};
 
 struct AcceptedLine {
     const char* name;
@@ -63,26 +66,25 @@ TEST(TagLine, FormsOfALine) {
         {"blanks only without line end", "   ", "", false, 0, 0, ""},
         {"comment keeps its case and blanks", "F.TXT(1):  Mixed Case \r\n", "F.TXT", true, 1, 0, "  Mixed Case "},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
+    reader->reportRefusals = true;
     ConsoleCapture console;
     for (const AcceptedLine& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        state->entry = Entry{};
-        state->entry.locationKind = 9;
-        std::uint32_t before = state->reader.currentLine;
-        ASSERT_EQ(parseTagLine(state->analysis()), kLineReady);
-        EXPECT_EQ(state->reader.currentLine, before + 1);
-        EXPECT_EQ(std::string(state->entry.tagFile), c.tagFile) << hex(state->entry.tagFile);
-        EXPECT_EQ(state->entry.locationText[0] != '\0', c.hasLocation) << hex(state->entry.locationText);
-        EXPECT_EQ(state->entry.location, c.location);
-        EXPECT_EQ(state->entry.locationKind, c.locationKind);
-        EXPECT_EQ(std::string(state->entry.keyText), c.keyText) << hex(state->entry.keyText);
+        putLine(*reader, c.line);
+        Entry entry;
+        entry.locationKind = 9;
+        ASSERT_EQ(parseTagLine(*reader, entry), kEntry);
+        EXPECT_EQ(std::string(entry.tagFile), c.tagFile) << hex(entry.tagFile);
+        EXPECT_EQ(entry.locationText[0] != '\0', c.hasLocation) << hex(entry.locationText);
+        EXPECT_EQ(entry.location, c.location);
+        EXPECT_EQ(entry.locationKind, c.locationKind);
+        EXPECT_EQ(std::string(entry.keyText), c.keyText) << hex(entry.keyText);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
 
-TEST(TagLine, CommentAndEmptyLinesAreSkippedSilentlyButCounted) {
+TEST(TagLine, CommentAndEmptyLinesAreSkippedSilently) {
     const struct {
         const char* name;
         std::string line;
@@ -92,14 +94,14 @@ TEST(TagLine, CommentAndEmptyLinesAreSkippedSilentlyButCounted) {
         {"comment", ";FILE.TXT(12):not an entry\r\n"},
         {"comment after blanks", "  \t; x\r\n"},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
+    reader->reportRefusals = true;
     ConsoleCapture console;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        std::uint32_t before = state->reader.currentLine;
-        EXPECT_EQ(parseTagLine(state->analysis()), kSkipLine);
-        EXPECT_EQ(state->reader.currentLine, before + 1);
+        putLine(*reader, c.line);
+        Entry entry;
+        EXPECT_EQ(parseTagLine(*reader, entry), kSkipped);
     }
     EXPECT_EQ(console.out(), "") << hex(console.out());
 }
@@ -109,46 +111,37 @@ TEST(TagLine, RefusedLocationIsReportedWithTheNameAndSkipped) {
     const struct {
         const char* name;
         std::string line;
-        std::uint32_t lineBefore;
+        std::uint32_t lineNumber;
         std::string number;  // as the report shows it
         std::string shown;   // the start of the line that the report shows
     } cases[] = {
-        {"word as bare number", "FILE.TXT comment text\r\n", 0, "00001", "FILE.TXT"},
-        {"blanks in brackets", "FILE.TXT( 12 )\r\n", 41, "00042", "FILE.TXT"},
-        {"no closing bracket", "FILE.TXT(12\r\n", 6, "00007", "FILE.TXT"},
-        {"no closing angle", "FILE.TXT<12)\r\n", 6, "00007", "FILE.TXT"},
-        {"plus sign", "FILE.TXT(+12)\r\n", 0, "00001", "FILE.TXT"},
-        {"minus sign", "FILE.TXT(-1)\r\n", 0, "00001", "FILE.TXT"},
-        {"above 32 bits", "FILE.TXT(4294967296)\r\n", 0, "00001", "FILE.TXT"},
-        {"bare number then LF alone", "FILE.TXT 12\n", 0, "00001", "FILE.TXT"},
-        {"leading blanks shown", "  FILE.TXT(x)\r\n", 0, "00001", "  FILE.TXT"},
-        {"long name cut at 45 bytes", longName + "(1\r\n", 0, "00001", longName.substr(0, 45)},
-        {"line number past five digits", "FILE.TXT(z)\r\n", 123455, "123456", "FILE.TXT"},
+        {"word as bare number", "FILE.TXT comment text\r\n", 1, "00001", "FILE.TXT"},
+        {"blanks in brackets", "FILE.TXT( 12 )\r\n", 42, "00042", "FILE.TXT"},
+        {"no closing bracket", "FILE.TXT(12\r\n", 7, "00007", "FILE.TXT"},
+        {"no closing angle", "FILE.TXT<12)\r\n", 7, "00007", "FILE.TXT"},
+        {"plus sign", "FILE.TXT(+12)\r\n", 1, "00001", "FILE.TXT"},
+        {"minus sign", "FILE.TXT(-1)\r\n", 1, "00001", "FILE.TXT"},
+        {"above 32 bits", "FILE.TXT(4294967296)\r\n", 1, "00001", "FILE.TXT"},
+        {"bare number then LF alone", "FILE.TXT 12\n", 1, "00001", "FILE.TXT"},
+        {"leading blanks shown", "  FILE.TXT(x)\r\n", 1, "00001", "  FILE.TXT"},
+        {"long name cut at 45 bytes", longName + "(1\r\n", 1, "00001", longName.substr(0, 45)},
+        {"line number past five digits", "FILE.TXT(z)\r\n", 123456, "123456", "FILE.TXT"},
     };
-    auto state = qevtest::makeState();
+    auto reader = std::make_unique<ListReader>();
     ConsoleCapture console;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line));
-        putLine(*state, c.line);
-        state->reader.currentLine = c.lineBefore;
-        console.clear();
-        EXPECT_EQ(parseTagLine(state->analysis()), kSkipLine);
-        std::string expected = lineReport(c.number, kInvalidLineNumberText, c.shown);
-        EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
+    for (const bool printed : {true, false}) {
+        reader->reportRefusals = printed;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + hex(c.line) + (printed ? ", printed" : ", collected"));
+            putLine(*reader, c.line);
+            reader->currentLine = c.lineNumber;
+            console.clear();
+            Entry entry;
+            EXPECT_EQ(parseTagLine(*reader, entry), kRefused14);
+            std::string expected = printed ? lineReport(c.number, kInvalidLineNumberText, c.shown) : "";
+            EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
+        }
     }
-}
-
-TEST(TagLine, LineAfterARefusedLineIsParsedAsUsual) {
-    auto state = qevtest::makeState();
-    ConsoleCapture console;
-    putLine(*state, "FILE.TXT(12\r\n");
-    ASSERT_EQ(parseTagLine(state->analysis()), kSkipLine);
-    putLine(*state, "NEXT.TXT(3):ok\r\n");
-    ASSERT_EQ(parseTagLine(state->analysis()), kLineReady);
-    EXPECT_STREQ(state->entry.tagFile, "NEXT.TXT");
-    EXPECT_EQ(state->entry.location, 3u);
-    EXPECT_STREQ(state->entry.keyText, "ok");
-    EXPECT_EQ(state->reader.currentLine, 2u);
 }
 
 }  // namespace

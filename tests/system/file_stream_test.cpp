@@ -182,6 +182,32 @@ TEST(InputFile, SeekAndTellAcrossTheBuffer) {
     qev::closeInput(in);
 }
 
+TEST(InputFile, PeekedBytesAreReadAgain) {
+    qevtest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string data = pattern(5000);
+    dir.write("in", data);
+    // A buffer smaller than the peek, and one the peek crosses the end of.
+    for (std::size_t capacity : {std::size_t{3}, std::size_t{2100}, qev::kStreamBufferSize}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        qev::InputFile in;
+        int fd = qev::platform::ops().open(dir.file("in").c_str(), qev::platform::OpenMode::Read);
+        ASSERT_GE(fd, 0);
+        qev::attachInput(in, fd, capacity);
+        char first[1500];
+        ASSERT_EQ(qev::readInput(in, first, sizeof first), 1500);
+        const unsigned char* bytes = nullptr;
+        ASSERT_EQ(qev::peekInput(in, 2000, &bytes), 2000);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 2000), data.substr(1500, 2000));
+        EXPECT_EQ(qev::tellInput(in), 1500u);
+        std::string rest(5000, '\0');
+        ASSERT_EQ(qev::readInput(in, rest.data(), rest.size()), 3500);
+        EXPECT_EQ(rest.substr(0, 3500), data.substr(1500));
+        EXPECT_EQ(qev::peekInput(in, 10, &bytes), 0) << "nothing is left";
+        qev::closeInput(in);
+    }
+}
+
 TEST(InputFile, LargeFileLineByLine) {
     qevtest::ScratchDir dir;
     ASSERT_TRUE(dir.ok());

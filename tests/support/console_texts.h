@@ -1,26 +1,11 @@
-// Helpers shared by the reader and writer tests: a RunState on the heap (its
-// records, or state->analysis() for a reader, go to the procedure tested) and
-// the console texts of a reported line; with them the scratch directory, the
-// console capture and the byte and file helpers of the support library.
-#ifndef QEV_TESTS_SUPPORT_RUN_STATE_FIXTURE_H
-#define QEV_TESTS_SUPPORT_RUN_STATE_FIXTURE_H
+// The console texts that the reader tests compare: a reported line and the
+// progress line of the analysis after it, as Shift-JIS bytes.
+#ifndef QEV_TESTS_SUPPORT_CONSOLE_TEXTS_H
+#define QEV_TESTS_SUPPORT_CONSOLE_TEXTS_H
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 
-#include "system/console.h"
-#include "system/platform.h"
-#include "run/run_state.h"
-#include "support/bytes.h"
-#include "support/console_capture.h"
-#include "support/files.h"
-#include "support/scratch_dir.h"
-
 namespace qevtest {
-
-inline std::unique_ptr<qev::RunState> makeState() { return std::make_unique<qev::RunState>(); }
 
 // The console texts of a reported line, as Shift-JIS bytes.
 inline const std::string kEraseLine = "\x1b[2K\x1b[80D";

@@ -1,0 +1,17 @@
+// The lines of a text list, or of a binary index past its offset table, as
+// the two text readers take them: each line read is counted, and where it
+// begins and whether it ends in LF are kept in the reader.
+#ifndef QEV_PARSE_TEXT_LINES_H
+#define QEV_PARSE_TEXT_LINES_H
+
+#include "parse/list_reader.h"
+
+namespace qev {
+
+// Reads the next line into the reader's line buffer. Gives Entry when a line
+// is there, End at the end of the input, Failed with 4 when a read fails.
+EntryRead readTextLine(ListReader& reader);
+
+}  // namespace qev
+
+#endif
