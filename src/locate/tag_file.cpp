@@ -14,8 +14,10 @@ bool nameTagFile(const char* tagFile, std::string& name) {
     return true;
 }
 
+std::string findTagFile(const std::string& name) { return resolveDosName(name); }
+
 int openTagFile(const std::string& name) {
-    const std::string path = resolveDosName(name);
+    const std::string path = findTagFile(name);
     int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
     if (fd < 0) return -1;
     platform::FileIdentity identity;

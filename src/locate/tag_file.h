@@ -26,6 +26,10 @@ inline constexpr std::size_t kMaxCachedName = 60;
 // Touches no file.
 bool nameTagFile(const char* tagFile, std::string& name);
 
+// The path of the TAG file of that name, as openTagFile looks it up; the
+// path where nothing is when no spelling of it exists.
+std::string findTagFile(const std::string& name);
+
 // Looks a TAG file up by that name and opens it for reading. Returns its
 // descriptor, -1 when it cannot be opened or is no regular file, -2 when the
 // kind of the open file cannot be read.

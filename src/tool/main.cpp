@@ -1,6 +1,7 @@
 // qevtool: looks into the lists that qev reads and writes. find shows the
 // index lines of a key, check tells whether a list is sound before it is
-// trusted, dump lists the entries of any list for scripts.
+// trusted, dump lists the entries of any list for scripts, places lists them
+// as places for an editor.
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "system/platform.h"
 #include "tool/commands.h"
+#include "tool/places.h"
 #include "tool/tool_console.h"
 
 #ifndef QEV_VERSION
@@ -58,6 +60,12 @@ int run(int argc, char** argv) {
     addKindOption(dumpCommand, &dump.kind);
     dumpCommand->add_option("FILE", dump.file, "A list of any form")->required();
 
+    qev::tool::PlacesOptions places;
+    CLI::App* placesCommand =
+        app.add_subcommand("places", "Every entry as PATH:LINE:TEXT, as grep -n writes a match, for an editor");
+    placesCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    placesCommand->add_option("LIST", places.lists, "Lists of any form, or - for standard input")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -80,6 +88,7 @@ int run(int argc, char** argv) {
     if (*findCommand) status = qev::tool::runFind(find);
     else if (*checkCommand) status = qev::tool::runCheck(check);
     else if (*dumpCommand) status = qev::tool::runDump(dump);
+    else if (*placesCommand) status = qev::tool::runPlaces(places);
     if (!qev::tool::flushToolConsole()) {
         // Results that did not reach standard output are no success.
         qev::tool::writeErr("qevtool: standard output: write error\n");

@@ -12,12 +12,6 @@
 namespace qevtest {
 namespace {
 
-std::string sjis(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(qev::tool::utf8ToSjis(utf8, &out));
-    return out;
-}
-
 std::string tsv(const std::vector<std::string>& utf8Lines) {
     std::string out;
     for (const std::string& line : utf8Lines) out += sjis(line) + "\n";

@@ -126,6 +126,13 @@ inline void copyExamples(const ScratchDir& scratch) {
         scratch.write(name, readFile(std::string(QEV_EXAMPLES_DIR) + "/" + name));
 }
 
+// The Shift-JIS bytes of a text written here in UTF-8.
+inline std::string sjis(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(qev::tool::utf8ToSjis(utf8, &out));
+    return out;
+}
+
 // The lines of a text, without their line ends.
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
