@@ -33,7 +33,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     if (!toPointer && !toLine) return kSuccess;
 
     LineTableStore& store = state.lineTables;
-    const bool kept = nameTagFile(entry.tagFile, store.name);
+    const bool kept = nameTagFile(entry.tagFile, store.name) || (state.keepLongNames && !store.name.empty());
     LineTable* table = kept ? findLineTable(store, store.name) : nullptr;
     if (table == nullptr) {
         ExitCode code = buildLineTable(store.unkept, store.name);

@@ -199,6 +199,7 @@ int runPlaces(const PlacesOptions& options) {
     // The TAG files are measured without the converter's measuring text.
     setQuiet(true);
     Placer placer;
+    placer.location.keepLongNames = true;
     if (!platform::currentDirectory(&placer.here)) placer.here.clear();
     for (const std::string& path : options.lists)
         if (!placeList(placer, path)) placer.trouble = true;

@@ -130,11 +130,17 @@ TEST_F(Places, IndexEntriesShowTheirKeyAndRest) {
         << run.out;
 }
 
-// Entries that alternate between two files, with pointers and line numbers:
+// Entries that alternate between three files, with pointers and line numbers:
 // each file is looked up and measured once, not once for every entry.
 TEST_F(Places, EachTagFileIsReadOnce) {
+    // A name longer than 60 bytes, too.
+    const std::string deep = "Docs/" + std::string(70, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    scratch.write(deep + "/deep.txt", "x\ny\n");
     std::string list;
-    for (int i = 0; i < 50; ++i) list += "docs\\memo.txt<5>:a\r\nDOCS\\SUB\\NOTES.TXT<4>:b\r\nDocs\\Memo.txt(1):c\r\n";
+    for (int i = 0; i < 50; ++i)
+        list += "docs\\memo.txt<5>:a\r\nDOCS\\SUB\\NOTES.TXT<4>:b\r\nDocs\\Memo.txt(1):c\r\nDocs\\" +
+                std::string(70, 'd') + "\\deep.txt<2>:d\r\n";
     scratch.write("list.tgl", list);
     OpsGuard guard;
     static int opens = 0;
@@ -145,9 +151,10 @@ TEST_F(Places, EachTagFileIsReadOnce) {
     };
     ToolRun run = places({"list.tgl"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(linesOf(run.out).size(), 150u);
-    // Found once and measured once, each of the two.
-    EXPECT_EQ(opens, 4);
+    EXPECT_EQ(linesOf(run.out).size(), 200u);
+    EXPECT_EQ(linesOf(run.out)[3], deep + "/deep.txt:2:d");
+    // Found once and measured once, each of the three.
+    EXPECT_EQ(opens, 6);
 }
 
 TEST_F(Places, PathsAreRelativeBelowTheCurrentDirectoryAndAbsoluteElsewhere) {
