@@ -547,16 +547,17 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> tableGroups(const IndexHash
 
 void checkBinaryIndex(Checker& checker, ListFile& list) {
     Report& rep = checker.report;
-    InputFile& file = list.input;
+    InputFile& file = list.input();
     unsigned char bytes[kIndexTableSize];
-    if (list.headSize < kIndexTableSize) {
-        Problem found = problemAt(0, "table-short",
-                                  "the file is " + std::to_string(list.headSize) + " bytes long, shorter than its table");
-        found.value = list.headSize;
+    const long got = readInput(file, bytes, sizeof bytes);
+    if (got < 0) return;
+    if (got < static_cast<long>(sizeof bytes)) {
+        Problem found =
+            problemAt(0, "table-short", "the file is " + std::to_string(got) + " bytes long, shorter than its table");
+        found.value = got;
         report(rep, found);
         return;
     }
-    if (readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) return;
     auto table = std::make_unique<IndexHashTable>();
     decodeIndexHashTable(bytes, *table);
     // A file's size is known before the pass; a stream's only after it, so
@@ -671,10 +672,10 @@ bool checkFile(Checker& checker, const std::string& path) {
     switch (list.form) {
     case ListForm::TextTagList:
     case ListForm::TextIndex: checkTextList(checker, list, &reason, &ok); break;
-    case ListForm::BinaryTagList: checkBatchList(checker, list.input); break;
+    case ListForm::BinaryTagList: checkBatchList(checker, list.input()); break;
     case ListForm::BinaryIndex: checkBinaryIndex(checker, list); break;
     }
-    if (ok && list.input.failed) {
+    if (ok && list.input().failed) {
         ok = false;
         reason = "cannot be read";
     }

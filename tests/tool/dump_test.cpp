@@ -186,7 +186,7 @@ TEST(Dump, ListsThatCannotBeWalked) {
     writeFile("bad.kgl", header);
     ToolRun run = dump("bad.kgl");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");
+    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a header or TagFileTable that qev refuses\n");
     run = dump("missing.tgl");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
