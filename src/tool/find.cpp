@@ -221,8 +221,10 @@ bool searchIndex(Search& search, Index& index, std::string* reason) {
         // groups of the keys, so that a large index costs two reads a key.
         std::vector<unsigned char> head(kIndexTableSize);
         const std::size_t count = readCount(list.input().fd, head.data(), head.size());
-        if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count))
+        if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count)) {
+            list.form = ListForm::BinaryIndex;
             return findInBinaryIndex(search, index, head.data(), count, reason);
+        }
     }
     if (!startList(list, TextKind::Detect, reason)) return false;
     switch (list.form) {
