@@ -130,7 +130,10 @@ const char* listFormKey(ListForm form) {
 bool openList(ListFile& list, const std::string& path, std::string* reason) {
     list.path = path;
     if (path == "-") {
+        // Standard input is read in one pass even when it is a file: its
+        // position need not be its start.
         attachListReader(*list.reader, 0);
+        if (!checkKind(list, reason)) return false;
         list.stream = true;
         return true;
     }
@@ -207,9 +210,10 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
             return false;
         }
         if (read.status == EntryStatus::End) {
-            // The last line, an entry's or a comment passed over, cut short.
-            if (text && visitor.fault && reader.currentLine > 0 && !reader.lineEnded)
-                visitor.fault(reader.currentLine, LineFault::NoLineEnd, kSuccess);
+            // The last line, an entry's or a comment passed over, cut short;
+            // the reader has counted the line it found missing.
+            if (text && visitor.fault && reader.currentLine > 1 && !reader.lineEnded)
+                visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
             return true;
         }
         if (text) passLine(ends, reader, visitor);
