@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,9 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
     mode.outputKind = qev::IndexList;
     state->writer.modeFlags = qev::kOutputBinary | qev::kOutputIndex;
     state->writer.workFileName = kWorkName;
+    int work = ::open(kWorkName, O_RDWR | O_CLOEXEC);
+    if (work < 0) std::abort();
+    qev::attachOutput(state->writer.workFile, work);
     int out = qev::fuzz::memoryOutput();
     qev::attachOutput(state->writer.output, out);
 
@@ -77,6 +81,7 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
         if (qev::readU32le(table + qev::kLengthSlot * 4) != static_cast<std::uint32_t>(length)) std::abort();
     }
     ::close(out);
+    if (qev::closeOutput(state->writer.workFile) != qev::kSuccess) std::abort();
     ::unlink(kWorkName);
 }
 

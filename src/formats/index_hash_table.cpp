@@ -1,7 +1,6 @@
 #include "formats/index_hash_table.h"
 
 #include "formats/byte_order.h"
-#include "scan/sjis.h"
 
 namespace qev {
 

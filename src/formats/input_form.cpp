@@ -22,7 +22,7 @@ bool showsBatchMagic(const unsigned char* bytes, std::size_t count) {
 }
 
 bool showsBinaryIndex(const unsigned char* bytes, std::size_t count) {
-    return byteAt(bytes, count, 0) == 0 && byteAt(bytes, count, 1) == 0;
+    return count > 0 && byteAt(bytes, count, 0) == 0 && byteAt(bytes, count, 1) == 0;
 }
 
 ExitCode decideInputForm(ListKind kind, const unsigned char* bytes, std::size_t count, bool* binary) {

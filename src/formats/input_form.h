@@ -23,7 +23,8 @@ inline constexpr std::size_t kDetectionSize = 2000;
 // True when the first `count` bytes show the magic of a binary TAG list.
 bool showsBatchMagic(const unsigned char* bytes, std::size_t count);
 
-// True when the first `count` bytes show the zero slot 0 of a binary index.
+// True when the first `count` bytes show the zero slot 0 of a binary index;
+// no bytes at all show nothing.
 bool showsBinaryIndex(const unsigned char* bytes, std::size_t count);
 
 // Decides the form of an input of `kind` from its first `count` bytes (at

@@ -11,8 +11,6 @@
 #include "formats/work_record.h"
 #include "locate/tag_file.h"
 #include "output/output_modes.h"
-#include "scan/byte_scan.h"
-#include "scan/decimal.h"
 #include "scan/sjis.h"
 #include "system/console.h"
 #include "system/platform.h"

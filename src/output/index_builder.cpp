@@ -185,12 +185,13 @@ char* takeIndexKey(std::vector<char>& record, Entry& entry, unsigned char* mark)
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
     auto build = std::make_unique<IndexBuild>();
-    int fd = platform::ops().open(writer.workFileName.c_str(), platform::OpenMode::ReadNoFollow);
-    if (fd < 0) {
-        printOpenFailure(text::kTemporaryFile, writer.workFileName.c_str());
-        return kOpenFailed;
-    }
-    attachInput(build->work, fd);
+    // The work file is read back through the descriptor it was written with,
+    // from its start: its name is not looked up again, so nothing put in its
+    // place meanwhile can be read instead.
+    ExitCode flushed = flushOutput(writer.workFile);
+    if (flushed != kSuccess) return flushed;
+    if (platform::ops().seek(writer.workFile.fd, 0, platform::SeekFrom::Start) != 0) return kSeekError;
+    attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
     ExitCode code = hashEntries(*build, writer, entry);
@@ -198,7 +199,7 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry) {
         sortBuckets(*build, writer.modeFlags);
         code = writeIndexLines(*build, writer, entry);
     }
-    closeInput(build->work);
+    build->work.fd = -1;  // the writer's, who closes it
     if (code != kSuccess) return code;
     printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;

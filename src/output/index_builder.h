@@ -44,9 +44,9 @@ struct IndexBuild {
     IndexHashTable table;
 };
 
-// Builds the binary index from the work file into the (empty) output, with
-// `entry` set from each work record in turn. Returns 0, 3, 4, 5, 7 or 9, or
-// kOpenFailed when the work file cannot be opened again.
+// Builds the binary index from the work file (the writer's, open for reading
+// too; read from its start and left open) into the (empty) output, with
+// `entry` set from each work record in turn. Returns 0, 3, 4, 5, 7 or 9.
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry);
 
 // Sets `entry` from the work record in `record` and gives its key, cut in

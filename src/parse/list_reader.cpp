@@ -37,8 +37,12 @@ EntryRead nextEntry(ListReader& reader, Entry& entry) {
     // The head points into the input's buffer, which reading moves on.
     reader.head = nullptr;
     reader.headSize = 0;
-    if (reader.kind == IndexList) return nextIndexLine(reader, entry);
-    return reader.binary ? nextTagRecord(reader, entry) : nextTagLine(reader, entry);
+    if (reader.failure != kSuccess) return {.status = EntryStatus::Failed, .code = reader.failure};
+    EntryRead read;
+    if (reader.kind == IndexList) read = nextIndexLine(reader, entry);
+    else read = reader.binary ? nextTagRecord(reader, entry) : nextTagLine(reader, entry);
+    if (read.status == EntryStatus::Failed) reader.failure = read.code;
+    return read;
 }
 
 }  // namespace qev

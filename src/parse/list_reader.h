@@ -79,6 +79,9 @@ struct ListReader {
     unsigned char indexTable[kIndexTableSize] = {};
     std::size_t indexTableSize = 0;
 
+    // The code the reading failed with; every later call gives it again.
+    ExitCode failure = kSuccess;
+
     // LIST_JUMP as the current entry's name when a binary TAG list names
     // it: writable, as every entry's name is, for the writers cut and
     // upper-case it in place.
@@ -125,11 +128,14 @@ ExitCode startListReader(ListReader& reader, ListKind kind);
 // Reads the next line or record into `entry`. Returns Entry, Refused, End,
 // or Failed with 4 (a read fails, or a binary TAG list ends before its
 // announced records or its header) or 15 (a binary TAG list whose header or
-// TagFileTable is unsound, or a record that names no table entry).
+// TagFileTable is unsound, or a record that names no table entry). After
+// Failed every call gives the same failure; after End, End.
 EntryRead nextEntry(ListReader& reader, Entry& entry);
 
 // A binary TAG list's header, read and checked once; nextEntry reads it
-// itself when it has not been. Returns 0, 4 (shorter than a header) or 15.
+// itself when it has not been. Returns 0, 4 (shorter than a header) or 15
+// (no magic, or a TagFileTable that does not fit: the 2000 bytes are then in
+// inputHeader for a caller that tells the two apart).
 ExitCode readTagListHeader(ListReader& reader);
 
 // A binary index's offset table, read once (nextEntry reads it itself when it

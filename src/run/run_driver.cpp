@@ -1,7 +1,6 @@
 #include "run/run_driver.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -22,6 +21,32 @@ std::string makeWorkFileName(unsigned long pid) {
     std::string name = "QEV#";
     appendNumber(name, static_cast<std::uint32_t>(pid % 10000000u), 7);
     return name;
+}
+
+// The folder a work file goes to where the current directory refuses it:
+// $TMPDIR, or /tmp when that is unset or empty; with its closing "/".
+std::string temporaryFolder() {
+    const char* folder = platform::ops().environment("TMPDIR");
+    std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    if (path.back() != '/') path.push_back('/');
+    return path;
+}
+
+// True when the run's entries go into a work file: a binary index is built
+// from one, and -D keeps them there.
+bool needsWorkFile(const RunState& state) {
+    return state.mode.workDump != 0 || outputModeOf(state.mode.modeFlags).build != nullptr;
+}
+
+// Removes an output file that this run created a moment ago and then could
+// not use, so that a failed run leaves no empty file behind. Only while the
+// name still holds that file and it is still empty: anything else is no
+// longer the run's own.
+void removeCreatedOutput(const char* name, const platform::FileIdentity& made) {
+    platform::FileIdentity now;
+    if (platform::ops().identifyPath(name, &now) == 0 && now.device == made.device && now.inode == made.inode &&
+        now.size == 0)
+        platform::ops().remove(name);
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
@@ -50,9 +75,10 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     code = runAnalysisPhase(state);
     const OutputMode& output = outputModeOf(state.mode.modeFlags);
     if (code == kSuccess && output.build != nullptr) code = output.build(state.writer, state.entry);
+    if (code == kSuccess) code = closeOutput(state.writer.workFile);
     if (code == kSuccess) code = closeOutput(state.writer.output);
     if (code != kSuccess) return exitWithMessage(state, code);
-    if (!state.mode.workDump) {
+    if (!state.mode.workDump && !state.writer.workFileName.empty()) {
         platform::ops().removeOnSignal(nullptr);
         platform::ops().remove(state.writer.workFileName.c_str());
     }
@@ -132,17 +158,21 @@ ExitCode openOutputFile(RunState& state) {
     platform::FileIdentity output;
     if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
     if (platform::ops().identifyOpen(state.reader.input.fd, &input) != 0) return kSeekError;
-    int fd = platform::ops().open(name, platform::OpenMode::WriteKeep);
+    bool created = false;
+    int fd = platform::ops().openOutput(name, &created);
     bool refused = fd < 0;
     if (!refused) {
+        bool known = platform::ops().identifyOpen(fd, &output) == 0;
         // Only a regular file is locked: a device or a pipe is not truncated
         // either, and a lock on one would make every run that writes there
         // wait for whoever holds it. A file system without locks is written
         // unlocked.
-        refused = platform::ops().identifyOpen(fd, &output) != 0 ||
-                  (output.device == input.device && output.inode == input.inode) ||
+        refused = !known || (output.device == input.device && output.inode == input.inode) ||
                   (output.regular && platform::ops().lockForWriting(fd) == platform::LockResult::Failed);
-        if (refused) platform::ops().close(fd);
+        if (refused) {
+            if (known && created) removeCreatedOutput(name, output);
+            platform::ops().close(fd);
+        }
     }
     if (refused) {
         printOpenFailure(text::kOutputFile, name);
@@ -150,14 +180,22 @@ ExitCode openOutputFile(RunState& state) {
     }
     attachOutput(state.writer.output, fd);
     // The output is emptied only once every file of the run is open.
-    ExitCode code = createWorkFile(state);
-    if (code != kSuccess) return code;
+    if (needsWorkFile(state)) {
+        ExitCode code = createWorkFile(state);
+        if (code != kSuccess) {
+            if (created) removeCreatedOutput(name, output);
+            return code;
+        }
+    }
     if (output.regular && platform::ops().truncate(fd) != 0) {
         // The work file made a moment ago is empty and ours: it goes, as
         // though the output had failed before it was made.
-        platform::ops().removeOnSignal(nullptr);
-        closeOutput(state.writer.workFile);
-        platform::ops().remove(state.writer.workFileName.c_str());
+        if (state.writer.workFile.fd >= 0) {
+            platform::ops().removeOnSignal(nullptr);
+            closeOutput(state.writer.workFile);
+            platform::ops().remove(state.writer.workFileName.c_str());
+        }
+        if (created) removeCreatedOutput(name, output);
         printOpenFailure(text::kOutputFile, name);
         return kOpenFailed;
     }
@@ -165,17 +203,25 @@ ExitCode openOutputFile(RunState& state) {
 }
 
 ExitCode createWorkFile(RunState& state) {
-    state.writer.workFileName = makeWorkFileName(platform::ops().processId());
-    const char* name = state.writer.workFileName.c_str();
+    const std::string name = makeWorkFileName(platform::ops().processId());
+    std::string& path = state.writer.workFileName;
+    path = name;
     // Created new, so that a file, link or FIFO that already has the name
     // (another run's dump, the input itself) is never written or removed.
     // A stopping signal removes it from the moment it exists.
     platform::ops().holdSignals(true);
-    int fd = platform::ops().open(name, platform::OpenMode::CreateNew);
-    if (fd >= 0 && !state.mode.workDump) platform::ops().removeOnSignal(name);
+    int fd = platform::ops().open(path.c_str(), platform::OpenMode::CreateNew);
+    if (fd < 0 && !state.mode.workDump && platform::refusedByDirectory(platform::lastOpenError())) {
+        // Without -D nobody sees the work file, so a current directory that
+        // may not be written (read-only media, a tree of another user) need
+        // not stop the run: it goes to the temporary folder instead.
+        path = temporaryFolder() + name;
+        fd = platform::ops().open(path.c_str(), platform::OpenMode::CreateNew);
+    }
+    if (fd >= 0 && !state.mode.workDump) platform::ops().removeOnSignal(path.c_str());
     platform::ops().holdSignals(false);
     if (fd < 0) {
-        printOpenFailure(text::kTemporaryFile, name);
+        printOpenFailure(text::kTemporaryFile, path.c_str());
         return kOpenFailed;
     }
     attachOutput(state.writer.workFile, fd);
@@ -195,7 +241,9 @@ ExitCode runAnalysisPhase(RunState& state) {
     printProgress(text::kAnalysis);
     code = readEntries(state.analysis());
     if (code != kSuccess) return code;
-    code = closeOutput(writer.workFile);
+    // A binary index is built from the work file through the same descriptor,
+    // which the driver closes after the build.
+    code = output.build != nullptr ? flushOutput(writer.workFile) : closeOutput(writer.workFile);
     if (code != kSuccess) return code;
     if (output.endAnalysis != nullptr) {
         code = output.endAnalysis(writer);

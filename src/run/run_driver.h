@@ -7,6 +7,9 @@
 // Before any of that it makes sure that descriptors 0, 1 and 2 are open and
 // that a stopping signal removes the work file; a system that refuses either
 // ends the run with ExitCode 8.
+//
+// The work file is made only where entries go into it: for a binary index
+// output, and with -D.
 #ifndef QEV_RUN_RUN_DRIVER_H
 #define QEV_RUN_RUN_DRIVER_H
 
@@ -17,8 +20,8 @@ namespace qev {
 
 // Runs QEV with the given arguments (the program's path first) and returns
 // the exit status: an ExitCode 0 to 17, or 255 after an open failure. A
-// stopping signal (SIGINT, SIGTERM, SIGHUP) ends the process with 128 + its
-// number instead. An allocation that fails during the run ends the process at
+// stopping signal (SIGINT, SIGTERM, SIGHUP) ends the process by that signal
+// instead, once the work file is removed. An allocation that fails during the run ends the process at
 // once through the exit routine, with status 2.
 int runQev(int argc, const char* const* argv);
 
@@ -31,14 +34,17 @@ ExitCode detectInputForm(RunState& state);
 // Opens the output for writing without truncating it and refuses it with an
 // open-failure report when it is the input file itself. A regular output is
 // then locked for this run (a second run waits for it), the work file is
-// created, and only then is the output truncated (a regular file only), so
-// that a run that cannot open all its files leaves an existing output as it
-// was. Returns 0, 3 or kOpenFailed.
+// created where the run needs one, and only then is the output truncated (a
+// regular file only), so that a run that cannot open all its files leaves an
+// existing output as it was, and removes again an output it created.
+// Returns 0, 3 or kOpenFailed.
 ExitCode openOutputFile(RunState& state);
 
 // Creates the work file, new, in the current directory; whatever already
 // has its name is left alone and the result is an open-failure report.
-// Returns 0 or kOpenFailed.
+// Without -D, a current directory that may not be written gives it a place
+// in the temporary folder ($TMPDIR, or /tmp) instead; the writer's
+// workFileName is then that path. Returns 0 or kOpenFailed.
 ExitCode createWorkFile(RunState& state);
 
 // Hands the writer the run's modeFlags and -D, writes the output's preamble,

@@ -22,23 +22,26 @@ bool iconvFailed(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }  //
 
 int lastOpenErrno = 0;
 
-int systemOpen(const char* path, OpenMode mode) {
-    int flags = O_RDONLY;
-    switch (mode) {
-    case OpenMode::Read: flags = O_RDONLY; break;
-    case OpenMode::ReadNoFollow: flags = O_RDONLY | O_NOFOLLOW; break;
-    case OpenMode::WriteKeep: flags = O_WRONLY | O_CREAT; break;
-    case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
-    case OpenMode::CreateNew: flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
-    }
+int openRetrying(const char* path, int flags) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     lastOpenErrno = fd < 0 ? errno : 0;
+    return fd;
+}
+
+int systemOpen(const char* path, OpenMode mode) {
+    int flags = O_RDONLY;
+    switch (mode) {
+    case OpenMode::Read: flags = O_RDONLY; break;
+    case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
+    case OpenMode::CreateNew: flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    }
+    int fd = openRetrying(path, flags);
     if (fd < 0) return -1;
-    if (mode == OpenMode::Read || mode == OpenMode::ReadNoFollow) {
+    if (mode == OpenMode::Read) {
         // A directory is no list and no TAG file: refuse it as DOS did.
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -48,6 +51,21 @@ int systemOpen(const char* path, OpenMode mode) {
         }
     }
     return fd;
+}
+
+int systemOpenOutput(const char* path, bool* created) {
+    // Made new, the file is the run's own; otherwise the one that is there is
+    // opened. Where neither works (the name is a link to a missing file, or
+    // the file went in between), the open that creates or keeps is the last
+    // word, and its failure is the one reported; what it makes is not taken
+    // for the run's own.
+    *created = true;
+    int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) return fd;
+    *created = false;
+    fd = openRetrying(path, O_WRONLY);
+    if (fd >= 0 || lastOpenErrno != ENOENT) return fd;
+    return openRetrying(path, O_WRONLY | O_CREAT);
 }
 
 long systemRead(int fd, void* buffer, std::size_t size) {
@@ -77,6 +95,7 @@ void fillIdentity(const struct stat& st, FileIdentity* identity) {
     identity->device = static_cast<std::uint64_t>(st.st_dev);
     identity->inode = static_cast<std::uint64_t>(st.st_ino);
     identity->regular = S_ISREG(st.st_mode);
+    identity->size = static_cast<std::uint64_t>(st.st_size);
 }
 
 int systemIdentifyOpen(int fd, FileIdentity* identity) {
@@ -141,16 +160,32 @@ long systemReadAt(int fd, void* buffer, std::size_t size, long long offset) {
     return static_cast<long>(n);
 }
 
-LockResult systemLockForWriting(int fd) {
+int lockWhole(int fd, int command) {
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;  // to the end of the file, however long it grows
+    whole.l_pid = 0;
     int result;
     do {
-        result = ::fcntl(fd, F_SETLKW, &whole);
+        result = ::fcntl(fd, command, &whole);
     } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+LockResult systemLockForWriting(int fd) {
+    // The lock belongs to the open file, not to the process: closing another
+    // descriptor of the same file (a list that names the output as a TAG
+    // file) keeps it. A system without such locks refuses the command, and
+    // then gets the process's lock, the best it has.
+    int result = -1;
+#ifdef F_OFD_SETLKW
+    result = lockWhole(fd, F_OFD_SETLKW);
+    if (result != 0 && errno == EINVAL) result = lockWhole(fd, F_SETLKW);
+#else
+    result = lockWhole(fd, F_SETLKW);
+#endif
     if (result == 0) return LockResult::Locked;
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return LockResult::Unsupported;
     return LockResult::Failed;
@@ -173,12 +208,26 @@ int systemOpenStandardDescriptors() {
 
 // The file a stopping signal removes. The handler reads these two and nothing
 // else; the name is changed only while the signals are held back.
-constexpr std::size_t kSignalPathSize = 64;
+constexpr std::size_t kSignalPathSize = 4096;
 char signalPath[kSignalPathSize];
 volatile sig_atomic_t signalPathSet = 0;
 
+// Removes the work file, then lets the signal end the process as though it
+// had not been caught, so that whoever started the run (a shell running a
+// loop of them) sees it stopped by that signal and stops too. Only
+// async-signal-safe calls.
 void onStopSignal(int number) {
     if (signalPathSet) ::unlink(signalPath);
+    struct sigaction fallBack = {};
+    fallBack.sa_handler = SIG_DFL;
+    sigemptyset(&fallBack.sa_mask);
+    ::sigaction(number, &fallBack, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(number);
+    // Not reached: the signal's own action ends the process.
     ::_exit(128 + number);
 }
 
@@ -221,6 +270,7 @@ void systemHoldSignals(bool hold) {
 
 const Ops kSystemOps = {
     .open = systemOpen,
+    .openOutput = systemOpenOutput,
     .read = systemRead,
     .write = systemWrite,
     .writeConsole = systemWrite,
@@ -315,6 +365,8 @@ bool convertExactly(TextConverter* converter, const std::string& in, std::string
 }
 
 int lastOpenError() { return lastOpenErrno; }
+
+bool refusedByDirectory(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 void describeError(int error, char* buffer, std::size_t size) {
     if (size == 0) return;

@@ -30,11 +30,9 @@ namespace qev::platform {
 
 enum class OpenMode {
     Read,          // an existing file for reading; a directory is refused
-    ReadNoFollow,  // as Read, but a symbolic link at the name is refused
-    WriteKeep,     // for writing, created if missing, never truncated
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
     ReadNoWait,    // for reading, never waiting to open (a FIFO, a device); any kind of file
-    CreateNew,     // for writing, created new: refused when anything has the name
+    CreateNew,     // for writing and reading back, created new: refused when anything has the name
 };
 
 // The outcome of locking a file for writing.
@@ -50,11 +48,16 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool regular = false;  // a regular file: no directory, FIFO, device or socket
+    std::uint64_t size = 0;
 };
 
 struct Ops {
     // A descriptor (0 or more), or -1.
     int (*open)(const char* path, OpenMode mode);
+    // Opens a file for writing, created if missing, never truncated, and says
+    // whether this open created it (false too where it cannot tell, as for a
+    // link to a missing file). A descriptor, or -1.
+    int (*openOutput)(const char* path, bool* created);
     // Bytes transferred (0 at the end of a file), or -1.
     long (*read)(int fd, void* buffer, std::size_t size);
     long (*write)(int fd, const void* buffer, std::size_t size);
@@ -81,19 +84,20 @@ struct Ops {
     // Reads at an offset without moving the position: bytes read, or -1.
     long (*readAt)(int fd, void* buffer, std::size_t size, long long offset);
     // Locks the whole of a file opened for writing, waiting while another
-    // process holds a lock on it. Closing the descriptor releases it.
+    // run holds a lock on it. The lock is the open file's: closing another
+    // descriptor of the same file keeps it, closing this one releases it.
     LockResult (*lockForWriting)(int fd);
     // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
     // that no file opened later takes a console's place. 0 or -1.
     int (*openStandardDescriptors)();
     // Ignores SIGPIPE (a console nobody reads is written in vain, not fatal)
-    // and makes SIGINT, SIGTERM and SIGHUP end the process with status
-    // 128 + the signal's number, removing first the file named by
-    // `removeOnSignal`. One of those three that is ignored when the process
-    // starts stays ignored. 0 or -1.
+    // and makes SIGINT, SIGTERM and SIGHUP remove the file named by
+    // `removeOnSignal` and then end the process by that signal, as though it
+    // had not been caught (a shell sees 128 + its number). One of those three
+    // that is ignored when the process starts stays ignored. 0 or -1.
     int (*catchSignals)();
     // Names the file that a stopping signal removes; nullptr names none. A
-    // name of more than 63 bytes is not kept, so none is named.
+    // name of more than 4095 bytes is not kept, so none is named.
     void (*removeOnSignal)(const char* path);
     // Holds back SIGINT, SIGTERM and SIGHUP (true) until released (false),
     // so that a file and its naming by `removeOnSignal` come into being
@@ -130,6 +134,10 @@ bool convertExactly(TextConverter* converter, const std::string& in, std::string
 // The system's error number of the last open of the table's `open` that
 // failed, or 0 when the last open succeeded.
 int lastOpenError();
+
+// True when an open failed with an error number that says the directory
+// may not be written (no permission, or a file system mounted read-only).
+bool refusedByDirectory(int error);
 
 // The system's reason for an error number, in the language of the
 // environment's locale, copied into `buffer` (NUL-terminated, cut to fit).

@@ -1,12 +1,14 @@
-// Faults from outside the program: a current directory where the work file
-// cannot be made, TAG files that cannot be read, an input that is no file, an
+// Faults from outside the program: a current directory that may not be
+// written, TAG files that cannot be read, an input that is no file, an
 // input shorter than any header, and inputs of random bytes in every mode.
 // The harness checks after every run that the input and the TAG files are
 // byte for byte and mode for mode as they were.
 #include "harness.h"
 #include "ordinary_user.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,35 +36,181 @@ Bytes tagRecord(uint16_t fileNumber, const Bytes& text, uint32_t location) {
     return le16(fileNumber) + field + le32(location);
 }
 
-TEST(Faults, WorkFileThatCannotBeCreatedIsAnOpenFailure) {
-    // The current directory refuses new files; the output already exists and
-    // can be written, there or in a writable directory elsewhere. Root ignores
-    // the directory's mode, so an ordinary user runs. The run ends before the
-    // output is emptied: the guard checks that it is as it was.
-    if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
-    for (const std::string mode : {"TTT", "TBT", "IBI"}) {
-        for (const std::string output : {"OUT.LST", "rw/OUT.LST"}) {
-            SCOPED_TRACE(mode + " " + output);
-            Scratch scratch;
-            scratch.mkdir("rw");
-            ASSERT_EQ(::chmod(scratch.path("rw").c_str(), 0777), 0);
-            scratch.write("IN.LST", mode[0] == 'T' ? kList : crlf({"KEY = DOC.TXT (1)"}));
-            scratch.write(output, "old contents\r\n", 0666);
-            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
-            RunOptions options;
-            options.args = {mode, "IN.LST", output};
-            options.asOrdinaryUser = true;
-            RunResult r = scratch.run(options);
-            ::chmod(scratch.dir().c_str(), 0755);
+// A current directory that may not be written: root ignores a directory's
+// mode, so an ordinary user runs. The input and the TAG file are there, the
+// output goes to a folder that may be written, and TMPDIR names another.
+class ReadOnlyDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
+        for (Scratch* s : {&writable, &readOnly}) {
+            s->mkdir("rw");
+            s->mkdir("tmp");
+            ASSERT_EQ(::chmod(s->path("rw").c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(s->path("tmp").c_str(), 0777), 0);
+            s->write("TAGS.LST", crlf({"DOC.TXT(2):hello there", "DOC.TXT<4>:world", "LIST_JUMP<5>:jump"}));
+            s->write("INDEX.LST", crlf({"HELLO = DOC.TXT (2) there", "WORLD = DOC.TXT <4>"}));
+            s->write("NOKEYS.LST", crlf({"DOC.TXT(1):", "DOC.TXT(2):  "}));
+            s->write("DOC.TXT", crlf({"one", "two", "three"}));
+        }
+    }
+
+    // Runs `args` in the read-only directory; the folder "tmp" is TMPDIR
+    // unless `env` says otherwise, or TMPDIR is unset.
+    RunResult runReadOnly(const std::vector<std::string>& args, const std::vector<std::string>& outputs,
+                          std::vector<std::pair<std::string, std::string>> env = {}, bool unsetTmpdir = false) {
+        if (env.empty() && !unsetTmpdir) env = {{"TMPDIR", readOnly.path("tmp")}};
+        RunOptions options;
+        if (unsetTmpdir) options.beforeExec = [](pid_t) { ::unsetenv("TMPDIR"); };
+        options.args = args;
+        options.outputs = outputs;
+        options.env = std::move(env);
+        options.asOrdinaryUser = true;
+        EXPECT_EQ(::chmod(readOnly.dir().c_str(), 0555), 0);
+        RunResult r = readOnly.run(options);
+        ::chmod(readOnly.dir().c_str(), 0755);
+        return r;
+    }
+
+    Scratch writable;
+    Scratch readOnly;
+};
+
+const char* const kModes[] = {"TTT", "TTI", "TBT", "TBI", "ITT", "ITI", "IBT", "IBI"};
+
+// Every mode runs there as it runs anywhere: a binary index puts its work
+// file in TMPDIR and removes it at the end; the others make none.
+TEST_F(ReadOnlyDirectory, EveryModeRunsWithoutWorkDump) {
+    for (const std::string mode : kModes) {
+        SCOPED_TRACE(mode);
+        const std::vector<std::string> args = {mode, mode[0] == 'T' ? "TAGS.LST" : "INDEX.LST", "rw/OUT", "-P"};
+        RunResult expected = writable.run(args, {"rw/OUT"});
+        ASSERT_EQ(expected.status, 0);
+        RunResult r = runReadOnly(args, {"rw/OUT"});
+        EXPECT_EQ(r.status, 0);
+        expectBytes("stderr", expected.err, r.err);
+        expectBytes("stdout", expected.out, r.out);
+        expectBytes("output", writable.read("rw/OUT"), readOnly.read("rw/OUT"));
+        EXPECT_TRUE(readOnly.workFiles().empty());
+        EXPECT_TRUE(entriesOf(readOnly.path("tmp")).empty()) << "the work file in TMPDIR is removed";
+    }
+}
+
+// With -D the work file belongs in the current directory, as the user asked:
+// every mode ends with its open failure before the output is emptied. An
+// output that was there is as it was; one the run made is gone again.
+TEST_F(ReadOnlyDirectory, EveryModeWithWorkDumpIsAnOpenFailure) {
+    for (const std::string mode : kModes) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(mode + (existing ? ", output exists" : ", no output yet"));
+            const std::string input = mode[0] == 'T' ? "TAGS.LST" : "INDEX.LST";
+            ::unlink(readOnly.path("rw/OUT").c_str());
+            if (existing) readOnly.write("rw/OUT", "old contents\r\n", 0666);
+            RunResult r = runReadOnly({mode, input, "rw/OUT", "-D"}, {});
             EXPECT_EQ(r.status, 255);
             expectBytes("stderr",
-                        banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), "IN.LST",
-                                           outputKindOf(mode), output) +
+                        banner() + summary(mode[0] == 'T' ? tagKind() : indexKind(), input, outputKindOf(mode), "rw/OUT") +
                             openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
                         r.err);
             expectBytes("stdout", "", r.out);
-            EXPECT_TRUE(scratch.workFiles().empty());
+            EXPECT_EQ(readOnly.exists("rw/OUT"), existing);  // the guard checks an existing one's bytes
+            EXPECT_TRUE(readOnly.workFiles().empty());
+            EXPECT_TRUE(entriesOf(readOnly.path("tmp")).empty());
         }
+    }
+}
+
+// Where the work file of a binary index goes: TMPDIR, or /tmp when that is
+// unset or empty. A failed run leaves it there, as it leaves it anywhere;
+// a TMPDIR that refuses it too is the open failure, naming that path.
+TEST_F(ReadOnlyDirectory, BinaryIndexWorkFileGoesToTheTemporaryFolder) {
+    const std::string tmp = readOnly.path("tmp");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool unset;
+        std::string folder;  // where the work file is made, with its "/"
+    };
+    const Case cases[] = {
+        {"TMPDIR", {{"TMPDIR", tmp}}, false, tmp + "/"},
+        {"TMPDIR with its slash", {{"TMPDIR", tmp + "/"}}, false, tmp + "/"},
+        {"TMPDIR empty", {{"TMPDIR", ""}}, false, "/tmp/"},
+        {"TMPDIR unset", {}, true, "/tmp/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = runReadOnly({"TBI", "NOKEYS.LST", "rw/OUT.BDX"}, {"rw/OUT.BDX"}, c.env, c.unset);
+        EXPECT_EQ(r.status, 5);
+        const std::string kept = c.folder + r.workFileName;
+        struct stat st;
+        EXPECT_EQ(::lstat(kept.c_str(), &st), 0) << kept << " is where the work file was made";
+        ::unlink(kept.c_str());
+        EXPECT_TRUE(readOnly.workFiles().empty());
+    }
+
+    ASSERT_EQ(::chmod(tmp.c_str(), 0555), 0);
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "TMPDIR refuses it too, output exists" : "TMPDIR refuses it too, no output yet");
+        ::unlink(readOnly.path("rw/OUT.BDX").c_str());
+        if (existing) readOnly.write("rw/OUT.BDX", "old contents\r\n", 0666);
+        RunResult r = runReadOnly({"TBI", "TAGS.LST", "rw/OUT.BDX"}, {});
+        EXPECT_EQ(r.status, 255);
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "TAGS.LST", indexKind(), "rw/OUT.BDX") +
+                        openFailure("ﾃﾝﾎﾟﾗﾘ", tmp + "/" + r.workFileName),
+                    r.err);
+        EXPECT_EQ(readOnly.exists("rw/OUT.BDX"), existing);
+        EXPECT_TRUE(entriesOf(tmp).empty());
+    }
+    ::chmod(tmp.c_str(), 0777);
+}
+
+// What already has the work file's name in TMPDIR is left alone there as in
+// the current directory: the run ends with the open failure naming that path.
+TEST_F(ReadOnlyDirectory, AnythingAtTheWorkFileNameInTheTemporaryFolderIsLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*plant)(const char* path);
+        mode_t type;
+        bool linkedToDoc;  // a hard link to DOC.TXT, else an empty file, where it is a file
+    };
+    const Case cases[] = {
+        {"a file", [](const char* path) { if (::close(::open(path, O_WRONLY | O_CREAT, 0644)) != 0) _exit(126); }, S_IFREG, false},
+        {"a hard link", [](const char* path) { if (::link("DOC.TXT", path) != 0) _exit(126); }, S_IFREG, true},
+        {"a symbolic link", [](const char* path) { if (::symlink("../DOC.TXT", path) != 0) _exit(126); }, S_IFLNK, false},
+        {"a dangling link", [](const char* path) { if (::symlink("MISSING", path) != 0) _exit(126); }, S_IFLNK, false},
+        {"a FIFO", [](const char* path) { if (::mkfifo(path, 0666) != 0) _exit(126); }, S_IFIFO, false},
+    };
+    const std::string tmp = readOnly.path("tmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.args = {"TBI", "TAGS.LST", "rw/OUT.BDX"};
+        options.env = {{"TMPDIR", tmp}};
+        options.asOrdinaryUser = true;
+        auto plant = c.plant;
+        options.beforeExec = [plant](pid_t pid) {
+            ::alarm(10);  // a run that waits on the FIFO is ended
+            plant(("tmp/" + workFileNameFor(pid)).c_str());
+        };
+        ASSERT_EQ(::chmod(readOnly.dir().c_str(), 0555), 0);
+        RunResult r = readOnly.run(options);  // the guard checks DOC.TXT
+        ::chmod(readOnly.dir().c_str(), 0755);
+        EXPECT_EQ(r.status, 255);
+        const std::string planted = tmp + "/" + r.workFileName;
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "TAGS.LST", indexKind(), "rw/OUT.BDX") +
+                        openFailure("ﾃﾝﾎﾟﾗﾘ", planted),
+                    r.err);
+        struct stat st;
+        ASSERT_EQ(::lstat(planted.c_str(), &st), 0) << "it is still there";
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG)
+            expectBytes("what has the name", c.linkedToDoc ? readOnly.read("DOC.TXT") : "",
+                        readOnly.read("tmp/" + r.workFileName));
+        EXPECT_FALSE(readOnly.exists("tmp/MISSING"));
+        EXPECT_FALSE(readOnly.exists("rw/OUT.BDX")) << "the output the run made is gone again";
+        ::unlink(planted.c_str());
     }
 }
 

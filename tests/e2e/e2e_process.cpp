@@ -1,17 +1,20 @@
 // The run as a process among others: started with standard descriptors
-// closed, writing to a console nobody reads, stopped by a signal, two runs
-// writing one output at the same time, and a device output that another
-// process holds a lock on.
+// closed, writing to a console nobody reads, stopped by a signal (alone or in
+// a shell's loop), two runs writing one output at the same time, and a device
+// output that another process holds a lock on.
 #include "harness.h"
+#include "ordinary_user.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -148,22 +151,36 @@ void stopWhenBlocked(pid_t run, int signal) {
 TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
     struct Case {
         int signal;
+        const char* mode;
         bool workDump;
-        bool ignored;  // ignored when the run starts, as under nohup
+        bool ignored;   // ignored when the run starts, as under nohup
+        bool fallback;  // a current directory that may not be written: the work file is in TMPDIR
     };
     const Case cases[] = {
-        {SIGTERM, false, false}, {SIGINT, false, false}, {SIGHUP, false, false},
-        {SIGTERM, true, false},  {SIGHUP, false, true},  {SIGINT, false, true},
+        {SIGTERM, "TBI", false, false, false}, {SIGINT, "TBI", false, false, false},
+        {SIGHUP, "TBI", false, false, false},  {SIGTERM, "TTT", true, false, false},
+        {SIGHUP, "TBI", false, true, false},   {SIGINT, "TBI", false, true, false},
+        {SIGINT, "TBI", false, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.workDump ? ", -D" : "") +
-                     (c.ignored ? ", ignored" : ""));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.mode + (c.workDump ? ", -D" : "") +
+                     (c.ignored ? ", ignored" : "") + (c.fallback ? ", work file in TMPDIR" : ""));
+        if (c.fallback && !whyNoOrdinaryUser().empty()) continue;  // root ignores the directory's mode
         Scratch scratch;
-        writeBigList(scratch, "IN.LST", 20000, "entry");
+        writeBigList(scratch, "IN.LST", 5000, "entry");
+        scratch.mkdir("tmp");
+        scratch.mkdir("rw");
+        ::chmod(scratch.path("tmp").c_str(), 0777);
+        ::chmod(scratch.path("rw").c_str(), 0777);
+        const bool index = c.mode[2] == 'I';
+        const std::string output = std::string(c.fallback ? "rw/" : "") + (index ? "OUT.BDX" : "OUT.TXT");
         RunOptions options;
-        options.args = {"TTT", "IN.LST", "OUT.TXT", "-P"};
+        options.args = {c.mode, "IN.LST", output, "-P"};
         if (c.workDump) options.args.push_back("-D");
-        options.outputs = {"OUT.TXT"};
+        options.outputs = {output};
+        options.env = {{"TMPDIR", scratch.path("tmp")}};
+        options.asOrdinaryUser = c.fallback;
+        options.endedBySignal = c.ignored ? 0 : c.signal;
         options.beforeExec = [c](pid_t pid) {
             // Whatever the test itself was started with, the signal is either
             // left to the program or ignored.
@@ -174,17 +191,104 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             stopWhenBlocked(pid, c.signal);
         };
+        if (c.fallback) {
+            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+        }
         RunResult r = scratch.run(options);
+        ::chmod(scratch.dir().c_str(), 0755);
+        const Bytes kind = index ? indexKind() : tagKind();
         if (c.ignored) {
             EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
-            expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+            expectBytes("stderr", successErr(tagKind(), "IN.LST", kind, output), r.err);
         } else {
-            EXPECT_EQ(r.status, 128 + c.signal);
-            expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+            EXPECT_EQ(r.signal, c.signal) << "the run ends by the signal itself";
+            expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", kind, output), r.err);
         }
         EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
                                                   : std::vector<std::string>{});
+        EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
     }
+}
+
+// A process started with its standard output on a pipe of one page that
+// nobody reads yet, so that it blocks in the middle of its run once the
+// page is full.
+struct BlockedRun {
+    pid_t pid = -1;
+    int console = -1;  // the pipe's read end
+
+    // Waits (up to 10 s) until the page is full.
+    void waitUntilBlocked() const {
+        int capacity = ::fcntl(console, F_GETPIPE_SZ);
+        int held = 0;
+        for (int wait = 0; wait < 10000 && held < capacity; ++wait) {
+            struct timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+            if (::ioctl(console, FIONREAD, &held) != 0) break;
+        }
+        EXPECT_GE(held, capacity) << "the run never filled its console";
+    }
+    // Reads the console to its end and returns the wait status.
+    int finish() const {
+        char drain[4096];
+        while (::read(console, drain, sizeof drain) > 0) {
+        }
+        ::close(console);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) return -1;
+        return status;
+    }
+};
+
+// Starts `argv` in `dir`, in a process group of its own when `ownGroup`,
+// with the stopping signals left to it and standard error on /dev/null.
+BlockedRun startBlocked(const std::string& dir, std::vector<std::string> argv, bool ownGroup) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    ::fcntl(ends[0], F_SETPIPE_SZ, 4096);
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (ownGroup) ::setpgid(0, 0);
+        for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        int null = ::open("/dev/null", O_RDWR);
+        if (::chdir(dir.c_str()) != 0 || null < 0 || ::dup2(null, 0) != 0 || ::dup2(ends[1], 1) != 1 ||
+            ::dup2(null, 2) != 2)
+            _exit(126);
+        ::execv(args[0], args.data());
+        _exit(127);
+    }
+    if (ownGroup && pid > 0) ::setpgid(pid, pid);
+    ::close(ends[1]);
+    return {pid, ends[0]};
+}
+
+// Ctrl-C in a shell loop of runs: the signal goes to the whole process group,
+// the run in progress removes its work file and ends by the signal, and the
+// shell, seeing its command stopped by it, stops the loop.
+TEST(Process, InterruptStopsAShellLoopOfRuns) {
+    const char* shell = "/bin/bash";
+    if (::access(shell, X_OK) != 0) GTEST_SKIP() << "no " << shell;
+    Scratch scratch;
+    writeBigList(scratch, "IN.LST", 5000, "entry");
+    const std::string loop =
+        "for i in 1 2 3; do echo start $i >> LOG; \"$0\" TBI IN.LST OUT$i.BDX -P; echo status $? >> LOG; done";
+    BlockedRun run = startBlocked(scratch.dir(), {shell, "-c", loop, QEV_BINARY_PATH}, true);
+    ASSERT_GT(run.pid, 0);
+    run.waitUntilBlocked();
+    ::kill(-run.pid, SIGINT);
+    int status = run.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the shell ends by the interrupt";
+    expectBytes("runs started", "start 1\n", scratch.read("LOG"));
+    EXPECT_TRUE(scratch.workFiles().empty());
+    EXPECT_FALSE(scratch.exists("OUT2.BDX"));
 }
 
 // Starts qev in `dir` with its console on /dev/null, without waiting for it.
@@ -229,6 +333,39 @@ TEST(Process, TwoRunsOnOneOutputLeaveOneRunsWholeOutput) {
             << outputA.size() << " or " << outputB.size() << " bytes)";
         EXPECT_TRUE(scratch.workFiles().empty());
     }
+}
+
+// A list that names its own output as a TAG file opens and closes another
+// descriptor of the output at its first entry; the output stays locked all
+// the same. A second run on that output, started while the first is held up
+// in the middle of its list, waits for it, and then writes its own whole
+// output.
+TEST(Process, ListThatReadsItsOwnOutputKeepsTheLock) {
+    Scratch scratch;
+    writeBigList(scratch, "B.LST", 3000, "second");
+    std::vector<Bytes> lines = {"OUT.TXT(1):the output itself"};
+    for (int i = 0; i < 5000; ++i) lines.push_back("DOC.TXT(" + std::to_string(i % 100 + 1) + "):first " + std::to_string(i));
+    scratch.write("A.LST", crlf(lines));
+    const std::vector<std::string> runB = {"TTT", "B.LST", "OUT.TXT", "-P"};
+    ASSERT_EQ(scratch.run(runB, {"OUT.TXT"}).status, 0);
+    const Bytes outputB = scratch.read("OUT.TXT");
+
+    BlockedRun first = startBlocked(scratch.dir(), {QEV_BINARY_PATH, "TTT", "A.LST", "OUT.TXT", "-P"}, false);
+    ASSERT_GT(first.pid, 0);
+    first.waitUntilBlocked();
+    pid_t second = startQev(scratch.dir(), runB);
+    ASSERT_GT(second, 0);
+    struct timespec pause = {0, 300000000};
+    ::nanosleep(&pause, nullptr);
+    int status = 0;
+    EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the second run did not wait for the first";
+    int firstStatus = first.finish();
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Bytes output = scratch.read("OUT.TXT");
+    EXPECT_TRUE(output == outputB) << "the output, " << output.size()
+                                   << " bytes, is not the second run's whole output (" << outputB.size() << " bytes)";
 }
 
 // A device is written as it is and never locked: another process's lock on

@@ -246,15 +246,17 @@ TEST(RunDriver, OrdinaryUserRunSucceeds) {
     EXPECT_TRUE(scratch.workFiles().empty());
 }
 
-TEST(RunDriver, WorkFileIsCreatedInEveryRunAndRemovedAfterSuccess) {
-    for (const char* mode : {"TTT", "TTI", "TBT"}) {
+// Whether a run makes a work file at all shows in a current directory that
+// may not be written (e2e_faults.cpp) and in the planted names below.
+TEST(RunDriver, WorkFileIsGoneAfterSuccessUnlessDumped) {
+    for (const char* mode : {"TTT", "TTI", "TBT", "TBI"}) {
         SCOPED_TRACE(mode);
         Scratch scratch;
         scratch.write("IN.LST", kList);
         RunResult r = scratch.run({mode, "IN.LST", "OUT"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(scratch.list(), (std::vector<std::string>{"IN.LST", "OUT"}));
-        // With -D the same run keeps it: it was made.
+        // With -D the same run keeps it.
         r = scratch.run({mode, "IN.LST", "OUT", "-D"}, {"OUT"});
         EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
     }
@@ -273,7 +275,7 @@ TEST(RunDriver, WorkFileIsKeptWithWorkDump) {
     expectBytes("stdout", progressLine() + runningCount(1, "DOC.TXT") + doneLine(1), r.out);
 }
 
-TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkFile) {
+TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkDump) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -299,12 +301,16 @@ TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkFile) {
                     r.err);
         expectBytes("stdout", c.out, r.out);
         EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u) << "only the placeholder";
-        ASSERT_TRUE(scratch.exists(r.workFileName));
-        expectBytes("work file", c.workFile, scratch.read(r.workFileName));
+        if (c.args.back() == "/D") {
+            ASSERT_TRUE(scratch.exists(r.workFileName));
+            expectBytes("work file", c.workFile, scratch.read(r.workFileName));
+        } else {
+            EXPECT_TRUE(scratch.workFiles().empty()) << "a batch search list needs no work file";
+        }
     }
 }
 
-TEST(RunDriver, WorkFileIsKeptAfterAFailure) {
+TEST(RunDriver, FailedRunKeepsWhatWasWritten) {
     // The 100th distinct TAG file of a batch search list ends the run.
     Scratch scratch;
     std::vector<Bytes> lines;
@@ -325,8 +331,7 @@ TEST(RunDriver, WorkFileIsKeptAfterAFailure) {
     expectBytes("stdout", out, r.out);
     EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u + 99u * 89u)
         << "the placeholder and the 99 records written before";
-    ASSERT_TRUE(scratch.exists(r.workFileName));
-    expectBytes("work file", "", scratch.read(r.workFileName));
+    EXPECT_TRUE(scratch.workFiles().empty()) << "a batch search list needs no work file";
 }
 
 // Whatever has the work file's name when the run starts is left alone, and the
@@ -338,6 +343,16 @@ Bytes linkTarget(const std::string& path) {
     char target[256];
     ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     return n < 0 ? Bytes() : Bytes(target, static_cast<size_t>(n));
+}
+
+void expectPlantedThingLeftAlone(const Scratch& scratch, const std::string& name, mode_t type, const Bytes& content) {
+    struct stat st;
+    ASSERT_EQ(::lstat(scratch.path(name).c_str(), &st), 0) << "it is still there";
+    EXPECT_EQ(st.st_mode & S_IFMT, type) << "and of its kind";
+    if (type == S_IFREG) expectBytes("what has the name", content, scratch.read(name));
+    if (type == S_IFLNK) expectBytes("link target", content, linkTarget(scratch.path(name)));
+    EXPECT_FALSE(scratch.exists("MISSING")) << "no link's target is created";
+    EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{name});
 }
 
 TEST(RunDriver, AnythingAtTheWorkFileNameIsLeftAlone) {
@@ -372,14 +387,17 @@ TEST(RunDriver, AnythingAtTheWorkFileNameIsLeftAlone) {
          "IN.LST", kWorkFileArgument, S_IFREG, "old output\r\n"},
     };
     for (const auto& c : cases) {
-        for (const char* mode : {"TTT", "TBI"}) {
-            SCOPED_TRACE(std::string(c.name) + " " + mode);
+        // The runs that make a work file: a binary index, and -D.
+        for (const std::vector<std::string>& modeArgs : {std::vector<std::string>{"TBI"}, {"TTT", "-D"}}) {
+            const std::string& mode = modeArgs[0];
+            SCOPED_TRACE(std::string(c.name) + " " + mode + (modeArgs.size() > 1 ? " -D" : ""));
             Scratch scratch;
             scratch.write("IN.LST", kList);
             scratch.write("OUT.TXT", "old output\r\n");
             scratch.write("VICTIM", "precious\r\n");
             RunOptions options;
             options.args = {mode, c.input, c.output};
+            options.args.insert(options.args.end(), modeArgs.begin() + 1, modeArgs.end());
             auto plant = c.plant;
             options.beforeExec = [plant](pid_t pid) {
                 ::alarm(10);  // a run that waits on the FIFO is ended
@@ -394,14 +412,25 @@ TEST(RunDriver, AnythingAtTheWorkFileNameIsLeftAlone) {
                             openFailure("ﾃﾝﾎﾟﾗﾘ", r.workFileName),
                         r.err);
             expectBytes("stdout", "", r.out);
-            struct stat st;
-            ASSERT_EQ(::lstat(scratch.path(r.workFileName).c_str(), &st), 0) << "it is still there";
-            EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "and of its kind";
-            if (c.type == S_IFREG) expectBytes("what has the name", c.content, scratch.read(r.workFileName));
-            if (c.type == S_IFLNK) expectBytes("link target", c.content, linkTarget(scratch.path(r.workFileName)));
-            EXPECT_FALSE(scratch.exists("MISSING")) << "no link's target is created";
-            EXPECT_EQ(scratch.workFiles(), std::vector<std::string>{r.workFileName});
+            expectPlantedThingLeftAlone(scratch, r.workFileName, c.type, c.content);
         }
+        // A run that makes no work file never meets what has its name.
+        if (c.input == kWorkFileArgument || c.output == kWorkFileArgument) continue;
+        SCOPED_TRACE(std::string(c.name) + " TTT");
+        Scratch scratch;
+        scratch.write("IN.LST", kList);
+        scratch.write("VICTIM", "precious\r\n");
+        RunOptions options;
+        options.args = {"TTT", c.input, c.output};
+        auto plant = c.plant;
+        options.beforeExec = [plant](pid_t pid) {
+            ::alarm(10);
+            plant(workFileNameFor(pid).c_str());
+        };
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.status, 0);
+        expectBytes("stderr", successErr(tagKind(), c.input, tagKind(), c.output), r.err);
+        expectPlantedThingLeftAlone(scratch, r.workFileName, c.type, c.content);
     }
 }
 

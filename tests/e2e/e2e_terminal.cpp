@@ -196,7 +196,7 @@ TEST(TerminalConsole, OpenFailureOnATerminalEndsWithTheReasonAndALineEnd) {
         {"output that is the input: no system reason", [](Scratch& s) { s.write("IN.TXT", listWithReport()); },
          {"TTT", "IN.TXT"}, nullptr, openFailure("出力", "IN.TXT"), "\n"},
         {"a directory at the work file's name: it already exists", [](Scratch& s) { s.write("IN.LST", listWithReport()); },
-         {"TTT", "IN.LST", "OUT.TXT"}, [](pid_t pid) { ::mkdir(workFileNameFor(pid).c_str(), 0755); },
+         {"TBI", "IN.LST", "OUT.TXT"}, [](pid_t pid) { ::mkdir(workFileNameFor(pid).c_str(), 0755); },
          Bytes(), " (" + reasonInC(EEXIST) + ")\n"},
     };
     for (const auto& c : cases) {

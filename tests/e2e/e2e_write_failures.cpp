@@ -52,8 +52,10 @@ TEST(WriteFailures, EveryOutputKindOnAFullDeviceEndsWithStatus9) {
                     banner() + summary(tagKind(), "IN.LST", c.outputKind, full) +
                         exitMessage("書き込みエラーが発生しました."),
                     r.err);
-        // The work file is made new, so the one found is this run's.
-        EXPECT_TRUE(scratch.exists(r.workFileName)) << "a failed run keeps its work file";
+        // The work file is made new, so the one found is this run's; a run
+        // without -D has none.
+        const bool workDump = c.args[1] == "-D" || c.args[1] == "/D";
+        EXPECT_EQ(scratch.exists(r.workFileName), workDump) << "a failed run keeps its work file";
     }
 }
 

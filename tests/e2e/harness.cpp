@@ -360,7 +360,7 @@ RunResult Scratch::run(const RunOptions& options) {
 
     EXPECT_NE(result.status, 126) << "the child could not be prepared";
     EXPECT_NE(result.status, 127) << "could not exec " << argStrings[0];
-    EXPECT_EQ(result.signal, 0) << "qev was killed by signal " << result.signal;
+    EXPECT_EQ(result.signal, options.endedBySignal) << "qev ended by signal " << result.signal;
 
     // Every file that was there before the run is as it was, unless named as output.
     std::map<std::string, FileState> after;

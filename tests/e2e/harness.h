@@ -64,6 +64,8 @@ struct RunOptions {
     // scratch directory and its files handed to that user first. A test that
     // sets this checks whyNoOrdinaryUser() (ordinary_user.h) before it.
     bool asOrdinaryUser = false;
+    // The signal the program is expected to end by; 0: it exits.
+    int endedBySignal = 0;
     // Standard output, standard error or both on the slave side of a new
     // pseudo-terminal in raw mode (no "\n" to "\r\n" mapping); what the
     // program writes there arrives in RunResult::terminal.

@@ -95,19 +95,31 @@ FileRole roleOfFd(int fd) {
 int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     bool wasHit = injector.hit;
     if (shouldFail(Op::Open, roleOf(path))) {
-        // The input, the output and the new work file; not a TAG file, and
-        // not the work file opened again to build an index.
-        if (!wasHit)
-            injector.firstOpensRun = roleOf(path) != FileRole::TagFile && mode != qev::platform::OpenMode::ReadNoFollow;
+        // The input and the new work file; not a TAG file.
+        if (!wasHit) injector.firstOpensRun = roleOf(path) != FileRole::TagFile;
         return -1;
     }
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
-        bool forReading = mode == qev::platform::OpenMode::Read || mode == qev::platform::OpenMode::ReadNoFollow ||
+        bool forReading = mode == qev::platform::OpenMode::Read ||
                           mode == qev::platform::OpenMode::ReadNoWait;
         if (forReading) injector.reading.insert(fd);
         else injector.reading.erase(fd);
+    }
+    return fd;
+}
+int faultyOpenOutput(const char* path, bool* created) {
+    bool wasHit = injector.hit;
+    if (shouldFail(Op::Open, roleOf(path))) {
+        if (!wasHit) injector.firstOpensRun = true;
+        *created = false;
+        return -1;
+    }
+    int fd = qev::platform::systemOps().openOutput(path, created);
+    if (fd >= 0) {
+        injector.paths[fd] = path;
+        injector.reading.erase(fd);
     }
     return fd;
 }
@@ -240,6 +252,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     injector.outputName = command[2];
                     Ops& ops = qev::platform::ops();
                     ops.open = faultyOpen;
+                    ops.openOutput = faultyOpenOutput;
                     ops.read = faultyRead;
                     ops.readAt = faultyReadAt;
                     ops.write = faultyWrite;
@@ -288,19 +301,47 @@ TEST_F(CountedFaults, OutputIsWrittenWhereLocksAreNotKept) {
     EXPECT_EQ(qevtest::readFile("unlocked.txt"), qevtest::readFile("locked.txt"));
 }
 
-// An output that cannot be emptied fails as though it could not be opened:
-// the work file made a moment before goes too.
-TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoWorkFile) {
-    qevtest::writeFile("out.txt", "old\r\n");
-    qev::platform::ops().truncate = [](int) { return -1; };
-    const char* argv[] = {"qev", "TTT", "list.tgl", "out.txt"};
-    EXPECT_EQ(qev::runQev(4, argv), 255);
-    EXPECT_EQ(qevtest::readFile("out.txt"), "old\r\n");
+bool workFileLeft() {
+    bool left = false;
     DIR* dir = opendir(".");
-    ASSERT_NE(dir, nullptr);
-    while (struct dirent* item = readdir(dir))
-        EXPECT_NE(std::string(item->d_name).rfind("QEV#", 0), 0u) << item->d_name << " is left";
+    if (dir == nullptr) return true;
+    while (struct dirent* item = readdir(dir)) left = left || std::string(item->d_name).rfind("QEV#", 0) == 0;
     closedir(dir);
+    return left;
+}
+
+// An output that cannot be locked or emptied fails as though it could not be
+// opened: the work file made a moment before goes, and so does an output
+// that the run itself created; one that was there before stays as it was.
+TEST_F(CountedFaults, OutputThatCannotBeUsedIsLeftAsItWas) {
+    const char* argv[] = {"qev", "TBI", "list.tgl", "out.bdx"};
+    for (const bool lock : {true, false}) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(lock ? "lock" : "truncate") + (existing ? ", output exists" : ", no output yet"));
+            ::unlink("out.bdx");
+            if (existing) qevtest::writeFile("out.bdx", "old\r\n");
+            qev::platform::ops() = saved_;
+            qev::platform::ops().writeConsole = qevtest::silentWrite;
+            if (lock) qev::platform::ops().lockForWriting = [](int) { return qev::platform::LockResult::Failed; };
+            else qev::platform::ops().truncate = [](int) { return -1; };
+            EXPECT_EQ(qev::runQev(4, argv), 255);
+            if (existing) EXPECT_EQ(qevtest::readFile("out.bdx"), "old\r\n");
+            else EXPECT_NE(::access("out.bdx", F_OK), 0) << "the output the run made is left";
+            EXPECT_FALSE(workFileLeft());
+        }
+    }
+}
+
+// What another run wrote into the output meanwhile is never removed, though
+// this run made the file.
+TEST_F(CountedFaults, CreatedOutputThatAnotherRunWroteIsKept) {
+    qev::platform::ops().lockForWriting = [](int fd) {
+        EXPECT_EQ(::write(fd, "another run's\r\n", 15), 15);
+        return qev::platform::LockResult::Failed;
+    };
+    const char* argv[] = {"qev", "TTT", "list.tgl", "new.txt"};
+    EXPECT_EQ(qev::runQev(4, argv), 255);
+    EXPECT_EQ(qevtest::readFile("new.txt"), "another run's\r\n");
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ TEST(InputForm, DetectionBytesDecideTheForm) {
             EXPECT_EQ(binary, c.binary);
         }
     }
+    EXPECT_FALSE(showsBinaryIndex(nullptr, 0)) << "an empty file is no binary index";
+    EXPECT_FALSE(showsBatchMagic(nullptr, 0));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // binary index, which is then checked byte for byte or against the rules
 // of its offset table and groups; and whole runs in the test process that
 // build the same index both ways the write pass has.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +33,8 @@ struct WorkEntry {
 class IndexBuilderTest : public ::testing::Test {
 protected:
     void writeWork(std::vector<WorkEntry> entries) {
-        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::WriteNew));
+        ::unlink("work");
+        ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::CreateNew));
         for (WorkEntry& e : entries) {
             state->entry.tagFile = e.tagFile.data();
             state->entry.locationText = e.locationText.data();
@@ -40,7 +43,7 @@ protected:
             state->entry.keyText = e.keyText.data();
             ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
         }
-        ASSERT_EQ(closeOutput(state->writer.workFile), kSuccess);
+        // Left open and unflushed, as the analysis phase may leave it.
         state->writer.workFileName = "work";
     }
     // Builds the index into "out" and returns the build's result.
@@ -49,6 +52,7 @@ protected:
         EXPECT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
         ExitCode code = buildBinaryIndex(state->writer, state->entry);
         EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
+        EXPECT_EQ(closeOutput(state->writer.workFile), kSuccess) << "the builder leaves the work file open";
         return code;
     }
     std::string output() { return qevtest::readFile("out"); }
@@ -219,14 +223,16 @@ TEST_F(IndexBuilderTest, OnlyEmptyKeysOrNoRecordsGiveNoValidData) {
     EXPECT_EQ(output().size(), 0u);
 }
 
-TEST_F(IndexBuilderTest, WorkFileThatCannotBeOpenedIsReported) {
-    state->writer.workFileName = "no-such-work";
-    EXPECT_EQ(build(), kOpenFailed);
-    const std::string expected =
-        "\xc3\xdd\xce\xdf\xd7\xd8\xcc\xa7\xb2\xd9\x81\x46no-such-work"
-        " \x82\xaa\xb5\xb0\xcc\xdf\xdd\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1.";  // ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ：%s がｵｰﾌﾟﾝ出来ません.
-    EXPECT_EQ(console.err(), expected) << hex(console.err());
-    EXPECT_EQ(output().size(), 0u);
+// The work file is read from its start through the descriptor it was
+// written with, whatever has its name by then.
+TEST_F(IndexBuilderTest, WorkFileIsReadThroughItsDescriptorNotItsName) {
+    writeWork({{"A.TXT", "1", kLineNumber, 1, "key one"}});
+    ASSERT_EQ(::unlink("work"), 0);
+    qevtest::writeFile("work", "PLANTED.TXT planted\r\n");
+    EXPECT_EQ(build(), kSuccess);
+    const std::string text = output();
+    EXPECT_NE(text.find("KEY=A.TXT (0000001)\r\n"), std::string::npos) << hex(text);
+    EXPECT_EQ(text.find("PLANTED"), std::string::npos) << hex(text);
 }
 
 std::vector<WorkEntry> crowdedBucket(int inFirstBucket) {

@@ -100,6 +100,22 @@ TEST(ListReader, BinaryIndexLinesStandAtTheirOffsets) {
     closeListReader(*reader);
 }
 
+TEST(ListReader, AFailureStays) {
+    // A binary TAG list header that announces a record the file does not hold.
+    std::string header = std::string("\0\0\1\0VROOK_LIST\0", 15);
+    header.resize(2000, '\0');
+    qevtest::ScratchDir dir;
+    dir.write("short.kgl", header + std::string(88, 'x'));
+    auto reader = std::make_unique<ListReader>();
+    ASSERT_TRUE(openListReader(*reader, dir.file("short.kgl").c_str()));
+    ASSERT_EQ(startListReader(*reader, TagList), kSuccess);
+    Entry entry;
+    const EntryRead failed{.status = EntryStatus::Failed, .code = kReadError};
+    EXPECT_EQ(nextEntry(*reader, entry), failed);
+    EXPECT_EQ(nextEntry(*reader, entry), failed);
+    closeListReader(*reader);
+}
+
 TEST(ListReader, APipeIsReadOnceWithItsDetectionBytes) {
     // A text index of more than one buffer, handed over in small pieces.
     std::string list;

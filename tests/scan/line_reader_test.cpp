@@ -1,6 +1,7 @@
 // readLine over real files: line ends kept, LF line ends read as CR LF, NUL
 // bytes between lines passed over, Ctrl-Z ending the input only at a line
-// start, and long lines coming back in pieces of 1999 bytes.
+// start, and long lines coming back in pieces of 1999 bytes; all without a
+// seek of the input.
 #include "scan/line_reader.h"
 
 #include <cstring>
@@ -81,6 +82,10 @@ std::vector<std::string> readAll(const qevtest::ScratchDir& dir, const std::stri
         return lines;
     }
     qev::attachInput(input, fd, capacity);
+    // The input is never set back, so that a pipe reads as a file does: a
+    // seek the system would have to make fails here.
+    qevtest::OpsGuard noSeek;
+    qev::platform::ops().seek = [](int, long long, qev::platform::SeekFrom) -> long long { return -1; };
     char buffer[qev::kLineBufferSize];
     for (int guard = 0; guard < 100000; ++guard) {
         std::memset(buffer, 'Q', sizeof buffer);  // a missing NUL would show as Q
