@@ -13,7 +13,8 @@ TEST(CommandLine, VersionHelpAndRefusals) {
     EXPECT_EQ(out, "qevtool 1.00\n");
     EXPECT_EQ(runQevtool("--help", &out), 0);
     EXPECT_NE(out.find("find"), std::string::npos);
-    for (const char* refused : {"", "frob", "find", "find KEY", "check", "dump", "dump a b", "check --as text x"}) {
+    for (const char* refused : {"", "frob", "find", "find KEY", "check", "dump", "dump a b", "check --as text x",
+                                "find -e KEY", "find --list", "find --keys"}) {
         EXPECT_EQ(runQevtool(refused, &out), 2) << refused;
     }
 }

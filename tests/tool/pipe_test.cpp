@@ -93,6 +93,13 @@ TEST(Pipes, StandardInputIsReadOnce) {
     // Keys from standard input, the index from a file.
     EXPECT_EQ(runQevtool("find --keys - sample.idx", &out, "printf 'todo\\nnone\\n' | "), 0);
     EXPECT_EQ(out, "TODO                 = Docs\\Memo.txt <0000888>\r\n");
+    // Each -e takes one key; the arguments after them are indexes.
+    ASSERT_EQ(runQev("IBI sample.idx sample.bdx"), 0);
+    EXPECT_EQ(runQevtool("find -e todo -e server - sample.idx", &out, "cat sample.bdx | "), 0);
+    EXPECT_EQ(out,
+              "-\tTODO                 = Docs\\Memo.txt <0000888>\r\n-\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n"
+              "sample.idx\tTODO                 = Docs\\Memo.txt <0000888>\r\n"
+              "sample.idx\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n");
 }
 
 }  // namespace
