@@ -43,15 +43,12 @@ struct Index {
     std::set<std::string> listed;  // the keys --list has shown
 };
 
-bool matches(const Search& search, const std::string& key, std::string* query) {
-    for (const std::string& wanted : search.keys) {
-        bool hit = search.options->prefix ? key.compare(0, wanted.size(), wanted) == 0 : key == wanted;
-        if (hit) {
-            *query = wanted;
-            return true;
-        }
-    }
-    return false;
+// The key asked for that `key` answers, or nullptr.
+const std::string* matches(const Search& search, const std::string& key) {
+    auto hit = std::ranges::find_if(search.keys, [&](const std::string& wanted) {
+        return search.options->prefix ? key.compare(0, wanted.size(), wanted) == 0 : key == wanted;
+    });
+    return hit != search.keys.end() ? &*hit : nullptr;
 }
 
 void writeLine(const Search& search, const Index& index, const std::string& text, const char* end) {
@@ -61,17 +58,17 @@ void writeLine(const Search& search, const Index& index, const std::string& text
 
 void show(Search& search, Index& index, ListItem item) {
     const std::string key = indexKeyOf(item.entry.keyText);
-    std::string query;
+    const std::string* query = nullptr;
     if (search.options->list) {
         if (key.empty() || !index.listed.insert(key).second) return;
-    } else if (!matches(search, key, &query)) {
+    } else if ((query = matches(search, key)) == nullptr) {
         return;
     }
     search.found = true;
     nlohmann::json object;
     if (search.options->json) {
         object = entryJson(item, index.list, "match");
-        object["query"] = search.options->list ? nlohmann::json(nullptr) : jsonText(query);
+        object["query"] = query != nullptr ? jsonText(*query) : nlohmann::json(nullptr);
     }
     formatTextIndexLine(item.entry, search.line);
     const std::string line = search.line.substr(0, search.line.size() - 2);

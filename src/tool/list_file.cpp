@@ -187,19 +187,38 @@ void closeList(ListFile& list) {
     list.reader->input.fd = -1;
 }
 
+namespace {
+
+// A binary index's table, read before its lines; false, with the reason,
+// when it cannot be read whole.
+bool readTable(ListReader& reader, std::string* reason) {
+    if (readIndexTable(reader) != kSuccess) {
+        *reason = "cannot be read";
+        return false;
+    }
+    if (reader.indexTableSize < kIndexTableSize) {
+        *reason = "is shorter than the table of a binary index";
+        return false;
+    }
+    return true;
+}
+
+// Hands an entry just read to the visitor.
+void visitEntry(const ListFile& list, ListItem& item, const ListVisitor& visitor) {
+    const ListReader& reader = *list.reader;
+    item.index = isIndexForm(list.form);
+    item.hasFileTime = list.form == ListForm::BinaryTagList && reader.hasFileTime;
+    item.fileTime = reader.fileTime;
+    finishEntry(item.entry, item.index);
+    if (visitor.entry) visitor.entry(item);
+}
+
+}  // namespace
+
 bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason) {
     ListReader& reader = *list.reader;
     if (list.headSize == 0) return true;
-    if (list.form == ListForm::BinaryIndex) {
-        if (readIndexTable(reader) != kSuccess) {
-            *reason = "cannot be read";
-            return false;
-        }
-        if (reader.indexTableSize < kIndexTableSize) {
-            *reason = "is shorter than the table of a binary index";
-            return false;
-        }
-    }
+    if (list.form == ListForm::BinaryIndex && !readTable(reader, reason)) return false;
     const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
     LineEnds ends;
     for (;;) {
@@ -222,12 +241,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
             if (visitor.fault) visitor.fault(item.where, LineFault::Refused, read.code);
             continue;
         }
-        if (read.status != EntryStatus::Entry) continue;
-        item.index = isIndexForm(list.form);
-        item.hasFileTime = list.form == ListForm::BinaryTagList && reader.hasFileTime;
-        item.fileTime = reader.fileTime;
-        finishEntry(item.entry, item.index);
-        if (visitor.entry) visitor.entry(item);
+        if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);
     }
 }
 
