@@ -44,7 +44,8 @@ struct Problem {
     std::optional<std::string> quoted;  // Shift-JIS
     std::string after;
     std::optional<std::string> tagFile;  // Shift-JIS
-    nlohmann::json value = nullptr;
+    std::optional<std::int64_t> number;    // the value at fault, a number
+    std::optional<std::string> valueText;  // or a text (Shift-JIS)
     const char* hint = nullptr;
 };
 
@@ -63,6 +64,12 @@ Problem problemNaming(std::uint64_t where, const char* rule, std::string before,
     found.quoted = text;
     found.after = std::move(after);
     return found;
+}
+
+nlohmann::json valueJson(const Problem& found) {
+    if (found.number) return *found.number;
+    if (found.valueText) return jsonText(*found.valueText);
+    return nullptr;
 }
 
 struct Report {
@@ -84,7 +91,7 @@ void report(Report& report, const Problem& found) {
                                      {"rule", found.rule},
                                      {"message", message},
                                      {"tagFile", found.tagFile ? jsonText(*found.tagFile) : nlohmann::json(nullptr)},
-                                     {"value", found.value},
+                                     {"value", valueJson(found)},
                                      {"hint", found.hint != nullptr ? nlohmann::json(found.hint) : nullptr}});
         return;
     }
@@ -191,7 +198,7 @@ std::optional<Problem> locationProblem(const TagFileFacts& facts, std::uint64_t 
     }
     Problem found = problemNaming(where, rule, "TAG file ", tagFile, ": " + words);
     found.tagFile = tagFile;
-    found.value = location;
+    found.number = static_cast<std::int64_t>(location);
     found.hint = hint;
     return found;
 }
@@ -220,12 +227,12 @@ void checkBatchHeader(Report& rep, unsigned char* header, TagFileTable& table) {
     const std::int16_t recordCount = batchRecordCount(header);
     if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kMaxTagFileSlots)) {
         Problem found = problemAt(0, "file-count", "fileCount " + std::to_string(fileCount) + " is outside 0 to 99");
-        found.value = fileCount;
+        found.number = static_cast<std::int64_t>(fileCount);
         report(rep, found);
     }
     if (recordCount < 1) {
         Problem found = problemAt(0, "record-count", "recordCount " + std::to_string(recordCount) + " is below 1");
-        found.value = recordCount;
+        found.number = static_cast<std::int64_t>(recordCount);
         report(rep, found);
     }
     TableWalk walk = walkTagFileTable(header, table);
@@ -243,13 +250,13 @@ void checkBatchHeader(Report& rep, unsigned char* header, TagFileTable& table) {
             found = problemAt(0, "table-entry-late",
                               which + " begins at " + std::to_string(table.nameAt[entryProblem.number - 1]) +
                                   ", beyond 1800");
-            found.value = table.nameAt[entryProblem.number - 1];
+            found.number = static_cast<std::int64_t>(table.nameAt[entryProblem.number - 1]);
             break;
         case EntryFault::NameLength:
             found = problemAt(0, "table-name-length",
                               which + " has a name of " + std::to_string(std::strlen(name)) + " bytes, not 1 to 80");
             found.tagFile = name;
-            found.value = std::strlen(name);
+            found.number = static_cast<std::int64_t>(std::strlen(name));
             break;
         case EntryFault::NamesListJump:
             found = problemAt(0, "table-list-jump", which + " names LIST_JUMP");
@@ -262,7 +269,7 @@ void checkBatchHeader(Report& rep, unsigned char* header, TagFileTable& table) {
             found = problemNaming(0, "table-name-repeated", which + " name ", name,
                                   " repeats entry " + std::to_string(entryProblem.other));
             found.tagFile = name;
-            found.value = entryProblem.other;
+            found.number = static_cast<std::int64_t>(entryProblem.other);
             break;
         }
         report(rep, found);
@@ -281,7 +288,7 @@ void checkFirstRecords(Report& rep, const TagFileTable& table, const std::vector
             Problem found = problemAt(0, "table-first-record",
                                       which + " has firstRecordOffset " + std::to_string(stored) +
                                           ", its first record is at " + std::to_string(tagRecordOffset(firstRecord[k])));
-            found.value = stored;
+            found.number = static_cast<std::int64_t>(stored);
             report(rep, found);
         }
         if (k > 1 && firstRecord[k] != 0 && firstRecord[k - 1] != 0 && firstRecord[k] < firstRecord[k - 1])
@@ -304,7 +311,7 @@ void checkRecordFile(Checker& checker, const TagFileTable& table, std::uint32_t 
     if (first && tagFileTime(facts, checker.name, &packed) && packed != tagFileEntryTime(table, number)) {
         Problem found = problemNaming(k, "tag-file-changed", "TAG file ", name, " has changed since the list was made");
         found.tagFile = name;
-        found.value = tagFileEntryTime(table, number);
+        found.number = static_cast<std::int64_t>(tagFileEntryTime(table, number));
         found.hint = kRemakeHint;
         report(checker.report, found);
     }
@@ -319,7 +326,7 @@ void checkBatchList(Checker& checker, InputFile& file) {
     if (got != static_cast<long>(sizeof header)) {
         Problem found = problemAt(0, "header-short",
                                   "the file is " + std::to_string(got) + " bytes long, shorter than its header");
-        found.value = got;
+        found.number = static_cast<std::int64_t>(got);
         report(rep, found);
         return;
     }
@@ -339,7 +346,7 @@ void checkBatchList(Checker& checker, InputFile& file) {
         if (record.fileNumber < 0 || record.fileNumber > table->count) {
             Problem found = problemAt(k, "record-file-number",
                                       "fileNumber " + std::to_string(record.fileNumber) + " names no TagFileTable entry");
-            found.value = record.fileNumber;
+            found.number = static_cast<std::int64_t>(record.fileNumber);
             report(rep, found);
             continue;
         }
@@ -356,7 +363,7 @@ void checkBatchList(Checker& checker, InputFile& file) {
         Problem found = problemAt(0, "file-length",
                                   "the file is " + std::to_string(size) + " bytes long, not 2000 + 89 x recordCount = " +
                                       std::to_string(expected));
-        found.value = size;
+        found.number = static_cast<std::int64_t>(size);
         report(rep, found);
     }
 }
@@ -387,7 +394,7 @@ void flushStray(IndexPass& pass) {
     } else {
         Problem found = problemAt(pass.strayAt, "stray-nul",
                                   std::to_string(pass.strayCount) + " NUL bytes in a row that begin no group of the table");
-        found.value = pass.strayCount;
+        found.number = static_cast<std::int64_t>(pass.strayCount);
         pass.problems.push_back(found);
     }
     pass.strayCount = 0;
@@ -424,7 +431,7 @@ void checkIndexLine(IndexPass& pass, const char* line, std::size_t length, std::
     const std::string lineKey = buffer;
     if (key.empty() || key != lineKey) {
         Problem found = problemNaming(lineAt, "key-form", "the key ", lineKey, " is not as the index builder writes it");
-        found.value = jsonText(lineKey);
+        found.valueText = lineKey;
         add(found);
         return;
     }
@@ -435,7 +442,7 @@ void checkIndexLine(IndexPass& pass, const char* line, std::size_t length, std::
         Problem found = problemNaming(lineAt, "key-hash", "the key ", lineKey,
                                       " has hash " + std::to_string(keyHash) + ", not its group's " +
                                           std::to_string(pass.hash));
-        found.value = jsonText(lineKey);
+        found.valueText = lineKey;
         add(found);
     }
     std::uint32_t& count = pass.perBucket[keyHash / kHashesPerBucket];
@@ -445,7 +452,7 @@ void checkIndexLine(IndexPass& pass, const char* line, std::size_t length, std::
         Problem found = problemAt(lineAt, "bucket-full",
                                   "more than " + std::to_string(kBucketCapacity) + " lines with hashes " +
                                       std::to_string(low) + " to " + std::to_string(high));
-        found.value = count;
+        found.number = static_cast<std::int64_t>(count);
         add(found);
     }
     if (pass.checker->files != nullptr) {
@@ -547,16 +554,17 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> tableGroups(const IndexHash
 
 void checkBinaryIndex(Checker& checker, ListFile& list) {
     Report& rep = checker.report;
-    InputFile& file = list.input;
+    InputFile& file = list.input();
     unsigned char bytes[kIndexTableSize];
-    if (list.headSize < kIndexTableSize) {
-        Problem found = problemAt(0, "table-short",
-                                  "the file is " + std::to_string(list.headSize) + " bytes long, shorter than its table");
-        found.value = list.headSize;
+    const long got = readInput(file, bytes, sizeof bytes);
+    if (got < 0) return;
+    if (got < static_cast<long>(sizeof bytes)) {
+        Problem found =
+            problemAt(0, "table-short", "the file is " + std::to_string(got) + " bytes long, shorter than its table");
+        found.number = static_cast<std::int64_t>(got);
         report(rep, found);
         return;
     }
-    if (readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) return;
     auto table = std::make_unique<IndexHashTable>();
     decodeIndexHashTable(bytes, *table);
     // A file's size is known before the pass; a stream's only after it, so
@@ -565,7 +573,7 @@ void checkBinaryIndex(Checker& checker, ListFile& list) {
     if (!list.stream) {
         long long end = platform::ops().seek(file.fd, 0, platform::SeekFrom::End);
         // Back to where the buffered bytes end, so reading goes on there.
-        const auto resume = static_cast<long long>(file.bufferAt + file.end);
+        const auto resume = static_cast<long long>(file.bufferAt) + static_cast<long long>(file.end);
         if (end < 0 || platform::ops().seek(file.fd, resume, platform::SeekFrom::Start) != resume) {
             file.failed = true;
             return;
@@ -602,7 +610,7 @@ void checkBinaryIndex(Checker& checker, ListFile& list) {
             found = problemAt(slotProblem.slot * 4, "slot-outside-data", holds + ", outside the data region");
             break;
         }
-        found.value = value;
+        found.number = static_cast<std::int64_t>(value);
         report(rep, found);
     }
     // Each group begins after a NUL byte.
@@ -613,7 +621,7 @@ void checkBinaryIndex(Checker& checker, ListFile& list) {
         Problem found = problemAt((std::uint64_t{hash} + 1) * 4, "slot-not-after-nul",
                                   "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ") holds " +
                                       std::to_string(start) + ", which follows no NUL byte");
-        found.value = start;
+        found.number = static_cast<std::int64_t>(start);
         report(rep, found);
     }
     for (const Problem& found : pass.problems) report(rep, found);
@@ -671,10 +679,10 @@ bool checkFile(Checker& checker, const std::string& path) {
     switch (list.form) {
     case ListForm::TextTagList:
     case ListForm::TextIndex: checkTextList(checker, list, &reason, &ok); break;
-    case ListForm::BinaryTagList: checkBatchList(checker, list.input); break;
+    case ListForm::BinaryTagList: checkBatchList(checker, list.input()); break;
     case ListForm::BinaryIndex: checkBinaryIndex(checker, list); break;
     }
-    if (ok && list.input.failed) {
+    if (ok && list.input().failed) {
         ok = false;
         reason = "cannot be read";
     }

@@ -15,6 +15,7 @@
 
 #include "formats/binary_index.h"
 #include "formats/index_hash_table.h"
+#include "formats/input_form.h"
 #include "formats/text_line.h"
 #include "scan/line_reader.h"
 #include "system/platform.h"
@@ -42,15 +43,12 @@ struct Index {
     std::set<std::string> listed;  // the keys --list has shown
 };
 
-bool matches(const Search& search, const std::string& key, std::string* query) {
-    for (const std::string& wanted : search.keys) {
-        bool hit = search.options->prefix ? key.compare(0, wanted.size(), wanted) == 0 : key == wanted;
-        if (hit) {
-            *query = wanted;
-            return true;
-        }
-    }
-    return false;
+// The key asked for that `key` answers, or nullptr.
+const std::string* matches(const Search& search, const std::string& key) {
+    auto hit = std::ranges::find_if(search.keys, [&](const std::string& wanted) {
+        return search.options->prefix ? key.compare(0, wanted.size(), wanted) == 0 : key == wanted;
+    });
+    return hit != search.keys.end() ? &*hit : nullptr;
 }
 
 void writeLine(const Search& search, const Index& index, const std::string& text, const char* end) {
@@ -60,17 +58,17 @@ void writeLine(const Search& search, const Index& index, const std::string& text
 
 void show(Search& search, Index& index, ListItem item) {
     const std::string key = indexKeyOf(item.entry.keyText);
-    std::string query;
+    const std::string* query = nullptr;
     if (search.options->list) {
         if (key.empty() || !index.listed.insert(key).second) return;
-    } else if (!matches(search, key, &query)) {
+    } else if ((query = matches(search, key)) == nullptr) {
         return;
     }
     search.found = true;
     nlohmann::json object;
     if (search.options->json) {
         object = entryJson(item, index.list, "match");
-        object["query"] = search.options->list ? nlohmann::json(nullptr) : jsonText(query);
+        object["query"] = query != nullptr ? jsonText(*query) : nlohmann::json(nullptr);
     }
     formatTextIndexLine(item.entry, search.line);
     const std::string line = search.line.substr(0, search.line.size() - 2);
@@ -84,6 +82,18 @@ void show(Search& search, Index& index, ListItem item) {
     }
 }
 
+// Reads up to `size` bytes at `offset` of a file; the count read.
+std::size_t readCount(int fd, unsigned char* target, std::size_t size, std::uint64_t offset = 0) {
+    std::size_t done = 0;
+    while (done < size) {
+        const std::uint64_t at = offset + done;
+        long n = platform::ops().readAt(fd, target + done, size - done, static_cast<long long>(at));
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 // Reads exactly `size` bytes at `offset`; false otherwise.
 bool readIndexAt(const Index& index, std::uint64_t offset, unsigned char* target, std::size_t size) {
     if (index.list.stream) {
@@ -91,14 +101,7 @@ bool readIndexAt(const Index& index, std::uint64_t offset, unsigned char* target
         std::memcpy(target, index.held.data() + offset, size);
         return true;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        const std::uint64_t at = offset + done;
-        long n = platform::ops().readAt(index.list.input.fd, target + done, size - done, static_cast<long long>(at));
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return readCount(index.list.input().fd, target, size, offset) == size;
 }
 
 // The lines of one group, split as a reader of the index splits them: at
@@ -148,27 +151,31 @@ std::string tableFault(const IndexHashTable& table, std::uint64_t size) {
            "): it cannot be searched; qevtool check tells more";
 }
 
-bool findInBinaryIndex(Search& search, Index& index, std::string* reason) {
-    ListFile& list = index.list;
-    if (list.headSize < kIndexTableSize) {
+// The whole of a stream, held for a search of its groups.
+bool holdStream(Index& index, std::string* reason) {
+    std::vector<char> chunk(kStreamBufferSize);
+    long n;
+    while ((n = readInput(index.list.input(), chunk.data(), chunk.size())) > 0)
+        index.held.append(chunk.data(), static_cast<std::size_t>(n));
+    if (n < 0) {
+        *reason = "cannot be read";
+        return false;
+    }
+    index.size = index.held.size();
+    return true;
+}
+
+// `tableBytes` are the first `count` bytes of the index.
+bool findInBinaryIndex(Search& search, Index& index, const unsigned char* tableBytes, std::size_t count,
+                       std::string* reason) {
+    if (count < kIndexTableSize) {
         *reason = "is shorter than the table of a binary index";
         return false;
     }
     auto table = std::make_unique<IndexHashTable>();
-    decodeIndexHashTable(listHead(list), *table);
-    if (list.stream) {
-        // Read once, whole, from the first byte.
-        std::vector<char> chunk(kStreamBufferSize);
-        long n;
-        while ((n = readInput(list.input, chunk.data(), chunk.size())) > 0)
-            index.held.append(chunk.data(), static_cast<std::size_t>(n));
-        if (n < 0) {
-            *reason = "cannot be read";
-            return false;
-        }
-        index.size = index.held.size();
-    } else {
-        long long end = platform::ops().seek(list.input.fd, 0, platform::SeekFrom::End);
+    decodeIndexHashTable(tableBytes, *table);
+    if (!index.list.stream) {
+        long long end = platform::ops().seek(index.list.input().fd, 0, platform::SeekFrom::End);
         if (end < 0) {
             *reason = "cannot be read";
             return false;
@@ -204,24 +211,42 @@ bool findInBinaryIndex(Search& search, Index& index, std::string* reason) {
     return true;
 }
 
-bool findInIndex(Search& search, const std::string& path, std::string* reason) {
-    Index index;
-    if (!openList(index.list, path, TextKind::Detect, reason)) return false;
-    bool ok = true;
-    switch (index.list.form) {
+bool searchIndex(Search& search, Index& index, std::string* reason) {
+    ListFile& list = index.list;
+    if (!list.stream) {
+        // A file: its table is read where it stands, and then only the
+        // groups of the keys, so that a large index costs two reads a key.
+        std::vector<unsigned char> head(kIndexTableSize);
+        const std::size_t count = readCount(list.input().fd, head.data(), head.size());
+        if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count)) {
+            list.form = ListForm::BinaryIndex;
+            return findInBinaryIndex(search, index, head.data(), count, reason);
+        }
+    }
+    if (!startList(list, TextKind::Detect, reason)) return false;
+    switch (list.form) {
     case ListForm::BinaryTagList:
     case ListForm::TextTagList:
-        *reason = std::string("is a ") + listFormName(index.list.form) + ", not an index";
-        ok = false;
-        break;
-    case ListForm::BinaryIndex: ok = findInBinaryIndex(search, index, reason); break;
+        *reason = std::string("is a ") + listFormName(list.form) + ", not an index";
+        return false;
+    case ListForm::BinaryIndex: {
+        if (!holdStream(index, reason)) return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(index.held.data());
+        return findInBinaryIndex(search, index, bytes, index.held.size(), reason);
+    }
     case ListForm::TextIndex: {
         ListVisitor visitor;
         visitor.entry = [&](const ListItem& item) { show(search, index, item); };
-        ok = walkListEntries(index.list, visitor, reason);
-        break;
+        return walkListEntries(list, visitor, reason);
     }
     }
+    return false;
+}
+
+bool findInIndex(Search& search, const std::string& path, std::string* reason) {
+    Index index;
+    if (!openList(index.list, path, reason)) return false;
+    const bool ok = searchIndex(search, index, reason);
     closeList(index.list);
     return ok;
 }

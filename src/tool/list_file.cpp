@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "formats/binary_index.h"
-#include "formats/tag_file_table.h"
-#include "formats/tag_record.h"
-#include "formats/text_line.h"
 #include "formats/binary_tag_list.h"
+#include "formats/input_form.h"
 #include "scan/byte_scan.h"
-#include "scan/line_reader.h"
-#include "system/file_stream.h"
+#include "system/platform.h"
 #include "system/messages.h"
 #include "tool/tool_console.h"
 
@@ -50,135 +47,53 @@ TextKind detectTextKind(const unsigned char* head, std::size_t size) {
     return TextKind::Tag;
 }
 
-// Reads into the input's buffer, without using them up, up to `size` bytes
-// from the start of a list just opened.
-std::size_t fillHead(InputFile& file, std::size_t size) {
-    while (file.end < size && !file.atEnd && !file.failed) {
-        long n = platform::ops().read(file.fd, file.buffer.get() + file.end, size - file.end);
-        if (n < 0) file.failed = true;
-        else if (n == 0) file.atEnd = true;
-        else file.end += static_cast<std::size_t>(n);
+// What the reader's failure means, for a list of `form`.
+std::string failure(const ListReader& reader, ListForm form, ExitCode code) {
+    if (form != ListForm::BinaryTagList || (code != kReadError && code != kBadBatchList)) return "cannot be read";
+    const std::uint32_t record = reader.currentLine;
+    if (code == kReadError) {
+        if (reader.input.failed) return "cannot be read";
+        if (!reader.headerRead) return "is shorter than a batch search list header";
+        return "ends before record " + std::to_string(record);
     }
-    return file.end;
-}
-
-// True when the last byte read was a LF.
-bool lastReadWasLf(const InputFile& file) { return file.begin > 0 && file.buffer[file.begin - 1] == '\n'; }
-
-bool walkBinaryTagList(InputFile& file, const ListVisitor& visitor, std::string* reason) {
-    unsigned char header[kBatchHeaderSize];
-    if (readInput(file, header, sizeof header) != static_cast<long>(sizeof header)) {
-        *reason = "is shorter than a batch search list header";
-        return false;
-    }
-    if (!hasBatchMagic(header)) {
-        *reason = "has no batch search list magic";
-        return false;
-    }
-    auto table = std::make_unique<TagFileTable>();
-    if (walkTagFileTable(header, *table) != TableWalk::Ok) {
-        *reason = "has a TagFileTable that does not fit its header";
-        return false;
-    }
-    const std::int16_t recordCount = batchRecordCount(header);
-    char listJump[sizeof kListJump];
-    std::memcpy(listJump, kListJump, sizeof kListJump);
-    for (std::int16_t i = 0; i < recordCount; ++i) {
-        unsigned char bytes[kTagRecordSize];
-        if (readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
-            *reason = "ends before record " + std::to_string(i + 1);
-            return false;
-        }
-        TagRecord record;
-        decodeTagRecord(bytes, record);
-        if (record.fileNumber < 0 || record.fileNumber > table->count) {
-            *reason = "has a record that names no TAG file: record " + std::to_string(i + 1);
-            return false;
-        }
-        ListItem item;
-        item.where = static_cast<std::uint64_t>(i) + 1;
-        auto number = static_cast<std::uint16_t>(record.fileNumber);
-        item.entry.tagFile = number == 0 ? listJump : const_cast<char*>(tagFileEntryName(*table, number));
-        item.hasFileTime = number != 0;
-        if (item.hasFileTime) item.fileTime = tagFileEntryTime(*table, number);
-        item.entry.locationKind = kFilePointer;
-        item.entry.locationText = " ";
-        item.entry.location = record.location;
-        cutAtCr(record.text);
-        item.entry.keyText = record.text;
-        if (visitor.entry) visitor.entry(item);
-    }
-    return true;
-}
-
-// Text lines, or the lines of a binary index from just past its table.
-bool walkLines(InputFile& file, bool binary, bool index, const ListVisitor& visitor, std::string* reason) {
-    std::vector<char> line(kLineBufferSize);
-    std::vector<char> text(kIndexTextSize);
-    std::uint64_t lineNumber = 0;
-    bool continues = false;  // the line before was a piece of a longer line
-    for (;;) {
-        // NUL bytes between the groups of a binary index are passed over
-        // here, so that a line's offset is where it begins.
-        unsigned char first = 0;
-        long n;
-        while ((n = readInput(file, &first, 1)) == 1 && first == 0) {
-        }
-        if (n < 0) {
-            *reason = "cannot be read";
-            return false;
-        }
-        if (n == 0) return true;
-        const std::uint64_t start = tellInput(file) - 1;
-        seekInput(file, start);
-        LineRead read = readLine(file, line.data());
-        if (read == LineRead::Failed) {
-            *reason = "cannot be read";
-            return false;
-        }
-        if (read == LineRead::End) return true;
-        ++lineNumber;
-        ListItem item;
-        item.where = binary ? start : lineNumber;
-        item.index = index;
-        if (!lastReadWasLf(file) && visitor.fault) {
-            unsigned char next = 0;
-            bool atEnd = readInput(file, &next, 1) == 0;
-            if (!atEnd) seekInput(file, tellInput(file) - 1);
-            if (atEnd) visitor.fault(item.where, LineFault::NoLineEnd, kSuccess);
-            else if (!continues) visitor.fault(item.where, LineFault::LongLine, kSuccess);
-            continues = !atEnd;
-        } else {
-            continues = false;
-        }
-        ExitCode refusal = kSuccess;
-        LineResult parsed = index ? parseIndexText(line.data(), text.data(), item.entry, &refusal)
-                                  : parseTagText(line.data(), item.entry, &refusal);
-        if (parsed == LineResult::Skipped) continue;
-        if (parsed == LineResult::Refused) {
-            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, refusal);
-            continue;
-        }
-        finishEntry(item.entry, index);
-        if (visitor.entry) visitor.entry(item);
-    }
+    if (!reader.headerRead) return "has a header or TagFileTable that qev refuses";
+    return "has a record that names no TAG file: record " + std::to_string(record);
 }
 
 // Refuses what cannot be read as a list in one pass: a device that can seek
 // never ends (/dev/zero) or is no list (/dev/null, a disk).
 bool checkKind(ListFile& list, std::string* reason) {
     platform::FileIdentity identity;
-    if (platform::ops().identifyOpen(list.input.fd, &identity) != 0) {
+    const int fd = list.input().fd;
+    if (platform::ops().identifyOpen(fd, &identity) != 0) {
         *reason = "cannot be read";
         return false;
     }
     if (identity.regular) return true;
-    if (platform::ops().seek(list.input.fd, 0, platform::SeekFrom::Start) >= 0) {
+    if (platform::ops().seek(fd, 0, platform::SeekFrom::Start) >= 0) {
         *reason = "is a device, not a list file";
         return false;
     }
     list.stream = true;
     return true;
+}
+
+// The text faults seen through the reader: a line that did not end in LF
+// is a piece of a longer line when more follows, else the cut-short end.
+struct LineEnds {
+    bool pending = false;  // the line last read did not end
+    bool told = false;     // the long line it belongs to was told
+    std::uint64_t where = 0;
+};
+
+void passLine(LineEnds& ends, const ListReader& reader, const ListVisitor& visitor) {
+    if (ends.pending && !ends.told) {
+        if (visitor.fault) visitor.fault(ends.where, LineFault::LongLine, kSuccess);
+        ends.told = true;
+    }
+    if (!ends.pending) ends.told = false;
+    ends.pending = !reader.lineEnded;
+    ends.where = reader.currentLine;
 }
 
 }  // namespace
@@ -212,77 +127,122 @@ const char* listFormKey(ListForm form) {
     return "";
 }
 
-bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason) {
+bool openList(ListFile& list, const std::string& path, std::string* reason) {
     list.path = path;
     if (path == "-") {
-        attachInput(list.input, 0);
+        // Standard input is read in one pass even when it is a file: its
+        // position need not be its start.
+        attachListReader(*list.reader, 0);
+        if (!checkKind(list, reason)) return false;
         list.stream = true;
-    } else if (!openInput(list.input, path.c_str())) {
+        return true;
+    }
+    if (!openListReader(*list.reader, path.c_str())) {
         *reason = cannotOpen();
         return false;
-    } else if (!checkKind(list, reason)) {
+    }
+    if (!checkKind(list, reason)) {
         closeList(list);
         return false;
     }
-    const std::size_t size = fillHead(list.input, kListHeadSize);
-    if (list.input.failed) {
+    return true;
+}
+
+bool startList(ListFile& list, TextKind kind, std::string* reason) {
+    ListReader& reader = *list.reader;
+    if (readListHead(reader) != kSuccess && reader.input.failed) {
         *reason = "cannot be read";
-        closeList(list);
         return false;
     }
+    const unsigned char* head = reader.head;
+    const std::size_t size = head != nullptr ? reader.headSize : 0;
     list.headSize = size;
-    const unsigned char* head = listHead(list);
     list.nulLine = 0;
-    if (size >= kMagicOffset + kMagicSize && hasBatchMagic(head)) {
+    if (size > 0 && showsBatchMagic(head, size)) {
         list.form = ListForm::BinaryTagList;
-    } else if (size >= 2 && head[0] == 0 && head[1] == 0) {
+    } else if (size > 0 && showsBinaryIndex(head, size)) {
         list.form = ListForm::BinaryIndex;
     } else {
-        const std::size_t scanned = std::min(size, kBatchHeaderSize);
-        const unsigned char* nul = std::find(head, head + scanned, 0);
-        if (nul != head + scanned) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
+        const unsigned char* nul = std::find(head, head + size, 0);
+        if (nul != head + size) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
         if (kind == TextKind::Detect) kind = detectTextKind(head, size);
         list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }
+    // The reader decides the same binary form from the same bytes; a text
+    // list with a NUL byte, which it refuses, is walked all the same.
+    if (size > 0) startListReader(reader, isIndexForm(list.form) ? IndexList : TagList);
     return true;
+}
+
+bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason) {
+    if (!openList(list, path, reason)) return false;
+    if (startList(list, kind, reason)) return true;
+    closeList(list);
+    return false;
 }
 
 void closeList(ListFile& list) {
     // Standard input is left open: it is not ours.
-    if (list.path != "-") closeInput(list.input);
-    list.input.fd = -1;
+    if (list.path != "-") closeListReader(*list.reader);
+    list.reader->input.fd = -1;
 }
 
-const unsigned char* listHead(const ListFile& list) { return list.input.buffer.get(); }
+namespace {
 
-bool skipListBytes(ListFile& list, std::uint64_t count) {
-    const std::uint64_t target = tellInput(list.input) + count;
-    if (!list.stream) return seekInput(list.input, target);
-    unsigned char scratch[4096];
-    while (tellInput(list.input) < target) {
-        const std::uint64_t left = target - tellInput(list.input);
-        long n = readInput(list.input, scratch, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof scratch)));
-        if (n <= 0) return false;
+// A binary index's table, read before its lines; false, with the reason,
+// when it cannot be read whole.
+bool readTable(ListReader& reader, std::string* reason) {
+    if (readIndexTable(reader) != kSuccess) {
+        *reason = "cannot be read";
+        return false;
+    }
+    if (reader.indexTableSize < kIndexTableSize) {
+        *reason = "is shorter than the table of a binary index";
+        return false;
     }
     return true;
 }
 
+// Hands an entry just read to the visitor.
+void visitEntry(const ListFile& list, ListItem& item, const ListVisitor& visitor) {
+    const ListReader& reader = *list.reader;
+    item.index = isIndexForm(list.form);
+    item.hasFileTime = list.form == ListForm::BinaryTagList && reader.hasFileTime;
+    item.fileTime = reader.fileTime;
+    finishEntry(item.entry, item.index);
+    if (visitor.entry) visitor.entry(item);
+}
+
+}  // namespace
+
 bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason) {
-    InputFile& file = list.input;
-    switch (list.form) {
-    case ListForm::BinaryTagList: return walkBinaryTagList(file, visitor, reason);
-    case ListForm::BinaryIndex: {
-        unsigned char table[kIndexTableSize];
-        if (readInput(file, table, sizeof table) != static_cast<long>(sizeof table)) {
-            *reason = "is shorter than the table of a binary index";
+    ListReader& reader = *list.reader;
+    if (list.headSize == 0) return true;
+    if (list.form == ListForm::BinaryIndex && !readTable(reader, reason)) return false;
+    const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
+    LineEnds ends;
+    for (;;) {
+        ListItem item;
+        EntryRead read = nextEntry(reader, item.entry);
+        if (read.status == EntryStatus::Failed) {
+            *reason = failure(reader, list.form, read.code);
             return false;
         }
-        return walkLines(file, true, true, visitor, reason);
+        if (read.status == EntryStatus::End) {
+            // The last line, an entry's or a comment passed over, cut short;
+            // the reader has counted the line it found missing.
+            if (text && visitor.fault && reader.currentLine > 1 && !reader.lineEnded)
+                visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+            return true;
+        }
+        if (text) passLine(ends, reader, visitor);
+        item.where = list.form == ListForm::BinaryIndex ? reader.lineOffset : reader.currentLine;
+        if (read.status == EntryStatus::Refused) {
+            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, read.code);
+            continue;
+        }
+        if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);
     }
-    case ListForm::TextTagList: return walkLines(file, false, false, visitor, reason);
-    case ListForm::TextIndex: return walkLines(file, false, true, visitor, reason);
-    }
-    return false;
 }
 
 }  // namespace qev::tool

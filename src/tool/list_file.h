@@ -1,11 +1,13 @@
-// A list file opened once and read in one pass: its form told from the
-// bytes at its head, which are kept for the walk, so that a pipe, a FIFO or
-// standard input ("-") is read exactly as the same bytes in a file. Only a
-// regular file or a stream that cannot seek (a pipe, a FIFO, a terminal) is
-// opened as a list; a device that can seek, such as /dev/zero, is refused.
+// A list file opened once and read in one pass through the converter's own
+// list reader: its form told from the detection bytes at its head, which
+// the reader keeps and goes on from, so that a pipe, a FIFO or standard
+// input ("-") is read exactly as the same bytes in a file. Only a regular
+// file or a stream that cannot seek (a pipe, a FIFO, a terminal) is opened
+// as a list; a device that can seek, such as /dev/zero, is refused.
 //
-// A binary TAG list carries the magic at offset 4; a file whose first two
-// bytes are zero is a binary index; anything else is text. A text list is
+// A binary TAG list shows the magic at offset 4; a file whose first two
+// bytes are zero is a binary index (formats/input_form.h); anything else is
+// text. A text list is
 // an index when it begins with the comment block of a text index, or when
 // its first data line is a word and "=" (blanks around it allowed), the word
 // holding none of the bytes "(", "<" and ":" that end a TAG file name;
@@ -15,9 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "formats/entry.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
 
@@ -33,31 +37,30 @@ const char* listFormName(ListForm form);
 const char* listFormKey(ListForm form);
 inline bool isIndexForm(ListForm form) { return form == ListForm::BinaryIndex || form == ListForm::TextIndex; }
 
-// The bytes read to tell a list's form: as many as a binary index's table.
-inline constexpr std::size_t kListHeadSize = 4104;
-
 struct ListFile {
     std::string path;  // as named; "-" is standard input
-    InputFile input;
+    std::unique_ptr<ListReader> reader = std::make_unique<ListReader>();
     bool stream = false;  // cannot seek: every byte is read once, in order
     ListForm form = ListForm::TextTagList;
-    // The head: up to kListHeadSize bytes, held in the input's buffer and
-    // not used up, so the walk begins at the first byte.
+    // The detection bytes (reader->head until the first entry is read); 0
+    // for an empty list.
     std::size_t headSize = 0;
-    // The line that holds a NUL byte within the first 2000 bytes of a text
+    // The line that holds a NUL byte among the detection bytes of a text
     // list (which qev refuses), or 0.
     std::uint64_t nulLine = 0;
+
+    InputFile& input() const { return reader->input; }
 };
 
-// Opens the list at `path` ("-": standard input) and tells its form. False,
-// with the reason, when it cannot be opened or read or is no list file.
+// Opens the list at `path` ("-": standard input). False, with the reason,
+// when it cannot be opened or is no list file.
+bool openList(ListFile& list, const std::string& path, std::string* reason);
+// Reads the detection bytes and tells the form. False, with the reason,
+// when they cannot be read.
+bool startList(ListFile& list, TextKind kind, std::string* reason);
+// Both in one.
 bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason);
 void closeList(ListFile& list);
-const unsigned char* listHead(const ListFile& list);
-
-// Passes over `count` bytes of the list, reading them when it cannot seek.
-// False when the list ends or a read fails before.
-bool skipListBytes(ListFile& list, std::uint64_t count);
 
 // Where an item stands: the line of a text list, the record of a binary TAG
 // list, the byte offset of a line of a binary index.

@@ -2,6 +2,7 @@
 // as JSON Lines that parse and agree with the tab-separated form; texts
 // that do not convert come back byte for byte from their base64.
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +172,43 @@ TEST(Dump, BytesThatDoNotConvertComeBackExactly) {
     }
 }
 
+TEST(Dump, JsonGivesBackEveryDoubleByteCode) {
+    ScratchDir scratch(true);
+    // Every lead byte with every trail byte, one a line.
+    std::vector<std::string> codes;
+    std::string list;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            list += "C.TXT(1):" + codes.back() + "\r\n";
+        }
+    }
+    writeFile("codes.tgl", list);
+    ASSERT_EQ(runQev("TBT codes.tgl codes.kgl"), 0);
+    for (const char* file : {"codes.tgl", "codes.kgl"}) {
+        SCOPED_TRACE(file);
+        ToolRun run = dump(file, true);
+        ASSERT_EQ(run.status, 0);
+        std::vector<std::string> lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), codes.size());
+        std::map<std::string, bool> asText;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            nlohmann::json comment = nlohmann::json::parse(lines[i])["comment"];
+            ASSERT_EQ(bytesOf(comment), codes[i]) << i;
+            asText[codes[i]] = comment.contains("text");
+        }
+        // A character with two codes (NEC and IBM duplicates) keeps its own
+        // bytes only as bytes; the code its UTF-8 gives back is text.
+        EXPECT_FALSE(asText["\xED\x40"]);
+        EXPECT_TRUE(asText["\xFA\x5C"]);
+        EXPECT_FALSE(asText["\x87\x90"]);
+        EXPECT_TRUE(asText["\x81\xE0"]);
+        EXPECT_TRUE(asText["\x88\x9F"]);
+    }
+}
+
 TEST(Dump, ListsThatCannotBeWalked) {
     ScratchDir scratch(true);
     std::string header(2000, '\0');
@@ -180,7 +218,7 @@ TEST(Dump, ListsThatCannotBeWalked) {
     writeFile("bad.kgl", header);
     ToolRun run = dump("bad.kgl");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");
+    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a header or TagFileTable that qev refuses\n");
     run = dump("missing.tgl");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");

@@ -44,14 +44,14 @@ TEST(ToolConsole, FieldsCannotBeSpoofed) {
     // In the comments a tab, DEL, a byte that is no Shift-JIS, a lead byte
     // without its trail byte, a backslash, and a double-byte character whose
     // trail byte is a backslash (表); in the names an escape sequence, and,
-    // in the binary form's table, a LF and a CR.
+    // in the binary form's table, a LF and a tab.
     writeFile("s.tgl", "A\x1B[2J.TXT(1):x\ty\x7F\x80\x82\r\nB.TXT(2):\x95\x5C\\\r\n");
     ASSERT_EQ(runQev("TBT s.tgl s.kgl"), 0);
     std::string kgl = readFile("s.kgl");
     ASSERT_EQ(kgl.substr(16, 2), "A\x1B");
     kgl[17] = '\n';
     ASSERT_EQ(kgl.substr(32, 2), "B.");
-    kgl[33] = '\r';
+    kgl[33] = '\t';
     writeFile("s.kgl", kgl);
     struct Case {
         const char* file;
@@ -63,7 +63,7 @@ TEST(ToolConsole, FieldsCannotBeSpoofed) {
          "A\\x1B[2J.TXT\t(1)\tx\\ty\\x7F\\x80\\x82\nB.TXT\t(2)\t\xE8\xA1\xA8\\\\\n"},
         {"s.tgl", "C", "A\\x1B[2J.TXT\t(1)\tx\\ty\\x7F\x80\x82\nB.TXT\t(2)\t\x95\x5C\\\\\n"},
         {"s.kgl", "C.UTF-8",
-         "A\\n[2J.TXT\t<0>\tx\\ty\\x7F\\x80\\x82\nB\\rTXT\t<0>\t\xE8\xA1\xA8\\\\\n"},
+         "A\\n[2J.TXT\t<0>\tx\\ty\\x7F\\x80\\x82\nB\\tTXT\t<0>\t\xE8\xA1\xA8\\\\\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.locale);
