@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 
 #include "formats/entry.h"
 #include "locate/location_converter.h"
 #include "locate/tag_file.h"
-#include "parse/list_reader.h"
 #include "system/console.h"
 #include "system/platform.h"
 #include "tool/commands.h"
@@ -115,7 +113,6 @@ std::string placeText(const Entry& entry, bool index) {
 
 // Writes the place of one entry, or counts it as left out.
 void placeEntry(Placer& placer, Entry& entry, bool index) {
-    finishEntry(entry, index);
     if (std::strcmp(entry.tagFile, kListJump) == 0) return;
     const FoundFile& file = findFile(placer, entry.tagFile);
     if (!file.found) {
@@ -141,14 +138,6 @@ void placeEntry(Placer& placer, Entry& entry, bool index) {
              shownOut(placeText(entry, index), Escape::Line) + "\n");
 }
 
-const char* failureReason(ExitCode code) {
-    switch (code) {
-    case kNotBinaryIndex: return "is a text index with a NUL byte, which qev does not read";
-    case kBadBatchList: return "is no sound binary TAG list, or a text TAG list with a NUL byte";
-    default: return "cannot be read to its end";
-    }
-}
-
 // Places every entry of one list. False when it cannot be read (the places
 // of the entries before stay written).
 bool placeList(Placer& placer, const std::string& path) {
@@ -158,35 +147,20 @@ bool placeList(Placer& placer, const std::string& path) {
         reportTrouble(path, reason);
         return false;
     }
-    // The bytes read to tell the form stay in the input, and the reader goes
-    // on from them.
-    ListReader reader;
-    reader.input = std::move(list.input);
-    list.input.fd = -1;
-    const bool index = isIndexForm(list.form);
-    ExitCode code = startListReader(reader, index ? IndexList : TagList);
-    // An empty list has no entry to place.
-    bool ok = code == kSuccess || (code == kReadError && list.headSize == 0 && !reader.input.failed);
-    if (!ok) reason = failureReason(code);
-    for (Entry entry; ok && code == kSuccess;) {
-        EntryRead read = nextEntry(reader, entry);
-        if (read.status == EntryStatus::End) break;
-        if (read.status == EntryStatus::Failed) {
-            ok = false;
-            reason = failureReason(read.code);
-        } else if (read.status == EntryStatus::Refused) {
-            writeErr("qevtool: " + path + ":" + std::to_string(reader.currentLine) + ": not an entry, passed over\n");
-            ++placer.refused;
-        } else if (read.status == EntryStatus::Entry) {
-            placeEntry(placer, entry, index);
-        }
-    }
-    // Standard input is not ours to close.
-    if (path == "-") reader.input.fd = -1;
-    closeListReader(reader);
+    ListVisitor visitor;
+    visitor.entry = [&](const ListItem& item) {
+        Entry entry = item.entry;
+        placeEntry(placer, entry, item.index);
+    };
+    visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode) {
+        if (fault != LineFault::Refused) return;
+        writeErr("qevtool: " + path + ":" + std::to_string(where) + ": not an entry, passed over\n");
+        ++placer.refused;
+    };
+    const bool walked = walkListEntries(list, visitor, &reason);
     closeList(list);
-    if (!ok) reportTrouble(path, reason);
-    return ok;
+    if (!walked) reportTrouble(path, reason);
+    return walked;
 }
 
 }  // namespace

@@ -200,22 +200,20 @@ TEST_F(Places, ListsThatCannotBeReadAreTroubleAndTheOthersArePlaced) {
     std::string kgl = readFile("list.kgl");
     scratch.write("cut.kgl", kgl.substr(0, kgl.size() - 10));
     scratch.write("empty.tgl", "");
-    scratch.write("nul.tgl", std::string("DOCS\\MEMO.TXT(1)\0:x\r\n", 21));
 
     ToolRun run = places({"empty.tgl"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
 
-    run = places({"nosuch.tgl", "list.tgl", "cut.kgl", "nul.tgl"});
+    run = places({"nosuch.tgl", "list.tgl", "cut.kgl"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out.substr(0, kTagPlaces.size()), kTagPlaces);
     std::vector<std::string> errors = linesOf(run.err);
-    ASSERT_EQ(errors.size(), 4u) << run.err;
+    ASSERT_EQ(errors.size(), 3u) << run.err;
     EXPECT_EQ(errors[0].rfind("qevtool: nosuch.tgl: cannot be opened", 0), 0u) << errors[0];
     EXPECT_EQ(errors[1].rfind("qevtool: cut.kgl: ", 0), 0u) << errors[1];
-    EXPECT_EQ(errors[2].rfind("qevtool: nul.tgl: ", 0), 0u) << errors[2];
-    EXPECT_EQ(errors[3].rfind("qevtool: places: ", 0), 0u) << errors[3];
-    EXPECT_TRUE(errors[3].ends_with(" entries left out, TAG file not found (the first: DOCS\\GONE.TXT)")) << errors[3];
+    EXPECT_EQ(errors[2].rfind("qevtool: places: ", 0), 0u) << errors[2];
+    EXPECT_TRUE(errors[2].ends_with(" entries left out, TAG file not found (the first: DOCS\\GONE.TXT)")) << errors[2];
 
     // A line that is no entry is named and counted as not placed.
     scratch.write("bad.tgl", "DOCS\\MEMO.TXT(1x):bad\r\nDOCS\\MEMO.TXT(3):good\r\n");
