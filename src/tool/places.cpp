@@ -35,25 +35,16 @@ struct Placer {
     bool trouble = false;      // a list could not be read
 };
 
-bool hasParentPart(const std::string& path) {
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string::npos) slash = path.size();
-        if (path.compare(at, slash - at, "..") == 0 && slash - at == 2) return true;
-        at = slash + 1;
-    }
-    return false;
-}
-
-// `path` without its empty and "." parts.
-std::string withoutDotParts(const std::string& path) {
+// `path` without its empty and "." parts; `goesUp` tells whether a part is "..".
+std::string withoutDotParts(const std::string& path, bool* goesUp) {
     std::string clean;
+    *goesUp = false;
     std::size_t at = 0;
     while (at <= path.size()) {
         std::size_t slash = path.find('/', at);
         if (slash == std::string::npos) slash = path.size();
         std::string_view part(path.data() + at, slash - at);
+        if (part == "..") *goesUp = true;
         if (!part.empty() && part != ".") {
             clean += '/';
             clean += part;
@@ -68,10 +59,10 @@ std::string withoutDotParts(const std::string& path) {
 // goes up ("..") is resolved on disk, for a part before it may be a link.
 std::string placePath(const std::string& path, const std::string& here) {
     if (path.empty() || (here.empty() && path.front() != '/')) return path;
-    std::string absolute = path.front() == '/' ? path : here + "/" + path;
+    bool goesUp = false;
+    std::string absolute = withoutDotParts(path.front() == '/' ? path : here + "/" + path, &goesUp);
     std::string resolved;
-    if (hasParentPart(absolute) && platform::physicalPath(absolute.c_str(), &resolved)) absolute = resolved;
-    else absolute = withoutDotParts(absolute);
+    if (goesUp && platform::physicalPath(absolute.c_str(), &resolved)) absolute = resolved;
     if (here == "/") return absolute.substr(1);
     if (!here.empty() && absolute.size() > here.size() + 1 && absolute.compare(0, here.size(), here) == 0 &&
         absolute[here.size()] == '/')
