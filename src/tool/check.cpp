@@ -652,11 +652,12 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
         case LineFault::LongLine:
             report(rep, problemAt(where, "line-length", "a line longer than 1999 bytes, which qev reads as several"));
             break;
-        case LineFault::NoLineEnd: {
-            Problem found = problemAt(where, "no-line-end", "the last line has no line end: the list was cut short");
-            report(rep, found);
+        case LineFault::NoLineEnd:
+            report(rep, problemAt(where, "no-line-end", "the last line has no line end: the list was cut short"));
             break;
-        }
+        case LineFault::CtrlZ:
+            report(rep, problemAt(where, "ctrl-z", "a Ctrl-Z begins this line: qev reads nothing after it"));
+            break;
         }
     };
     if (checker.files != nullptr)

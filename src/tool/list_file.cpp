@@ -233,6 +233,11 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
             // the reader has counted the line it found missing.
             if (text && visitor.fault && reader.currentLine > 1 && !reader.lineEnded)
                 visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+            // A Ctrl-Z that begins a line ends the list; what follows it is
+            // never read.
+            unsigned char next = 0;
+            if (text && visitor.fault && readInput(reader.input, &next, 1) == 1)
+                visitor.fault(reader.currentLine, LineFault::CtrlZ, kSuccess);
             return true;
         }
         if (text) passLine(ends, reader, visitor);

@@ -81,6 +81,7 @@ enum class LineFault {
     Refused,   // a line a reader refuses; the code says why
     LongLine,  // a line longer than 1999 bytes, read as several
     NoLineEnd, // the last line, without a line end: the list was cut short
+    CtrlZ,     // a line that begins with Ctrl-Z ends the list, yet more follows
 };
 
 struct ListVisitor {

@@ -214,6 +214,8 @@ TEST_F(DamagedLists, FormsQevRefusesOrCannotReadBack) {
          "x.lst:2: a line longer than 1999 bytes, which qev reads as several\n", "line-length"},
         {"one NUL byte", std::string(1, '\0'), "x.lst:0: the file is 1 bytes long, shorter than its table\n",
          "table-short"},
+        {"Ctrl-Z before the end", "A.TXT(1):x\r\n\x1A\r\nA.TXT(2):y\r\n",
+         "x.lst:2: a Ctrl-Z begins this line: qev reads nothing after it\n", "ctrl-z"},
         {"NUL in a text list", std::string("A.TXT(1):x\r\nA\0.TXT(2):y\r\n", 24), "x.lst:2: a NUL byte in a text list",
          "nul-byte"},
     };
@@ -226,6 +228,9 @@ TEST_F(DamagedLists, FormsQevRefusesOrCannotReadBack) {
         run = check({"x.lst"}, false, true);
         EXPECT_TRUE(contains(run.out, std::string("\"rule\":\"") + c.rule + "\"")) << run.out;
     }
+    // A Ctrl-Z as the last byte is the old end-of-file mark.
+    writeFile("x.lst", "A.TXT(1):x\r\n\x1A");
+    EXPECT_EQ(check({"x.lst"}).status, 0);
     // The long line is told once, however many pieces it is read in.
     writeFile("x.lst", "A.TXT(1):" + std::string(5000, 'x') + "\r\nA.TXT(2):y\r\n");
     EXPECT_EQ(check({"x.lst"}).out,
