@@ -468,24 +468,22 @@ void checkIndexLine(IndexPass& pass, const char* line, std::size_t length, std::
 // Reads the bytes up to and including the next LF, stopping before a NUL
 // byte, each byte once. False when a read fails.
 bool readPiece(InputFile& file, std::vector<char>& piece) {
+    constexpr std::size_t kLook = 4096;
     piece.clear();
     for (;;) {
-        if (file.begin == file.end) {
-            unsigned char byte = 0;
-            long n = readInput(file, &byte, 1);
-            if (n < 0) return false;
-            if (n == 0) return true;
-            seekInput(file, tellInput(file) - 1);  // the byte is held: no seek
-        }
-        const unsigned char* from = file.buffer.get() + file.begin;
-        const std::size_t avail = file.end - file.begin;
+        const unsigned char* from = nullptr;
+        const long held = peekInput(file, kLook, &from);
+        if (held < 0) return false;
+        if (held == 0) return true;
+        const auto avail = static_cast<std::size_t>(held);
         std::size_t take = 0;
         while (take < avail && from[take] != '\n' && from[take] != 0) ++take;
         const bool lf = take < avail && from[take] == '\n';
         const bool nul = take < avail && from[take] == 0;
         if (lf) ++take;
-        piece.insert(piece.end(), from, from + take);
-        file.begin += take;
+        const std::size_t had = piece.size();
+        piece.resize(had + take);
+        if (readInput(file, piece.data() + had, take) != static_cast<long>(take)) return false;
         if (lf || nul) return true;
     }
 }
@@ -499,10 +497,11 @@ std::uint64_t checkIndexLines(IndexPass& pass, InputFile& file) {
     bool lastWasNul = false;
     for (;;) {
         // A run of NUL bytes, one at a time: each may begin a group.
-        unsigned char byte = 0;
-        long n = readInput(file, &byte, 1);
-        if (n <= 0) break;
-        if (byte == 0) {
+        const unsigned char* next = nullptr;
+        if (peekInput(file, 1, &next) <= 0) break;
+        if (*next == 0) {
+            unsigned char nul = 0;
+            readInput(file, &nul, 1);
             passCandidates(pass, at, at + 1, true);
             ++at;
             lastWasNul = true;
@@ -518,7 +517,6 @@ std::uint64_t checkIndexLines(IndexPass& pass, InputFile& file) {
             pass.hash = -1;
             continue;
         }
-        seekInput(file, at);  // the byte is held: no seek
         flushStray(pass);
         lastWasNul = false;
         // A line: up to its LF, or up to the next NUL byte.
@@ -652,11 +650,12 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
         case LineFault::LongLine:
             report(rep, problemAt(where, "line-length", "a line longer than 1999 bytes, which qev reads as several"));
             break;
-        case LineFault::NoLineEnd: {
-            Problem found = problemAt(where, "no-line-end", "the last line has no line end: the list was cut short");
-            report(rep, found);
+        case LineFault::NoLineEnd:
+            report(rep, problemAt(where, "no-line-end", "the last line has no line end: the list was cut short"));
             break;
-        }
+        case LineFault::CtrlZ:
+            report(rep, problemAt(where, "ctrl-z", "a Ctrl-Z begins this line: qev reads nothing after it"));
+            break;
         }
     };
     if (checker.files != nullptr)

@@ -1,12 +1,15 @@
 // find: the index lines of one or more keys, of every key that begins with
-// one (--prefix), or every key of an index once (--list).
+// one (--prefix), or every key of an index once (--list), read through the
+// converter's own index reader.
 //
-// A binary index is looked up through its IndexHashTable: for each key the
-// table and the key's group are read, nothing else. The table must describe
-// the file first: a table of zeros (a build that never finished), a slot
-// past the end or slots that fall mean that nothing can be said, which is
-// trouble, not "not found". A text index, --prefix and --list read every
-// line. A list that cannot seek is read once, into memory.
+// In a binary index that is a file, each key is looked up through the
+// IndexHashTable: the table and the key's group are read, nothing else. The
+// table must describe the file first: a table of zeros (a build that never
+// finished), a slot past the end or slots that fall mean that nothing can
+// be said, which is trouble, not "not found". A text index, --prefix,
+// --list and a binary index that cannot seek are read through once; the
+// lines found in a binary index read through are written only when its
+// table, known whole at its end, describes it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,7 +20,6 @@
 #include "formats/index_hash_table.h"
 #include "formats/input_form.h"
 #include "formats/text_line.h"
-#include "scan/line_reader.h"
 #include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/entry_text.h"
@@ -34,13 +36,13 @@ struct Search {
     std::string line;
 };
 
-// One index being searched: the list, and for a binary index its bytes
-// (read at their offset from a file, or held whole for a stream).
+// One index being searched.
 struct Index {
     ListFile list;
-    std::string held;  // the whole of a stream
-    std::uint64_t size = 0;
     std::set<std::string> listed;  // the keys --list has shown
+    // The lines found while the table cannot yet be trusted, written once it is.
+    bool deferring = false;
+    std::vector<std::string> deferred;
 };
 
 // The key asked for that `key` answers, or nullptr.
@@ -51,9 +53,14 @@ const std::string* matches(const Search& search, const std::string& key) {
     return hit != search.keys.end() ? &*hit : nullptr;
 }
 
-void writeLine(const Search& search, const Index& index, const std::string& text, const char* end) {
+void emit(Index& index, const std::string& bytes) {
+    if (index.deferring) index.deferred.push_back(bytes);
+    else writeOut(bytes);
+}
+
+std::string shownLine(const Search& search, const Index& index, const std::string& text, const char* end) {
     std::string out = search.manyIndexes ? index.list.path + "\t" : std::string();
-    writeOut(out + shownOut(text, Escape::Exact) + end);
+    return out + shownOut(text, Escape::Exact) + end;
 }
 
 void show(Search& search, Index& index, ListItem item) {
@@ -74,11 +81,11 @@ void show(Search& search, Index& index, ListItem item) {
     const std::string line = search.line.substr(0, search.line.size() - 2);
     if (search.options->json) {
         object["indexLine"] = jsonText(line);
-        writeJsonLine(object);
+        emit(index, jsonLine(object));
     } else if (search.options->list) {
-        writeLine(search, index, key, "\n");
+        emit(index, shownLine(search, index, key, "\n"));
     } else {
-        writeLine(search, index, line, "\r\n");
+        emit(index, shownLine(search, index, line, "\r\n"));
     }
 }
 
@@ -94,52 +101,18 @@ std::size_t readCount(int fd, unsigned char* target, std::size_t size, std::uint
     return done;
 }
 
-// Reads exactly `size` bytes at `offset`; false otherwise.
-bool readIndexAt(const Index& index, std::uint64_t offset, unsigned char* target, std::size_t size) {
-    if (index.list.stream) {
-        if (offset > index.held.size() || size > index.held.size() - offset) return false;
-        std::memcpy(target, index.held.data() + offset, size);
-        return true;
-    }
-    return readCount(index.list.input().fd, target, size, offset) == size;
-}
-
-// The lines of one group, split as a reader of the index splits them: at
-// most 1999 bytes up to a LF, NUL bytes where a line would begin passed over.
-void searchGroup(Search& search, Index& index, const std::vector<unsigned char>& bytes, std::uint64_t base) {
-    std::vector<char> line(kLineBufferSize);
-    std::vector<char> text(kIndexTextSize);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes[at] == 0) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        while (at + length < bytes.size() && length < kLineBufferSize - 1) {
-            if (bytes[at + length++] == '\n') break;
-        }
-        std::memcpy(line.data(), bytes.data() + at, length);
-        line[length] = '\0';
-        ListItem item;
-        item.where = base + at;
-        item.index = true;
-        at += length;
-        ExitCode refusal = kSuccess;
-        if (parseIndexText(line.data(), text.data(), item.entry, &refusal) != LineResult::Entry) continue;
-        finishEntry(item.entry, true);
-        show(search, index, item);
-    }
-}
-
-// The first fault of a table that does not describe the file, or "".
-std::string tableFault(const IndexHashTable& table, std::uint64_t size) {
+// The first fault of a table that does not describe a file of `size`
+// bytes, or "".
+std::string tableFault(const unsigned char* tableBytes, std::uint64_t size) {
+    auto table = std::make_unique<IndexHashTable>();
+    decodeIndexHashTable(tableBytes, *table);
     std::vector<SlotProblem> problems;
     std::vector<std::uint16_t> groups;
-    checkIndexHashTable(table, size, problems, groups);
+    checkIndexHashTable(*table, size, problems, groups);
     if (problems.empty()) return "";
     const SlotProblem& first = problems.front();
-    const std::string holds = "slot " + std::to_string(first.slot) + " holds " + std::to_string(table.slots[first.slot]);
+    const std::string holds =
+        "slot " + std::to_string(first.slot) + " holds " + std::to_string(table->slots[first.slot]);
     std::string why;
     switch (first.fault) {
     case SlotFault::SlotZeroNotZero: why = holds + ", not 0"; break;
@@ -151,96 +124,108 @@ std::string tableFault(const IndexHashTable& table, std::uint64_t size) {
            "): it cannot be searched; qevtool check tells more";
 }
 
-// The whole of a stream, held for a search of its groups.
-bool holdStream(Index& index, std::string* reason) {
-    std::vector<char> chunk(kStreamBufferSize);
-    long n;
-    while ((n = readInput(index.list.input(), chunk.data(), chunk.size())) > 0)
-        index.held.append(chunk.data(), static_cast<std::size_t>(n));
-    if (n < 0) {
+// The lines of one group, through the index reader set on the group alone:
+// its buffer holds the group's bytes, so nothing past them is read.
+bool searchGroup(Search& search, Index& index, const IndexGroup& group, std::string* reason) {
+    ListReader& reader = *index.list.reader;
+    const int fd = reader.input.fd;
+    attachInput(reader.input, fd, std::max<std::size_t>(1, group.end - group.start));
+    reader.kind = IndexList;
+    reader.binary = true;
+    reader.indexTableRead = true;  // read already, where it stands
+    reader.indexTableSize = kIndexTableSize;
+    if (!seekInput(reader.input, group.start)) {
         *reason = "cannot be read";
         return false;
     }
-    index.size = index.held.size();
+    while (tellInput(reader.input) < group.end) {
+        ListItem item;
+        EntryRead read = nextEntry(reader, item.entry);
+        if (read.status == EntryStatus::End) break;
+        if (read.status == EntryStatus::Failed) {
+            *reason = "cannot be read";
+            return false;
+        }
+        if (read.status != EntryStatus::Entry) continue;
+        item.where = reader.lineOffset;
+        item.index = true;
+        finishEntry(item.entry, true);
+        show(search, index, item);
+    }
     return true;
 }
 
-// `tableBytes` are the first `count` bytes of the index.
-bool findInBinaryIndex(Search& search, Index& index, const unsigned char* tableBytes, std::size_t count,
-                       std::string* reason) {
+// A binary index that is a file, searched for exact keys: the table where
+// it stands, then each key's group. `tableBytes` are its first `count`
+// bytes.
+bool lookUpKeys(Search& search, Index& index, const unsigned char* tableBytes, std::size_t count,
+                std::string* reason) {
     if (count < kIndexTableSize) {
         *reason = "is shorter than the table of a binary index";
         return false;
     }
-    auto table = std::make_unique<IndexHashTable>();
-    decodeIndexHashTable(tableBytes, *table);
-    if (!index.list.stream) {
-        long long end = platform::ops().seek(index.list.input().fd, 0, platform::SeekFrom::End);
-        if (end < 0) {
-            *reason = "cannot be read";
-            return false;
-        }
-        index.size = static_cast<std::uint64_t>(end);
+    long long end = platform::ops().seek(index.list.input().fd, 0, platform::SeekFrom::End);
+    if (end < 0) {
+        *reason = "cannot be read";
+        return false;
     }
-    if (std::string fault = tableFault(*table, index.size); !fault.empty()) {
+    if (std::string fault = tableFault(tableBytes, static_cast<std::uint64_t>(end)); !fault.empty()) {
         *reason = fault;
         return false;
     }
-    if (search.options->prefix || search.options->list) {
-        // Every group: the lines in file order.
-        std::vector<unsigned char> bytes(index.size - kIndexTableSize);
-        if (!readIndexAt(index, kIndexTableSize, bytes.data(), bytes.size())) {
-            *reason = "cannot be read";
-            return false;
-        }
-        searchGroup(search, index, bytes, kIndexTableSize);
-        return true;
-    }
+    auto table = std::make_unique<IndexHashTable>();
+    decodeIndexHashTable(tableBytes, *table);
     std::set<std::uint16_t> searched;
     for (const std::string& key : search.keys) {
         const std::uint16_t hash = indexKeyHash(key.c_str());
         IndexGroup group;
         if (!searched.insert(hash).second || !findIndexGroup(*table, hash, &group)) continue;
-        std::vector<unsigned char> bytes(group.end - group.start);
-        if (!readIndexAt(index, group.start, bytes.data(), bytes.size())) {
+        if (group.end < group.start || group.end > static_cast<unsigned long long>(end)) {
             *reason = "ends inside the group its IndexHashTable names";
             return false;
         }
-        searchGroup(search, index, bytes, group.start);
+        if (!searchGroup(search, index, group, reason)) return false;
+    }
+    return true;
+}
+
+// Any index read through once; a binary one's lines are held until its
+// size, known at its end, shows that its table describes it.
+bool readThrough(Search& search, Index& index, std::string* reason) {
+    ListFile& list = index.list;
+    index.deferring = list.form == ListForm::BinaryIndex;
+    ListVisitor visitor;
+    visitor.entry = [&](const ListItem& item) { show(search, index, item); };
+    if (!walkListEntries(list, visitor, reason)) return false;
+    if (index.deferring) {
+        const ListReader& reader = *list.reader;
+        if (std::string fault = tableFault(reader.indexTable, tellInput(reader.input)); !fault.empty()) {
+            *reason = fault;
+            return false;
+        }
+        for (const std::string& bytes : index.deferred) writeOut(bytes);
     }
     return true;
 }
 
 bool searchIndex(Search& search, Index& index, std::string* reason) {
     ListFile& list = index.list;
-    if (!list.stream) {
+    if (!list.stream && !search.options->prefix && !search.options->list) {
         // A file: its table is read where it stands, and then only the
         // groups of the keys, so that a large index costs two reads a key.
         std::vector<unsigned char> head(kIndexTableSize);
         const std::size_t count = readCount(list.input().fd, head.data(), head.size());
         if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count)) {
             list.form = ListForm::BinaryIndex;
-            return findInBinaryIndex(search, index, head.data(), count, reason);
+            return lookUpKeys(search, index, head.data(), count, reason);
         }
     }
     if (!startList(list, TextKind::Detect, reason)) return false;
-    switch (list.form) {
-    case ListForm::BinaryTagList:
-    case ListForm::TextTagList:
+    if (list.form == ListForm::BinaryTagList || list.form == ListForm::TextTagList) {
         *reason = std::string("is a ") + listFormName(list.form) + ", not an index";
         return false;
-    case ListForm::BinaryIndex: {
-        if (!holdStream(index, reason)) return false;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(index.held.data());
-        return findInBinaryIndex(search, index, bytes, index.held.size(), reason);
     }
-    case ListForm::TextIndex: {
-        ListVisitor visitor;
-        visitor.entry = [&](const ListItem& item) { show(search, index, item); };
-        return walkListEntries(list, visitor, reason);
-    }
-    }
-    return false;
+    return readThrough(search, index, reason);
 }
 
 bool findInIndex(Search& search, const std::string& path, std::string* reason) {

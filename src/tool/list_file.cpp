@@ -213,6 +213,16 @@ void visitEntry(const ListFile& list, ListItem& item, const ListVisitor& visitor
     if (visitor.entry) visitor.entry(item);
 }
 
+// What the end of a text list tells: its last line (an entry's or a comment
+// passed over) cut short, the reader having counted the line it found
+// missing; or a Ctrl-Z that begins a line and ends the list before its end.
+void tellEnd(ListReader& reader, const ListVisitor& visitor) {
+    if (reader.currentLine > 1 && !reader.lineEnded)
+        visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+    unsigned char next = 0;
+    if (readInput(reader.input, &next, 1) == 1) visitor.fault(reader.currentLine, LineFault::CtrlZ, kSuccess);
+}
+
 }  // namespace
 
 bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason) {
@@ -229,10 +239,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
             return false;
         }
         if (read.status == EntryStatus::End) {
-            // The last line, an entry's or a comment passed over, cut short;
-            // the reader has counted the line it found missing.
-            if (text && visitor.fault && reader.currentLine > 1 && !reader.lineEnded)
-                visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+            if (text && visitor.fault) tellEnd(reader, visitor);
             return true;
         }
         if (text) passLine(ends, reader, visitor);

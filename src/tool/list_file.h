@@ -7,11 +7,11 @@
 //
 // A binary TAG list shows the magic at offset 4; a file whose first two
 // bytes are zero is a binary index (formats/input_form.h); anything else is
-// text. A text list is
-// an index when it begins with the comment block of a text index, or when
-// its first data line is a word and "=" (blanks around it allowed), the word
-// holding none of the bytes "(", "<" and ":" that end a TAG file name;
-// otherwise it is a TAG list. The caller may also name the kind.
+// text. A text list is an index when it begins with the comment block of a
+// text index, or when the first data line among its detection bytes is a
+// word and "=" (blanks around it allowed), the word holding none of the
+// bytes "(", "<" and ":" that end a TAG file name; otherwise it is a TAG
+// list. The caller may also name the kind.
 #ifndef QEV_TOOL_LIST_FILE_H
 #define QEV_TOOL_LIST_FILE_H
 
@@ -81,6 +81,7 @@ enum class LineFault {
     Refused,   // a line a reader refuses; the code says why
     LongLine,  // a line longer than 1999 bytes, read as several
     NoLineEnd, // the last line, without a line end: the list was cut short
+    CtrlZ,     // a line that begins with Ctrl-Z ends the list, yet more follows
 };
 
 struct ListVisitor {

@@ -208,8 +208,10 @@ nlohmann::json jsonText(const std::string& sjisText) {
     return nlohmann::json{{"bytes", base64(sjisText)}};
 }
 
-void writeJsonLine(const nlohmann::json& value) {
-    writeOut(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+std::string jsonLine(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
+
+void writeJsonLine(const nlohmann::json& value) { writeOut(jsonLine(value)); }
 
 }  // namespace qev::tool

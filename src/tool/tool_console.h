@@ -67,6 +67,8 @@ std::string base64(const std::string& bytes);
 // A JSON value for a Shift-JIS text: {"text": utf8} or {"bytes": base64}.
 nlohmann::json jsonText(const std::string& sjisText);
 
+// One JSON object and a line end, as writeJsonLine writes it.
+std::string jsonLine(const nlohmann::json& value);
 // One JSON object and a line end on standard output.
 void writeJsonLine(const nlohmann::json& value);
 

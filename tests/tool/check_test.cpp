@@ -10,6 +10,7 @@
 
 #include "formats/binary_index.h"
 #include "formats/byte_order.h"
+#include "support/platform_guard.h"
 #include "tool/tool_support.h"
 
 namespace qevtest {
@@ -214,6 +215,8 @@ TEST_F(DamagedLists, FormsQevRefusesOrCannotReadBack) {
          "x.lst:2: a line longer than 1999 bytes, which qev reads as several\n", "line-length"},
         {"one NUL byte", std::string(1, '\0'), "x.lst:0: the file is 1 bytes long, shorter than its table\n",
          "table-short"},
+        {"Ctrl-Z before the end", "A.TXT(1):x\r\n\x1A\r\nA.TXT(2):y\r\n",
+         "x.lst:2: a Ctrl-Z begins this line: qev reads nothing after it\n", "ctrl-z"},
         {"NUL in a text list", std::string("A.TXT(1):x\r\nA\0.TXT(2):y\r\n", 24), "x.lst:2: a NUL byte in a text list",
          "nul-byte"},
     };
@@ -226,6 +229,9 @@ TEST_F(DamagedLists, FormsQevRefusesOrCannotReadBack) {
         run = check({"x.lst"}, false, true);
         EXPECT_TRUE(contains(run.out, std::string("\"rule\":\"") + c.rule + "\"")) << run.out;
     }
+    // A Ctrl-Z as the last byte is the old end-of-file mark.
+    writeFile("x.lst", "A.TXT(1):x\r\n\x1A");
+    EXPECT_EQ(check({"x.lst"}).status, 0);
     // The long line is told once, however many pieces it is read in.
     writeFile("x.lst", "A.TXT(1):" + std::string(5000, 'x') + "\r\nA.TXT(2):y\r\n");
     EXPECT_EQ(check({"x.lst"}).out,
@@ -268,6 +274,42 @@ TEST_F(DamagedLists, ProblemsInJson) {
     EXPECT_EQ(first["where"], nlohmann::json::parse(R"({"kind":"offset","value":4100})"));
     EXPECT_EQ(first["rule"], "slot-length");
     EXPECT_EQ(first["value"], 0);
+}
+
+// The opens and directory listings made through the platform table.
+struct Lookups {
+    static int& opens() {
+        static int count = 0;
+        return count;
+    }
+    static int& listings() {
+        static int count = 0;
+        return count;
+    }
+};
+
+TEST_F(DamagedLists, FilesNamesAndMeasuresEachTagFileOnce) {
+    ASSERT_EQ(::mkdir("Sub", 0755), 0);
+    writeFile("Sub/C.txt", "c\r\nd\r\n");
+    std::string list;
+    for (int i = 0; i < 2000; ++i) list += i % 2 == 0 ? "sub\\c.TXT(2):x\r\n" : "A.TXT(3):y\r\n";
+    writeFile("many.tgl", list);
+    OpsGuard guard;
+    Lookups::opens() = 0;
+    Lookups::listings() = 0;
+    qev::platform::ops().open = [](const char* path, qev::platform::OpenMode mode) {
+        ++Lookups::opens();
+        return qev::platform::systemOps().open(path, mode);
+    };
+    qev::platform::ops().listDirectory = [](const char* path, std::vector<std::string>* names) {
+        ++Lookups::listings();
+        return qev::platform::systemOps().listDirectory(path, names);
+    };
+    ToolRun run = check({"many.tgl"}, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // The list and the two TAG files; the DOS name looked up once.
+    EXPECT_EQ(Lookups::opens(), 3);
+    EXPECT_LE(Lookups::listings(), 2);
 }
 
 TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {

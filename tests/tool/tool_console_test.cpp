@@ -74,6 +74,18 @@ TEST(ToolConsole, FieldsCannotBeSpoofed) {
     }
 }
 
+TEST(ToolConsole, MessagesShowNoControlByteRaw) {
+    ScratchDir scratch(true);
+    writeFile("m.tgl", "GONE\x1B[2J\x95\x5C.TXT(1):x\r\n");
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard(locale);
+        ToolRun run = check({"m.tgl"}, true);
+        const std::string name = std::string(locale) == "C" ? "\x95\x5C" : "\xE8\xA1\xA8";
+        EXPECT_EQ(run.out, "m.tgl:1: TAG file \"GONE\\x1B[2J" + name + ".TXT\" does not exist\n1 file checked, 1 problem\n");
+    }
+}
+
 TEST(ToolConsole, KeysTypedInTheLocaleAndFindOutput) {
     ScratchDir scratch(true);
     writeFile("j.idx", kMeeting + " = A.TXT (1) \x1B[31m\r\n");
