@@ -95,6 +95,7 @@ void fillIdentity(const struct stat& st, FileIdentity* identity) {
     identity->device = static_cast<std::uint64_t>(st.st_dev);
     identity->inode = static_cast<std::uint64_t>(st.st_ino);
     identity->regular = S_ISREG(st.st_mode);
+    identity->modifiedNanos = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     identity->size = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -407,6 +408,12 @@ bool physicalPath(const char* path, std::string* resolved) {
     *resolved = real;
     std::free(real);
     return true;
+}
+
+std::int64_t wallClockNanos() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 }  // namespace qev::platform

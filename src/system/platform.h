@@ -48,6 +48,7 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool regular = false;  // a regular file: no directory, FIFO, device or socket
+    std::int64_t modifiedNanos = 0;  // the time of the last change of its contents
     std::uint64_t size = 0;
 };
 
@@ -153,6 +154,10 @@ bool currentDirectory(std::string* path);
 // The absolute path of what `path` names, every symbolic link, "." and ".."
 // resolved; false when it does not exist.
 bool physicalPath(const char* path, std::string* resolved);
+
+// The time of day of the system's clock, the clock that file times are
+// taken from, in nanoseconds since 1970.
+std::int64_t wallClockNanos();
 
 }  // namespace qev::platform
 
