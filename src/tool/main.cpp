@@ -36,12 +36,15 @@ int run(int argc, char** argv) {
     CLI::App* findCommand = app.add_subcommand("find", "The index lines of a key, of several, or every key");
     findCommand->add_flag("--json", find.json, "One JSON object a line");
     findCommand->add_option("-e,--key", find.keys, "A key to look up (may be given again); then every argument is an index")
-        ->allow_extra_args(false);
-    findCommand->add_option("--keys", find.keysFile, "Keys one a line from FILE, or - for standard input");
+        ->allow_extra_args(false)
+        ->type_name("KEY");
+    findCommand->add_option("--keys", find.keysFile, "Keys one a line from FILE, or - for standard input")
+        ->type_name("FILE");
     findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
     findCommand->add_flag("--list", find.list, "Every key of the index, once");
     findCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
     findCommand->add_option("ARGS", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+        ->type_name("")
         ->required();
 
     qev::tool::CheckOptions check;
