@@ -1,7 +1,7 @@
 # What an installation and the Debian package hold besides the program: the
 # manual pages, compressed; the license as the package's copyright file; the
-# package's changelog; the examples. Then the CPack settings of the Debian
-# package.
+# package's changelog; the README and the examples; the bash completion of
+# both programs. Then the CPack settings of the Debian package.
 
 # Every manual page of the project, by its source file in the top folder.
 set(QEV_MAN_PAGES qev.1 qevtool.1)
@@ -36,8 +36,15 @@ qev_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc/cha
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(docs ALL DEPENDS ${qev_compressed_docs})
 
-# The example lists and TAG files, which the manual page's examples use.
+# The README, and beside it the example lists and TAG files, which the
+# manual pages' examples use.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The bash completion, one file a program named as the program, where
+# bash-completion looks for it when the command is first completed.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/qev ${PROJECT_SOURCE_DIR}/packaging/bash-completion/qevtool
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The copyright file in the machine-readable form, the license text taken
 # from LICENSE: each line indented by one blank, an empty line written " .".

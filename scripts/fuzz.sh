@@ -39,7 +39,7 @@ jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Build (configured once; later runs only rebuild what changed).
 if [[ ! -f $build/CMakeCache.txt ]]; then
   mkdir -p "$build"
-  CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -DQEV_FUZZ=ON -DQEV_TESTS=OFF \
+  CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -DQEV_FUZZ=ON -DQEV_TESTS=OFF -DQEV_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/fuzz-configure.log" 2>&1 || {
     cat "$build/fuzz-configure.log" >&2
     echo "fuzz: configuring $build failed" >&2

@@ -53,7 +53,7 @@ std::string resolveDosName(const std::string& dosName) {
     std::string resolved;
     std::size_t at = 0;
     if (path[0] == '/') {
-        resolved = "/";
+        resolved.push_back('/');
         at = 1;
     }
     std::vector<std::string> names;

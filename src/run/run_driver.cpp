@@ -50,9 +50,11 @@ void removeCreatedOutput(const char* name, const platform::FileIdentity& made) {
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
+    // Help or version text that did not reach standard output is a failed
+    // write like any other, and ends with its message.
     switch (findInfoRequest(argc, argv)) {
-    case InfoRequest::Help: printHelp(); return kSuccess;
-    case InfoRequest::Version: printVersion(); return kSuccess;
+    case InfoRequest::Help: return printHelp() ? kSuccess : exitWithMessage(state, kWriteError);
+    case InfoRequest::Version: return printVersion() ? kSuccess : exitWithMessage(state, kWriteError);
     case InfoRequest::None: break;
     }
     printBanner();

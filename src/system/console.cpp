@@ -24,6 +24,8 @@ struct ConsoleState {
     bool outUtf8 = false;
     bool errUtf8 = false;
     bool quiet = false;
+    // A write to standard output failed since the console was started.
+    bool outFailed = false;
     // Shift-JIS to UTF-8 for a terminal that shows UTF-8, opened once.
     platform::TextConverter* toUtf8 = nullptr;
     std::uint64_t lastCounterAt = 0;
@@ -49,7 +51,12 @@ void writeRaw(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         long n = platform::ops().writeConsole(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;  // a console that cannot be written is no reason to stop
+        if (n <= 0) {
+            // A console that cannot be written is no reason to stop a run;
+            // it is noted for the help and the version, which are nothing else.
+            if (fd == 1) console.outFailed = true;
+            return;
+        }
         done += static_cast<std::size_t>(n);
     }
 }
@@ -113,6 +120,7 @@ void startConsole() {
         console.errUtf8 = console.errTerminal;
     }
     console.quiet = false;
+    console.outFailed = false;
 }
 
 void setQuiet(bool quiet) { console.quiet = quiet; }
@@ -125,14 +133,16 @@ void flushConsole() {
 
 void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
 
-void printHelp() {
+bool printHelp() {
     toOut({sjis(text::kHelp)});
     flushConsole();
+    return !console.outFailed;
 }
 
-void printVersion() {
+bool printVersion() {
     toOut({"qev ", QEV_VERSION, "\n"});
     flushConsole();
+    return !console.outFailed;
 }
 
 void printRefusedArgument(const char* argument) {

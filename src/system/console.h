@@ -33,9 +33,10 @@ void setQuiet(bool quiet);
 void flushConsole();
 
 void printBanner();
-// The short usage of --help and the version line of --version, on standard output.
-void printHelp();
-void printVersion();
+// The short usage of --help and the version line of --version, on standard
+// output. False when standard output did not take all of it.
+bool printHelp();
+bool printVersion();
 // "   引数<< %s >>が無効です.\n": the command-line argument refused, as typed.
 void printRefusedArgument(const char* argument);
 // "   入力%sﾌｧｲﾙ名：%s\n   書込%sﾌｧｲﾙ名：%s\n\n"

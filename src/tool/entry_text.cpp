@@ -8,8 +8,12 @@ namespace qev::tool {
 
 std::string locationText(const Entry& entry) {
     if (entry.locationText == nullptr || entry.locationText[0] == '\0') return "";
-    bool pointer = entry.locationKind == kFilePointer;
-    return (pointer ? "<" : "(") + std::to_string(entry.location) + (pointer ? ">" : ")");
+    // "(line)" or "<pointer>", built from its opening mark onwards.
+    const bool pointer = entry.locationKind == kFilePointer;
+    std::string text(1, pointer ? '<' : '(');
+    text += std::to_string(entry.location);
+    text += pointer ? '>' : ')';
+    return text;
 }
 
 std::string tabSeparated(const ListItem& item) {

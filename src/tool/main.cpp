@@ -2,11 +2,13 @@
 // index lines of a key, check tells whether a list is sound before it is
 // trusted, dump lists the entries of any list for scripts.
 #include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "scan/sjis.h"
 #include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/tool_console.h"
@@ -19,10 +21,83 @@ namespace {
 
 using qev::tool::TextKind;
 
+// What the refusals list as accepted.
+constexpr const char* kSubcommands = "find|check|dump";
+constexpr const char* kKinds = "tag|index";
+
+// The kind that --as names, in either case; Detect for any other word.
+TextKind kindNamed(std::string word) {
+    for (char& c : word) c = qev::upperAscii(c);
+    if (word == "TAG") return TextKind::Tag;
+    if (word == "INDEX") return TextKind::Index;
+    return TextKind::Detect;
+}
+
 void addKindOption(CLI::App* command, TextKind* kind) {
-    static const std::map<std::string, TextKind> kinds{{"tag", TextKind::Tag}, {"index", TextKind::Index}};
-    command->add_option("--as", *kind, "Read a text list as this kind (tag or index) instead of guessing")
-        ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
+    command
+        ->add_option_function<std::string>(
+            "--as", [kind](const std::string& word) { *kind = kindNamed(word); },
+            "Read a text list as this kind instead of guessing")
+        ->option_text(kKinds)
+        ->check(CLI::Validator(
+            [](const std::string& word) {
+                if (kindNamed(word) != TextKind::Detect) return std::string();
+                return "\"" + word + "\" is not a kind of list; the kinds are " + kKinds;
+            },
+            ""));
+}
+
+// A refused command line in plain words: what was wrong, what is accepted,
+// and where the usage of the command in question is.
+std::string refusal(const CLI::App* app, const CLI::Error& error) {
+    std::vector<CLI::App*> chosen = app->get_subcommands();
+    std::string command = "qevtool";
+    std::string what = error.what();
+    if (!chosen.empty()) {
+        command += " " + chosen.front()->get_name();
+        if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
+            what = std::string("--as needs a kind: ") + kKinds;
+        else if (error.get_name() == "RequiredError" && what.find("KEY/INDEX") != std::string::npos)
+            what = "a KEY and an INDEX are required, or an INDEX after -e, --keys or --list";
+    } else if (error.get_name() == "RequiredError") {
+        // No subcommand was recognised: say what stood in its place.
+        std::vector<std::string> left = app->remaining();
+        if (left.empty()) what = std::string("a subcommand is required: ") + kSubcommands;
+        else if (left.front().rfind('-', 0) == 0)
+            what = "unknown option \"" + left.front() + "\"; a subcommand is required: " + kSubcommands;
+        else what = "\"" + left.front() + "\" is not a subcommand; the subcommands are " + kSubcommands;
+    }
+    return command + ": " + what + "\nRun \"" + command + " --help\" for its usage.\n";
+}
+
+// Parses the command line. True when a subcommand is to run; otherwise the
+// help, the version or the refusal is written and `status` set.
+bool parseCommandLine(CLI::App& app, int argc, char** argv, int* status) {
+    try {
+        app.parse(argc, argv);
+        return true;
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream out;
+        std::ostringstream err;
+        *status = app.exit(e, out, err) == 0 ? 0 : qev::tool::kStatusTrouble;
+        qev::tool::writeOut(out.str());
+        qev::tool::writeErr(err.str());
+        return false;
+    }
+}
+
+// Without a key from an option, the first argument of find is the key and
+// the others are indexes. False, with the status, when no index is left.
+bool takeFindArguments(const CLI::App& findCommand, const std::vector<std::string>& arguments,
+                       qev::tool::FindOptions& find, int* status) {
+    if (!findCommand) return true;
+    auto indexes = arguments.begin();
+    if (find.keys.empty() && find.keysFile.empty() && !find.list) find.keys.push_back(*indexes++);
+    find.indexes.assign(indexes, arguments.end());
+    if (!find.indexes.empty()) return true;
+    qev::tool::writeErr("qevtool find: no index is named\nRun \"qevtool find --help\" for its usage.\n");
+    *status = qev::tool::kStatusTrouble;
+    return false;
 }
 
 int run(int argc, char** argv) {
@@ -30,6 +105,7 @@ int run(int argc, char** argv) {
     CLI::App app{"qevtool: find a key in an index, check a list, dump any list"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
+    app.failure_message(refusal);
 
     qev::tool::FindOptions find;
     std::vector<std::string> findArguments;
@@ -43,7 +119,7 @@ int run(int argc, char** argv) {
     findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
     findCommand->add_flag("--list", find.list, "Every key of the index, once");
     findCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
-    findCommand->add_option("ARGS", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+    findCommand->add_option("KEY/INDEX", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
         ->type_name("")
         ->required();
 
@@ -62,30 +138,18 @@ int run(int argc, char** argv) {
     addKindOption(dumpCommand, &dump.kind);
     dumpCommand->add_option("FILE", dump.file, "A list of any form")->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = app.exit(e);
-        return status == 0 ? 0 : qev::tool::kStatusTrouble;
-    }
-    if (*findCommand) {
-        // Without a key from an option, the first argument is the key.
-        auto indexes = findArguments.begin();
-        if (find.keys.empty() && find.keysFile.empty() && !find.list) find.keys.push_back(*indexes++);
-        find.indexes.assign(indexes, findArguments.end());
-        if (find.indexes.empty()) {
-            qev::tool::writeErr("qevtool: find: no index named\n");
-            qev::tool::flushToolConsole();
-            return qev::tool::kStatusTrouble;
-        }
-    }
-    qev::tool::startToolConsole(raw);
+    qev::tool::startToolConsole();
     int status = qev::tool::kStatusTrouble;
-    if (*findCommand) status = qev::tool::runFind(find);
-    else if (*checkCommand) status = qev::tool::runCheck(check);
-    else if (*dumpCommand) status = qev::tool::runDump(dump);
+    if (parseCommandLine(app, argc, argv, &status) && takeFindArguments(*findCommand, findArguments, find, &status)) {
+        // Looked at again, now that --raw is known.
+        qev::tool::startToolConsole(raw);
+        if (*findCommand) status = qev::tool::runFind(find);
+        else if (*checkCommand) status = qev::tool::runCheck(check);
+        else if (*dumpCommand) status = qev::tool::runDump(dump);
+    }
     if (!qev::tool::flushToolConsole()) {
-        // Results that did not reach standard output are no success.
+        // Results, help or version that did not reach standard output are
+        // no success.
         qev::tool::writeErr("qevtool: standard output: write error\n");
         status = qev::tool::kStatusTrouble;
     }

@@ -2,6 +2,9 @@
 // rejected command line, default input names and derived output names.
 #include "harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -321,6 +324,42 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatus0) {
     EXPECT_NE(banner().find(sjis("VERSION " QEV_VERSION " ")), Bytes::npos) << "the banner shows the same version";
 
     EXPECT_TRUE(scratch.list().empty()) << "no work file, no output";
+}
+
+// In the child: standard output on the full device, or on a pipe whose
+// reading end is closed already.
+void stdoutToFullDevice() {
+    int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0 || ::dup2(fd, 1) < 0) _exit(126);
+    ::close(fd);
+}
+
+void stdoutToClosedPipe() {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], 1) < 0) _exit(126);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWithTheWriteError) {
+    struct Target {
+        const char* name;
+        void (*redirect)();
+    };
+    for (const char* request : {"--help", "--version"}) {
+        for (const Target& target : {Target{"full device", stdoutToFullDevice}, Target{"closed pipe", stdoutToClosedPipe}}) {
+            SCOPED_TRACE(std::string(request) + " to a " + target.name);
+            Scratch scratch;
+            RunOptions options;
+            options.args = {request};
+            options.beforeExec = [redirect = target.redirect](pid_t) { redirect(); };
+            RunResult r = scratch.run(options);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.status, 9);
+            expectBytes("stderr", exitMessage("書き込みエラーが発生しました."), r.err);
+            EXPECT_TRUE(scratch.list().empty()) << "no work file, no output";
+        }
+    }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #   check_package.sh BUILD_DIR           unpacks the package and checks that the
 #                                        program there runs (the usage text,
 #                                        status 1), that every manual page
-#                                        renders without warnings, and that the
+#                                        renders without warnings, that the
 #                                        copyright file and the changelog are
 #                                        there, the changelog at the package's
-#                                        version
+#                                        version and naming qevtool, that the
+#                                        README stands beside the examples and
+#                                        that bash-completion finds the
+#                                        completion of both programs
 #   check_package.sh BUILD_DIR lintian   lintian finds no error and no warning,
 #                                        and the program has a read-only
 #                                        relocation table bound at start-up and
@@ -60,4 +63,11 @@ grep -q "Copyright (c) 2026 the QEV developers" "$doc/copyright" || fail "the pa
 version=$(dpkg-deb -f "$deb" Version)
 first=$(zcat "$doc/changelog.gz" | sed -n 1p)
 [[ "$first" == "qev ($version) "* ]] || fail "the changelog begins \"$first\", not with version $version"
+zcat "$doc/changelog.gz" | grep -q qevtool || fail "the changelog does not name qevtool"
+[ -f "$doc/README.md" ] && [ -d "$doc/examples" ] || fail "the README does not stand beside the examples in $doc"
+for program in qev qevtool; do
+  completion="$scratch/root/usr/share/bash-completion/completions/$program"
+  [ -f "$completion" ] || fail "no bash completion for $program in ${completion%/*}"
+  grep -q "^complete .* $program\$" "$completion" || fail "the completion file of $program does not complete $program"
+done
 echo "package installs and runs"

@@ -1,11 +1,24 @@
-// The qevtool program: its version, and the status of a refused command
-// line or of an output that cannot be written.
+// The qevtool program: its version, its help, the status and the words of a
+// refused command line, and of an output that cannot be written.
 #include <cstdlib>
 
 #include "tool/tool_support.h"
 
 namespace qevtest {
 namespace {
+
+struct Shell {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the built qevtool with `args` and a shell redirection of its standard
+// output, in the current directory; standard error is captured.
+Shell runQevtoolTo(const std::string& args, const std::string& stdoutTarget) {
+    std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " >" + stdoutTarget + " 2>err";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile("err")};
+}
 
 TEST(CommandLine, VersionHelpAndRefusals) {
     std::string out;
@@ -19,14 +32,50 @@ TEST(CommandLine, VersionHelpAndRefusals) {
     }
 }
 
+TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
+    ScratchDir scratch(true);
+    struct Case {
+        const char* args;
+        std::string message;  // the first line on standard error
+    };
+    const Case cases[] = {
+        {"bogus", "qevtool: \"bogus\" is not a subcommand; the subcommands are find|check|dump"},
+        {"", "qevtool: a subcommand is required: find|check|dump"},
+        {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump"},
+        {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
+        {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
+        {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
+    };
+    for (const Case& c : cases) {
+        Shell run = runQevtoolTo(c.args, "out");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(readFile("out"), "") << c.args;
+        std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_EQ(lines.size(), 2u) << c.args << ": " << run.err;
+        EXPECT_EQ(lines[0], c.message);
+        EXPECT_EQ(lines[1].rfind("Run \"qevtool", 0), 0u) << lines[1];
+    }
+    // The kinds are taken in either case.
+    writeFile("a.tgl", "A.TXT(1):x\r\n");
+    EXPECT_EQ(runQevtoolTo("dump --as TAG a.tgl", "out").status, 0);
+}
+
+TEST(CommandLine, SubcommandHelpShowsTheKindsOfAs) {
+    for (const char* command : {"dump", "check"}) {
+        std::string out;
+        EXPECT_EQ(runQevtool(std::string(command) + " --help", &out), 0);
+        EXPECT_NE(out.find("--as tag|index"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ENUM"), std::string::npos) << out;
+    }
+}
+
 TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
     ScratchDir scratch(true);
     writeFile("a.tgl", "A.TXT(1):x\r\n");
-    for (const char* args : {"dump a.tgl", "check a.tgl"}) {
-        std::string command = std::string(QEVTOOL_BINARY_PATH) + " " + args + " >/dev/full 2>err";
-        int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-        EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
+    for (const char* args : {"dump a.tgl", "check a.tgl", "--help", "--version", "find --help", "dump --help"}) {
+        Shell run = runQevtoolTo(args, "/dev/full");
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "qevtool: standard output: write error\n") << args;
     }
 }
 
