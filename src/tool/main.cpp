@@ -59,6 +59,8 @@ std::string refusal(const CLI::App* app, const CLI::Error& error) {
         command += " " + chosen.front()->get_name();
         if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
             what = std::string("--as needs a kind: ") + kKinds;
+        else if (error.get_name() == "RequiredError" && what.find("KEY/INDEX") != std::string::npos)
+            what = "a KEY and an INDEX are required, or an INDEX after -e, --keys or --list";
     } else if (error.get_name() == "RequiredError") {
         // No subcommand was recognised: say what stood in its place.
         std::vector<std::string> left = app->remaining();
@@ -86,14 +88,17 @@ bool parseCommandLine(CLI::App& app, int argc, char** argv, int* status) {
     }
 }
 
-// Without a key from an option, the first argument of find is its key; the
-// others name indexes, of which there must be one.
-bool splitFindArguments(qev::tool::FindOptions& find, const std::vector<std::string>& arguments) {
+// Without a key from an option, the first argument of find is the key and
+// the others are indexes. False, with the status, when no index is left.
+bool takeFindArguments(const CLI::App& findCommand, const std::vector<std::string>& arguments,
+                       qev::tool::FindOptions& find, int* status) {
+    if (!findCommand) return true;
     auto indexes = arguments.begin();
     if (find.keys.empty() && find.keysFile.empty() && !find.list) find.keys.push_back(*indexes++);
     find.indexes.assign(indexes, arguments.end());
     if (!find.indexes.empty()) return true;
-    qev::tool::writeErr("qevtool: find: no index named\n");
+    qev::tool::writeErr("qevtool find: no index is named\nRun \"qevtool find --help\" for its usage.\n");
+    *status = qev::tool::kStatusTrouble;
     return false;
 }
 
@@ -109,12 +114,15 @@ int run(int argc, char** argv) {
     CLI::App* findCommand = app.add_subcommand("find", "The index lines of a key, of several, or every key");
     findCommand->add_flag("--json", find.json, "One JSON object a line");
     findCommand->add_option("-e,--key", find.keys, "A key to look up (may be given again); then every argument is an index")
-        ->allow_extra_args(false);
-    findCommand->add_option("--keys", find.keysFile, "Keys one a line from FILE, or - for standard input");
+        ->allow_extra_args(false)
+        ->type_name("KEY");
+    findCommand->add_option("--keys", find.keysFile, "Keys one a line from FILE, or - for standard input")
+        ->type_name("FILE");
     findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
     findCommand->add_flag("--list", find.list, "Every key of the index, once");
     findCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
-    findCommand->add_option("ARGS", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+    findCommand->add_option("KEY/INDEX", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+        ->type_name("")
         ->required();
 
     qev::tool::CheckOptions check;
@@ -140,8 +148,8 @@ int run(int argc, char** argv) {
 
     qev::tool::startToolConsole();
     int status = qev::tool::kStatusTrouble;
-    if (parseCommandLine(app, argc, argv, &status) && (!*findCommand || splitFindArguments(find, findArguments))) {
-        // The texts of the lists follow --raw from here on.
+    if (parseCommandLine(app, argc, argv, &status) && takeFindArguments(*findCommand, findArguments, find, &status)) {
+        // Looked at again, now that --raw is known.
         qev::tool::startToolConsole(raw);
         if (*findCommand) status = qev::tool::runFind(find);
         else if (*checkCommand) status = qev::tool::runCheck(check);
