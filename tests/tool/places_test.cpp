@@ -157,6 +157,20 @@ TEST_F(Places, EachTagFileIsReadOnce) {
     EXPECT_EQ(opens, 6);
 }
 
+// A collection whose Shift-JIS names were written to disk in UTF-8: the
+// place names the file as it is on disk; a name that exists in both
+// spellings takes the Shift-JIS one.
+TEST_F(Places, NamesAreFoundUnderTheirUtf8SpellingOnDisk) {
+    ASSERT_EQ(::mkdir("資料", 0755), 0);
+    scratch.write("資料/議事.txt", "a\nb\n");
+    scratch.write("両方.txt", "a\n");
+    scratch.write(sjis("両方.txt"), "a\n");
+    scratch.write("list.tgl", sjis("資料\\議事.TXT(2):utf-8\r\n両方.txt(1):both\r\n"));
+    ToolRun run = places({"list.tgl"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "資料/議事.txt:2:utf-8\n" + sjis("両方.txt") + ":1:both\n");
+}
+
 TEST_F(Places, PathsAreRelativeBelowTheCurrentDirectoryAndAbsoluteElsewhere) {
     std::string real;
     ASSERT_TRUE(qev::platform::physicalPath(".", &real));
