@@ -37,6 +37,11 @@ char* cutIndexKey(char* text);
 void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocation, std::uint16_t locationKind,
                            std::uint32_t location, std::string& line);
 
+// The length of that line for a key and a TAG file name of these lengths,
+// known before the line is made.
+std::size_t binaryIndexLineLength(std::size_t keyLength, std::size_t tagFileLength, bool hasLocation,
+                                  std::uint32_t location);
+
 }  // namespace qev
 
 #endif

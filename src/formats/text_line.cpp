@@ -4,6 +4,7 @@
 
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
+#include "system/digits.h"
 #include "scan/location_scan.h"
 #include "scan/sjis.h"
 
@@ -16,12 +17,38 @@ void cutAtCr(char* text) {
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
 }
 
-// A blank and "(0000012)" or "<0000012>": the location of a text line.
-void appendLocation(std::string& line, const Entry& entry) {
+// Cuts the text at its first CR, as cutAtCr does, and gives its length.
+std::size_t cutAtCrLength(char* text) {
+    char* end = strchrnul(text, '\r');
+    if (*end == '\r') *end = '\0';
+    return static_cast<std::size_t>(end - text);
+}
+
+// The longest location of a text line.
+constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
+
+// Writes a blank and "(0000012)" or "<0000012>", the location of a text
+// line, at `out`; returns the end of what it wrote.
+char* putLocation(char* out, const Entry& entry) {
     const bool pointer = entry.locationKind == kFilePointer;
-    line += pointer ? " <" : " (";
-    appendNumber(line, entry.location, 7);
-    line.push_back(pointer ? '>' : ')');
+    *out++ = ' ';
+    *out++ = pointer ? '<' : '(';
+    out = putDigits(out, entry.location, 7);
+    *out++ = pointer ? '>' : ')';
+    return out;
+}
+
+// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
+char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
+    if (length != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        std::memcpy(out, text, length);
+        out += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 LineResult refuse(ExitCode code, ExitCode* refusal) {
@@ -126,25 +153,37 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
         key[1] = '\0';
         keyLength = 1;
     }
-    line.assign(key, keyLength);
-    line.append(kIndexKeyWidth - keyLength, ' ');
-    line += " = ";
-    line += entry.tagFile;
-    if (entry.locationText[0] != '\0') appendLocation(line, entry);
-    if (*rest != '\0') line += " :";
-    line += rest;
-    line += "\r\n";
+    // Put together in place, in room for the line's longest form.
+    const std::size_t nameLength = std::strlen(entry.tagFile);
+    const std::size_t restLength = std::strlen(rest);
+    line.resize(kIndexKeyWidth + 3 + nameLength + kLocationRoom + 2 + restLength + 2);
+    char* out = line.data();
+    std::memcpy(out, key, keyLength);
+    std::memset(out + keyLength, ' ', kIndexKeyWidth - keyLength);
+    out += kIndexKeyWidth;
+    *out++ = ' ';
+    *out++ = '=';
+    *out++ = ' ';
+    std::memcpy(out, entry.tagFile, nameLength);
+    out += nameLength;
+    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    out = putTextAndLineEnd(out, rest, restLength);
+    line.resize(static_cast<std::size_t>(out - line.data()));
     return hasKey;
 }
 
 void formatTextTagLine(Entry& entry, std::string& line) {
-    cutAtCr(entry.tagFile);
-    cutAtCr(entry.keyText);
-    line = entry.tagFile;
-    if (entry.locationText[0] != '\0') appendLocation(line, entry);
-    if (entry.keyText[0] != '\0') line += " :";
-    line += entry.keyText;
-    line += "\r\n";
+    const std::size_t nameLength = cutAtCrLength(entry.tagFile);
+    const std::size_t textLength = cutAtCrLength(entry.keyText);
+    // Put together in place, in room for the line's longest form: this runs
+    // for every entry of a TAG list written.
+    line.resize(nameLength + kLocationRoom + 2 + textLength + 2);
+    char* out = line.data();
+    std::memcpy(out, entry.tagFile, nameLength);
+    out += nameLength;
+    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    out = putTextAndLineEnd(out, entry.keyText, textLength);
+    line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
 }  // namespace qev

@@ -20,7 +20,33 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
     return writeOutput(work, "\r\n", 3);
 }
 
+namespace {
+
+// Takes the record at the position when all of it is in the input's buffer
+// already, the common case, in one copy; false (nothing read) otherwise. The
+// buffer is not filled for it, so the file is read as the general way reads it.
+bool takeBufferedRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length) {
+    const std::size_t held = work.end - work.begin;
+    const unsigned char* bytes = nullptr;
+    if (held == 0 || peekInput(work, held, &bytes) != static_cast<long>(held)) return false;
+    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(bytes, '\0', held));
+    if (nameEnd == nullptr) return false;
+    const auto textAt = static_cast<std::size_t>(nameEnd - bytes) + 1 + kLocationBlockSize;
+    if (textAt >= held) return false;
+    const auto* textEnd = static_cast<const unsigned char*>(std::memchr(bytes + textAt, '\0', held - textAt));
+    if (textEnd == nullptr) return false;
+    const auto size = static_cast<std::size_t>(textEnd - bytes) + 1;
+    const auto* first = reinterpret_cast<const char*>(bytes);
+    buffer.assign(first, first + size);
+    if (!seekInput(work, tellInput(work) + size)) return false;
+    if (length != nullptr) *length = size;
+    return true;
+}
+
+}  // namespace
+
 LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length) {
+    if (takeBufferedRecord(work, buffer, length)) return LineRead::Line;
     const std::uint64_t start = tellInput(work);
     buffer.clear();
     LineRead result = readInputThrough(work, '\0', buffer);

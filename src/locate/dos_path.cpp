@@ -1,6 +1,9 @@
 #include "locate/dos_path.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scan/sjis.h"
@@ -28,6 +31,80 @@ std::string joined(const std::string& directory, const std::string& name) {
     return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+// The names of one folder, sorted by their upper-cased form and then byte by
+// byte, so that the first name whose upper-cased form is the one wanted is
+// the first match in byte order. A folder is listed once for the run and
+// again only when it has changed (its identity or its modification time):
+// a list that names a missing file over and over costs a lookup each time.
+struct FolderListing {
+    platform::FileIdentity identity;
+    std::vector<std::string> names;
+};
+
+// A folder changed this recently may change again within the same tick of
+// the clock that stamps it, unseen: its listing is not kept.
+constexpr std::int64_t kSettledNanos = 2'000'000'000;
+
+// The listings kept hold at most this many names in all; a folder past it is
+// listed at every lookup, as a folder that cannot be identified is.
+constexpr std::size_t kMaxNamesHeld = 65536;
+
+struct FolderListings {
+    std::unordered_map<std::string, FolderListing> byPath;
+    std::size_t namesHeld = 0;
+};
+
+FolderListings& folderListings() {
+    static FolderListings listings;
+    return listings;
+}
+
+bool sameFolderState(const platform::FileIdentity& a, const platform::FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.modifiedNanos == b.modifiedNanos;
+}
+
+// Lists `directory` into `names` without "." and "..", sorted as above.
+bool listFolder(const std::string& directory, std::vector<std::string>& names) {
+    if (platform::ops().listDirectory(directory.c_str(), &names) != 0) return false;
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) keyed.emplace_back(upperCased(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+    return true;
+}
+
+// The first name of the sorted `names` whose upper-cased form is `wanted`.
+const std::string* firstMatch(const std::vector<std::string>& names, const std::string& wanted) {
+    auto at = std::lower_bound(names.begin(), names.end(), wanted,
+                               [](const std::string& name, const std::string& key) { return upperCased(name) < key; });
+    if (at == names.end() || upperCased(*at) != wanted) return nullptr;
+    return &*at;
+}
+
+// The listing of `directory`, kept or made now; nullptr when it cannot be
+// listed. `scratch` holds a listing that is not kept.
+const std::vector<std::string>* folderNames(const std::string& directory, std::vector<std::string>& scratch) {
+    FolderListings& listings = folderListings();
+    platform::FileIdentity identity;
+    const bool known = platform::ops().identifyPath(directory.c_str(), &identity) == 0;
+    auto kept = known ? listings.byPath.find(directory) : listings.byPath.end();
+    if (kept != listings.byPath.end()) {
+        if (sameFolderState(kept->second.identity, identity)) return &kept->second.names;
+        listings.namesHeld -= kept->second.names.size();
+        listings.byPath.erase(kept);
+    }
+    if (!listFolder(directory, scratch)) return nullptr;
+    const bool settled = platform::wallClockNanos() - identity.modifiedNanos >= kSettledNanos;
+    if (!known || !settled || listings.namesHeld + scratch.size() > kMaxNamesHeld) return &scratch;
+    FolderListing& listing = listings.byPath[directory];
+    listing.identity = identity;
+    listing.names = scratch;
+    listings.namesHeld += listing.names.size();
+    return &listing.names;
+}
+
 // The path of `part` under `resolved` (empty: the current directory): as it
 // is written when something has that name, else the first name of the
 // directory, in byte order, that matches it without regard to case, else as
@@ -36,12 +113,10 @@ std::string resolvePart(const std::string& resolved, const std::string& part, st
     std::string candidate = joined(resolved, part);
     if (part == "." || part == ".." || platform::ops().pathExists(candidate.c_str()) == 1) return candidate;
     const std::string directory = resolved.empty() ? "." : resolved;
-    if (platform::ops().listDirectory(directory.c_str(), &names) != 0) return candidate;
-    std::sort(names.begin(), names.end());
-    const std::string wanted = upperCased(part);
-    for (const std::string& name : names)
-        if (name != "." && name != ".." && upperCased(name) == wanted) return joined(resolved, name);
-    return candidate;
+    const std::vector<std::string>* listed = folderNames(directory, names);
+    if (listed == nullptr) return candidate;
+    const std::string* match = firstMatch(*listed, upperCased(part));
+    return match != nullptr ? joined(resolved, *match) : candidate;
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ struct LineTableStore {
     std::size_t budget = kLineTableBudget;
     LineTable unkept;
     std::string name;  // the name of the current entry's TAG file, kept for its capacity
+    // The TAG file name as the list gave it for `name`, and whether `name`
+    // may be kept: entries in a row mostly name one file, and its name is
+    // expanded and upper-cased again only when the list names another.
+    std::string listed;
+    bool nameKept = false;
+    bool nameMade = false;
 };
 
 

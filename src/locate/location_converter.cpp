@@ -33,7 +33,12 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     if (!toPointer && !toLine) return kSuccess;
 
     LineTableStore& store = state.lineTables;
-    const bool kept = nameTagFile(entry.tagFile, store.name);
+    if (!store.nameMade || store.listed != entry.tagFile) {
+        store.nameKept = nameTagFile(entry.tagFile, store.name);
+        store.listed = entry.tagFile;
+        store.nameMade = true;
+    }
+    const bool kept = store.nameKept;
     LineTable* table = kept ? findLineTable(store, store.name) : nullptr;
     if (table == nullptr) {
         ExitCode code = buildLineTable(store.unkept, store.name);

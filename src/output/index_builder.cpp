@@ -22,8 +22,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
     for (;;) {
         ++writer.workReads;
         std::uint64_t at = tellInput(build.work);
-        std::size_t length = 0;
-        LineRead read = readWorkRecord(build.work, build.record, &length);
+        LineRead read = readWorkRecord(build.work, build.record);
         if (read == LineRead::Failed) return kReadError;
         if (read == LineRead::End) break;
         unsigned char mark;
@@ -31,74 +30,53 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer, Entry& entry) {
         if (*key == '\0') continue;
         printCounter(build.hashedCount, key);
         std::uint16_t hash = indexKeyHash(key);
-        std::vector<HashBucketEntry>& bucket = build.buckets[hash / kHashesPerBucket];
-        bucket.push_back(HashBucketEntry{at, static_cast<std::uint32_t>(length), hash});
+        const std::size_t keyLength = std::strlen(key);
+        const std::size_t lineLength =
+            binaryIndexLineLength(keyLength, std::strlen(entry.tagFile), mark != kNoLocationMark, entry.location);
+        build.entries.push_back(HashBucketEntry{at, 0, static_cast<std::uint32_t>(lineLength),
+                                                static_cast<std::uint16_t>(std::min<std::size_t>(keyLength, UINT16_MAX)), hash});
         ++build.hashedCount;
-        if (bucket.size() > kBucketCapacity) return kTooMuchIndexData;
+        if (++build.fill[hash / kHashesPerBucket] > kBucketCapacity) return kTooMuchIndexData;
     }
     return build.hashedCount == 0 ? kNoValidData : kSuccess;
 }
 
+// Puts the entries in hash order, those of one hash in the order of the work
+// file, by counting the entries of each hash: `order` gets the entries'
+// numbers, and each entry the place of its line among the lines written.
 void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     printProgress(text::kSortPass);
-    for (std::vector<HashBucketEntry>& bucket : build.buckets)
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [](const HashBucketEntry& a, const HashBucketEntry& b) { return a.hash < b.hash; });
+    std::vector<std::uint32_t> first(kIndexHashes + 1, 0);
+    for (const HashBucketEntry& item : build.entries) ++first[item.hash + 1u];
+    for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
+    build.order.assign(build.entries.size(), 0);
+    for (std::uint32_t i = 0; i < build.entries.size(); ++i) build.order[first[build.entries[i].hash]++] = i;
+    std::uint32_t lineAt = 0;
+    for (std::uint32_t i : build.order) {
+        build.entries[i].lineAt = lineAt;
+        lineAt += build.entries[i].lineLength;
+    }
     printDone(build.hashedCount, (modeFlags & kInputIndex) ? text::kIndexKind : text::kTagListKind,
               text::kSorted);
 }
 
 // Formats the index line of the work record in `record` into `line`, with
-// `entry` set from the record, and returns the length of its key, which the
-// line begins with.
-std::size_t formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
+// `entry` set from the record.
+void formatIndexLine(std::vector<char>& record, Entry& entry, std::string& line) {
     unsigned char mark;
     char* key = takeIndexKey(record, entry, &mark);
     formatBinaryIndexLine(key, entry.tagFile, mark != kNoLocationMark,
                           mark == kFilePointerMark ? kFilePointer : kLineNumber, entry.location, line);
-    return std::strlen(key);
 }
 
-// A bucket's lines, formatted in one sweep of the work file in file order so
-// that the write pass need not fetch its records one by one.
-struct PreparedLine {
-    std::uint32_t start = 0;
-    std::uint32_t length = 0;
-    std::uint32_t keyLength = 0;
-};
-constexpr std::size_t kPreparedBytesLimit = 1u << 20;
-constexpr std::size_t kLineOverhead = 16;  // "=", " (", ")" and CR LF around the record's text
+// The lines are made in windows of up to this many bytes of the index, each
+// window in one sweep of the work file in file order: a whole index of
+// this size or less reads the work file once more, after the hash pass.
+constexpr std::uint64_t kWindowBytes = 1u << 20;
 
-// Formats every line of `bucket` into `arena`; `swept` is false (nothing
-// prepared) when they would take more than the limit. Returns 0, 3 or 4.
-ExitCode prepareBucketLines(IndexBuild& build, Entry& entry, const std::vector<HashBucketEntry>& bucket,
-                            std::string& arena, std::vector<PreparedLine>& lines, bool* swept) {
-    *swept = false;
-    std::size_t bound = 0;
-    for (const HashBucketEntry& item : bucket) bound += item.length + kLineOverhead;
-    if (bound > kPreparedBytesLimit) return kSuccess;
-    std::vector<std::uint32_t> order(bucket.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return bucket[x].offset < bucket[y].offset; });
-    arena.clear();
-    lines.assign(bucket.size(), PreparedLine{});
-    std::string line;
-    for (std::uint32_t i : order) {
-        if (!seekInput(build.work, bucket[i].offset)) return kSeekError;
-        if (readWorkRecord(build.work, build.record) != LineRead::Line) return kReadError;
-        std::size_t keyLength = formatIndexLine(build.record, entry, line);
-        lines[i] = PreparedLine{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(line.size()),
-                                static_cast<std::uint32_t>(keyLength)};
-        arena += line;
-    }
-    *swept = true;
-    return kSuccess;
-}
-
-// The buffers of the write pass, kept from bucket to bucket for their capacity.
+// The buffers of the write pass, kept from window to window for their capacity.
 struct WritePass {
-    std::string arena;
-    std::vector<PreparedLine> prepared;
+    std::string window;
     std::string line;
 };
 
@@ -124,26 +102,28 @@ ExitCode writeGroupedLine(IndexBuild& build, EntryWriter& writer, std::uint16_t 
     return kSuccess;
 }
 
-ExitCode writeBucket(IndexBuild& build, EntryWriter& writer, Entry& entry,
-                     const std::vector<HashBucketEntry>& bucket, WritePass& pass) {
-    bool swept = false;
-    ExitCode code = prepareBucketLines(build, entry, bucket, pass.arena, pass.prepared, &swept);
-    if (code != kSuccess) return code;
-    for (std::size_t i = 0; i < bucket.size(); ++i) {
-        const HashBucketEntry& item = bucket[i];
-        std::string_view line;
-        std::size_t keyLength;
-        if (swept) {
-            line = std::string_view(pass.arena).substr(pass.prepared[i].start, pass.prepared[i].length);
-            keyLength = pass.prepared[i].keyLength;
-        } else {
-            code = readWorkRecordAt(build.work, item.offset, item.length, build.record);
-            if (code != kSuccess) return code;
-            keyLength = formatIndexLine(build.record, entry, pass.line);
-            line = pass.line;
-        }
-        const bool firstOfGroup = i == 0 || bucket[i - 1].hash != item.hash;
-        code = writeGroupedLine(build, writer, item.hash, firstOfGroup, line, keyLength);
+// Makes the lines of the entries order[from] to order[to - 1], which begin
+// `windowAt` bytes into the lines, in one sweep of the work file, and
+// writes them in order. Returns 0, 3, 4 or 9.
+ExitCode writeWindow(IndexBuild& build, EntryWriter& writer, Entry& entry, std::size_t from, std::size_t to,
+                     std::uint64_t windowAt, WritePass& pass) {
+    const HashBucketEntry& last = build.entries[build.order[to - 1]];
+    pass.window.assign(static_cast<std::size_t>(last.lineAt + last.lineLength - windowAt), '\0');
+    const std::uint64_t windowEnd = windowAt + pass.window.size();
+    for (const HashBucketEntry& item : build.entries) {
+        if (item.lineAt < windowAt || item.lineAt >= windowEnd) continue;
+        if (!seekInput(build.work, item.offset)) return kSeekError;
+        if (readWorkRecord(build.work, build.record) != LineRead::Line) return kReadError;
+        formatIndexLine(build.record, entry, pass.line);
+        // The work file gave another record than the hash pass read.
+        if (pass.line.size() != item.lineLength) return kReadError;
+        std::memcpy(pass.window.data() + (item.lineAt - windowAt), pass.line.data(), pass.line.size());
+    }
+    for (std::size_t k = from; k < to; ++k) {
+        const HashBucketEntry& item = build.entries[build.order[k]];
+        const bool firstOfGroup = k == 0 || build.entries[build.order[k - 1]].hash != item.hash;
+        const std::string_view line(pass.window.data() + (item.lineAt - windowAt), item.lineLength);
+        ExitCode code = writeGroupedLine(build, writer, item.hash, firstOfGroup, line, item.keyLength);
         if (code != kSuccess) return code;
     }
     return kSuccess;
@@ -169,9 +149,16 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer, Entry& entry) {
     ExitCode code = seekOutput(writer.output, kIndexTableSize);
     if (code != kSuccess) return code;
     WritePass pass;
-    for (const std::vector<HashBucketEntry>& bucket : build.buckets) {
-        code = writeBucket(build, writer, entry, bucket, pass);
+    std::size_t from = 0;
+    while (from < build.order.size()) {
+        const std::uint64_t windowAt = build.entries[build.order[from]].lineAt;
+        std::size_t to = from + 1;
+        while (to < build.order.size() &&
+               build.entries[build.order[to]].lineAt + build.entries[build.order[to]].lineLength - windowAt <= kWindowBytes)
+            ++to;
+        code = writeWindow(build, writer, entry, from, to, windowAt, pass);
         if (code != kSuccess) return code;
+        from = to;
     }
     return writeOffsetTable(build, writer.output);
 }

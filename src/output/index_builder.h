@@ -1,20 +1,20 @@
 // The binary index builder. The entries of the analysis phase are in the
 // work file; three passes turn them into the binary index:
 //  - the hash pass reads every work record, takes its key (the first word of
-//    its text, upper-cased) and notes (hash, record offset) in the bucket of
-//    the hash's range (six buckets of 171 hash values, 10899 entries each);
-//  - the sort pass orders each bucket by hash (stable, so lines of one hash
-//    keep the order of the input);
-//  - the write pass reads each record again and writes its index line, group
-//    by group, behind the room of the offset table, then the table itself.
-//    A bucket's lines are formatted first in one sweep of the work file in
-//    file order (up to 1 MiB of them; a larger bucket fetches each record
-//    where it stands), so the work file is not read record by record at
-//    random.
+//    its text, upper-cased) and notes the record's offset, its hash and the
+//    length of its index line (six ranges of 171 hash values, 10899 entries
+//    each);
+//  - the sort pass orders the entries by hash, counting the entries of each
+//    of the 1024 hashes (so lines of one hash keep the order of the input),
+//    which gives every line its place among the lines written;
+//  - the write pass makes the lines in windows of up to 1 MiB of the index,
+//    each in one sweep of the work file in file order, and writes them group
+//    by group behind the room of the offset table, then the table itself.
 #ifndef QEV_OUTPUT_INDEX_BUILDER_H
 #define QEV_OUTPUT_INDEX_BUILDER_H
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -31,13 +31,19 @@ inline constexpr std::uint16_t kHashesPerBucket = 171;
 inline constexpr std::uint32_t kBucketCapacity = 10899;
 
 struct HashBucketEntry {
-    std::uint64_t offset = 0;  // where the entry's work record starts
-    std::uint32_t length = 0;  // and how long it is
+    std::uint64_t offset = 0;      // where the entry's work record starts
+    std::uint32_t lineAt = 0;      // where its line starts among the lines written
+    std::uint32_t lineLength = 0;  // the length of its line
+    std::uint16_t keyLength = 0;   // and of the key the line begins with (at most 65535)
     std::uint16_t hash = 0;
 };
 
 struct IndexBuild {
-    std::vector<HashBucketEntry> buckets[kHashBuckets];
+    // In the order of the work file; in pieces, so that growing never holds
+    // the entries twice.
+    std::deque<HashBucketEntry> entries;
+    std::uint32_t fill[kHashBuckets] = {};  // entries of each bucket's range
+    std::vector<std::uint32_t> order;       // the entries' numbers in the order of the lines
     std::uint32_t hashedCount = 0;
     InputFile work;
     std::vector<char> record;

@@ -1,5 +1,7 @@
 #include "scan/decimal.h"
 
+#include "system/digits.h"
+
 namespace qev {
 
 bool parseDecimal(const char* text, std::uint32_t* value) {
@@ -14,9 +16,14 @@ bool parseDecimal(const char* text, std::uint32_t* value) {
 }
 
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {
-    const std::string text = std::to_string(value);
-    if (text.size() < digits) out.append(digits - text.size(), '0');
-    out += text;
+    if (digits > kMaxNumberLength) {
+        const std::string text = std::to_string(value);
+        if (text.size() < digits) out.append(digits - text.size(), '0');
+        out += text;
+        return;
+    }
+    char text[kMaxNumberLength];
+    out.append(text, putDigits(text, value, digits));
 }
 
 }  // namespace qev

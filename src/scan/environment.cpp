@@ -8,19 +8,22 @@ namespace qev {
 
 void expandEnvironment(std::string& out, const char* in) {
     out.clear();
-    for (const char* p = in; *p != '\0';) {
-        if (*p == '%') {
-            if (const char* close = std::strchr(p + 1, '%')) {
-                std::string name(p + 1, close);
-                if (const char* value = platform::ops().environment(name.c_str())) {
-                    out += value;
-                    p = close + 1;
-                    continue;
-                }
+    const char* p = in;
+    // The bytes up to each "%" are copied as one piece.
+    while (const char* percent = std::strchr(p, '%')) {
+        out.append(p, percent);
+        if (const char* close = std::strchr(percent + 1, '%')) {
+            const std::string name(percent + 1, close);
+            if (const char* value = platform::ops().environment(name.c_str())) {
+                out += value;
+                p = close + 1;
+                continue;
             }
         }
-        out.push_back(*p++);
+        out.push_back('%');
+        p = percent + 1;
     }
+    out.append(p);
 }
 
 }  // namespace qev

@@ -37,6 +37,9 @@ char* scanAfterBlank(char* blank, bool crEndsName, LocationScan& scan) {
 void scanLocation(char* name, bool crEndsName, LocationScan& scan) {
     scan = LocationScan{};
     for (char* p = name;; ++p) {
+        // Every other byte belongs to the name: go straight to the next one
+        // that may end it (or to the NUL).
+        p += std::strcspn(p, ": \t(<\r");
         const char c = *p;
         if (c == '\0' || (c == ':' && p != name + 1)) {
             // The end of the line, or a ":" that ends the name (the second

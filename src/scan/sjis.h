@@ -8,7 +8,7 @@
 
 namespace qev {
 
-inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The one case folding of the program: an ASCII letter a to z becomes A to
 // Z, every other byte stays as it is.

@@ -3,12 +3,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "system/digits.h"
 #include "system/platform.h"
 
 namespace qev {
 namespace {
 
 constexpr std::uint64_t kCounterIntervalMillis = 33;
+// The clock is read about once in this many milliseconds while counts come.
+constexpr std::uint64_t kClockIntervalMillis = 2;
+constexpr std::uint32_t kMaxCountsPerClock = 1024;
 // Standard output is written out once it holds this much.
 constexpr std::size_t kPendingLimit = 65536;
 // Room for a running count: the escapes, ten digits, a blank and 50 bytes of name.
@@ -30,6 +34,12 @@ struct ConsoleState {
     platform::TextConverter* toUtf8 = nullptr;
     std::uint64_t lastCounterAt = 0;
     bool counterShown = false;
+    // On a terminal the clock is read once every countsPerClock counts,
+    // fewer when counts come fast, so that a run of a million counts does
+    // not read it a million times.
+    std::uint32_t countsPerClock = 1;
+    std::uint32_t countsSinceClock = 0;
+    std::uint64_t lastClockAt = 0;
 };
 
 ConsoleState console;
@@ -38,13 +48,8 @@ constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 
 // A number in decimal, zero-padded to at least `digits` digits, in `text`.
 std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
-    int n = 0;
-    do {
-        text[15 - n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n < digits && n < 16) text[15 - n++] = '0';
-    return {text + 16 - n, static_cast<std::size_t>(n)};
+    const char* end = putDigits(text, value, static_cast<std::size_t>(digits));
+    return {text, static_cast<std::size_t>(end - text)};
 }
 
 void writeRaw(int fd, std::string_view bytes) {
@@ -196,30 +201,77 @@ void printProgress(const SjisText& passName) {
     console.counterShown = false;
 }
 
+namespace {
+
+// True when a running count on the terminal is due now.
+bool counterDue() {
+    if (console.counterShown && ++console.countsSinceClock < console.countsPerClock) return false;
+    console.countsSinceClock = 0;
+    const std::uint64_t now = platform::ops().monotonicMillis();
+    const std::uint64_t sinceClock = now - console.lastClockAt;
+    console.lastClockAt = now;
+    if (sinceClock < kClockIntervalMillis) {
+        if (console.countsPerClock < kMaxCountsPerClock) console.countsPerClock *= 2;
+    } else if (sinceClock > 2 * kClockIntervalMillis && console.countsPerClock > 1) {
+        console.countsPerClock /= 2;
+    }
+    if (console.counterShown && now - console.lastCounterAt < kCounterIntervalMillis) return false;
+    console.lastCounterAt = now;
+    console.counterShown = true;
+    return true;
+}
+
+}  // namespace
+
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
-    if (console.outTerminal) {
-        std::uint64_t now = platform::ops().monotonicMillis();
-        if (console.counterShown && now - console.lastCounterAt < kCounterIntervalMillis) return;
-        console.lastCounterAt = now;
-        console.counterShown = true;
-    }
+    if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     char* out = console.pending + console.used;
-    const auto put = [&out](std::string_view bytes) {
-        std::memcpy(out, bytes.data(), bytes.size());
-        out += bytes.size();
-    };
-    char number[16];
-    put("\x1b[s");
-    put(formatNumber(number, count, 5));
-    put(" ");
-    put(std::string_view(name, strnlen(name, 50)));
-    put("\x1b[0K\x1b[u");
+    // Save the cursor; after the count and the name, erase to the end of the
+    // line and restore the cursor.
+    constexpr char kSave[] = {'\x1b', '[', 's'};
+    constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+    std::memcpy(out, kSave, sizeof kSave);
+    out += sizeof kSave;
+    out = putDigits(out, count, 5);
+    *out++ = ' ';
+    const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
+    out += sizeof kEraseRestore;
     console.used = static_cast<std::size_t>(out - console.pending);
     if (console.outTerminal) flushConsole();
+}
+
+void printCounterRun(std::uint32_t first, std::uint32_t last) {
+    if (console.quiet || first > last) return;
+    // A terminal shows at most the last of them, as printCounter would.
+    if (console.outTerminal) {
+        printCounter(last, "");
+        return;
+    }
+    constexpr char kSave[] = {'\x1b', '[', 's'};
+    constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+    char digits[16] = {};
+    auto length = static_cast<std::size_t>(putDigits(digits, first, 5) - digits);
+    for (std::uint32_t count = first;; ++count) {
+        if (kPendingLimit - console.used < kCounterRoom) flushConsole();
+        char* out = console.pending + console.used;
+        std::memcpy(out, kSave, sizeof kSave);
+        std::memcpy(out + sizeof kSave, digits, sizeof digits);
+        std::memcpy(out + sizeof kSave + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
+        console.used += sizeof kSave + length + sizeof kBlankEraseRestore;
+        if (count == last) return;
+        // The next count, one more in place; a new digit in front makes it anew.
+        std::size_t at = length;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at > 0) ++digits[at - 1];
+        else length = static_cast<std::size_t>(putDigits(digits, count + 1, 5) - digits);
+    }
 }
 
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb) {

@@ -54,6 +54,9 @@ void printExitMessage(ExitCode code, const char* tagFile);
 void printProgress(const SjisText& passName);
 // "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
 void printCounter(std::uint32_t count, const char* name);
+// The running counts first to last with no name, as printCounter(count, "")
+// for each in turn would write them.
+void printCounterRun(std::uint32_t first, std::uint32_t last);
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb);
 // "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n"

@@ -130,7 +130,8 @@ LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& ta
         std::size_t avail = file.end - file.begin;
         const void* found = std::memchr(from, delimiter, avail);
         std::size_t take = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from) + 1 : avail;
-        target.insert(target.end(), from, from + take);
+        const auto* bytes = reinterpret_cast<const char*>(from);
+        target.insert(target.end(), bytes, bytes + take);
         file.begin += take;
         if (found != nullptr) return LineRead::Line;
     }

@@ -95,6 +95,7 @@ void fillIdentity(const struct stat& st, FileIdentity* identity) {
     identity->device = static_cast<std::uint64_t>(st.st_dev);
     identity->inode = static_cast<std::uint64_t>(st.st_ino);
     identity->regular = S_ISREG(st.st_mode);
+    identity->modifiedNanos = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     identity->size = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -391,6 +392,12 @@ bool localeIsUtf8() {
     std::setlocale(LC_CTYPE, "C");
     for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return name == "UTF-8" || name == "UTF8";
+}
+
+std::int64_t wallClockNanos() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 }  // namespace qev::platform

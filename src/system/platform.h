@@ -48,6 +48,7 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool regular = false;  // a regular file: no directory, FIFO, device or socket
+    std::int64_t modifiedNanos = 0;  // the time of the last change of its contents
     std::uint64_t size = 0;
 };
 
@@ -145,6 +146,10 @@ void describeError(int error, char* buffer, std::size_t size);
 
 // True when the locale of the environment uses UTF-8 for its characters.
 bool localeIsUtf8();
+
+// The time of day of the system's clock, the clock that file times are
+// taken from, in nanoseconds since 1970.
+std::int64_t wallClockNanos();
 
 }  // namespace qev::platform
 

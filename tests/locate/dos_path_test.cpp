@@ -4,6 +4,7 @@
 // nothing gives a path where nothing exists.
 #include "locate/dos_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -89,6 +90,38 @@ TEST(ResolveDosName, NoMatchGivesAPathThatDoesNotExist) {
     for (const Case& c : cases) {
         std::string got = qev::resolveDosName(c.dosName);
         EXPECT_FALSE(exists(got)) << c.name << ": " << hex(c.dosName) << " gave " << hex(got);
+    }
+}
+
+// Sets a folder's modification time an hour back, as a folder that has not
+// changed for a while.
+void ageFolder(const std::string& path) {
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A folder's listing serves later lookups; when the folder changes (a file
+// appears in it, however soon after a lookup), the next lookup sees it.
+TEST(ResolveDosName, SeesAFolderThatChangedSinceItWasListed) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    for (const char* folder : {"old", "fresh"}) ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+    dir.write("old/a.txt", "a");
+    dir.write("fresh/a.txt", "a");
+    ageFolder(dir.file("old"));
+
+    for (const char* folder : {"old", "fresh"}) {
+        const std::string dosName = std::string(folder) + "\\NEW.TXT";
+        const std::string wanted = std::string(folder) + "/New.txt";
+        EXPECT_FALSE(exists(qev::resolveDosName(dosName))) << folder;
+        EXPECT_EQ(qev::resolveDosName(std::string(folder) + "\\A.TXT"), std::string(folder) + "/a.txt");
+        dir.write(wanted, "new");
+        EXPECT_EQ(qev::resolveDosName(dosName), wanted) << folder;
+        EXPECT_EQ(qev::resolveDosName(std::string(folder) + "\\a.TXT"), std::string(folder) + "/a.txt");
+        ASSERT_EQ(::remove(dir.file(wanted).c_str()), 0);
+        EXPECT_FALSE(exists(qev::resolveDosName(dosName))) << folder << " after the file was removed";
     }
 }
 

@@ -48,6 +48,17 @@ struct ConsoleCase {
     std::string err;  // expected on standard error
 };
 
+// The running counts first to last with no name, one by one.
+std::string counts(std::uint32_t first, std::uint32_t last) {
+    std::string text;
+    for (std::uint64_t count = first; count <= last; ++count) {
+        std::string digits = std::to_string(count);
+        if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+        text += "\x1b[s" + digits + " \x1b[0K\x1b[u";
+    }
+    return text;
+}
+
 TEST(Console, LinesByteForByte) {
     const std::string text60 = counting(60);
     const std::string reportStart = kErase + "   ERORR:";
@@ -65,6 +76,15 @@ TEST(Console, LinesByteForByte) {
          "\x1b[s00007 " + text60.substr(0, 50) + "\x1b[0K\x1b[u", ""},
         {"counter with an empty name", [] { qev::printCounter(65535, ""); }, "\x1b[s65535 \x1b[0K\x1b[u", ""},
         {"counter past 65535", [] { qev::printCounter(1000000, "NAME"); }, "\x1b[s1000000 NAME\x1b[0K\x1b[u", ""},
+        // A run of counts is the counts one by one: carries, a new digit in
+        // front, more than standard output holds at once.
+        {"run of one count", [] { qev::printCounterRun(9, 9); }, counts(9, 9), ""},
+        {"run over a carry", [] { qev::printCounterRun(8, 111); }, counts(8, 111), ""},
+        {"run past five digits", [] { qev::printCounterRun(99998, 100001); }, counts(99998, 100001), ""},
+        {"run longer than the buffer", [] { qev::printCounterRun(1, 20000); }, counts(1, 20000), ""},
+        {"run up to the largest count", [] { qev::printCounterRun(4294967294u, 4294967295u); },
+         counts(4294967294u, 4294967295u), ""},
+        {"empty run", [] { qev::printCounterRun(5, 4); }, "", ""},
         {"done line of twelve", [] { qev::printDone(12, qev::text::kTagKind, qev::text::kAnalysed); },
          kErase + "   00012" + kDoneCount + "TAG" + kDoneObject + kAnalysed + kDoneEnd + "\n", ""},
         {"done line past 65535", [] { qev::printDone(70000, qev::text::kTagKind, qev::text::kAnalysed); },
