@@ -30,7 +30,8 @@ namespace {
 
 struct Search {
     const FindOptions* options = nullptr;
-    std::vector<std::string> keys;  // Shift-JIS, as the builder takes them
+    std::vector<std::string> keys;  // Shift-JIS, as the builder takes them, in the order given
+    std::set<std::string> wanted;   // the same, for lookup
     bool manyIndexes = false;
     bool found = false;
     std::string line;
@@ -45,12 +46,19 @@ struct Index {
     std::vector<std::string> deferred;
 };
 
-// The key asked for that `key` answers, or nullptr.
+// The key asked for that `key` answers, or nullptr: the key itself, or
+// with --prefix the shortest key given that begins it. A key of an index
+// is at most a line long, so each of its beginnings is looked up.
 const std::string* matches(const Search& search, const std::string& key) {
-    auto hit = std::ranges::find_if(search.keys, [&](const std::string& wanted) {
-        return search.options->prefix ? key.compare(0, wanted.size(), wanted) == 0 : key == wanted;
-    });
-    return hit != search.keys.end() ? &*hit : nullptr;
+    if (!search.options->prefix) {
+        auto hit = search.wanted.find(key);
+        return hit != search.wanted.end() ? &*hit : nullptr;
+    }
+    for (std::size_t length = 0; length <= key.size(); ++length) {
+        auto hit = search.wanted.find(key.substr(0, length));
+        if (hit != search.wanted.end()) return &*hit;
+    }
+    return nullptr;
 }
 
 void emit(Index& index, const std::string& bytes) {
@@ -297,6 +305,7 @@ int runFind(const FindOptions& options) {
             return kStatusTrouble;
         }
     }
+    search.wanted.insert(search.keys.begin(), search.keys.end());
     if (search.keys.empty() && !options.list) {
         writeErr("qevtool: find: no key to look up\n");
         return kStatusTrouble;
