@@ -12,18 +12,19 @@
 namespace qev {
 namespace {
 
-std::string slashed(const std::string& dosName) {
+std::string slashed(const std::string& dosName, NameSpelling spelling) {
     std::string path = dosName;
     for (std::size_t i = 0; i < path.size(); ++i) {
         auto c = static_cast<unsigned char>(path[i]);
-        if (isLeadByte(c) && i + 1 < path.size()) ++i;
+        if (spelling == NameSpelling::ShiftJis && isLeadByte(c) && i + 1 < path.size()) ++i;
         else if (c == '\\') path[i] = '/';
     }
     return path;
 }
 
-std::string upperCased(std::string text) {
-    toUpperSjis(text.data());
+std::string upperCased(std::string text, NameSpelling spelling) {
+    if (spelling == NameSpelling::ShiftJis) toUpperSjis(text.data());
+    else for (char& c : text) c = upperAscii(c);
     return text;
 }
 
@@ -33,7 +34,8 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 // The names of one folder, sorted by their upper-cased form and then byte by
 // byte, so that the first name whose upper-cased form is the one wanted is
-// the first match in byte order. A folder is listed once for the run and
+// the first match in byte order. A name is upper-cased as the spelling looked
+// up says, so a folder has a listing for each spelling it is searched in. A folder is listed once for the run and
 // again only when it has changed (its identity or its modification time):
 // a list that names a missing file over and over costs a lookup each time.
 struct FolderListing {
@@ -50,7 +52,7 @@ constexpr std::int64_t kSettledNanos = 2'000'000'000;
 constexpr std::size_t kMaxNamesHeld = 65536;
 
 struct FolderListings {
-    std::unordered_map<std::string, FolderListing> byPath;
+    std::unordered_map<std::string, FolderListing> byPath[2];  // by NameSpelling
     std::size_t namesHeld = 0;
 };
 
@@ -64,41 +66,44 @@ bool sameFolderState(const platform::FileIdentity& a, const platform::FileIdenti
 }
 
 // Lists `directory` into `names` without "." and "..", sorted as above.
-bool listFolder(const std::string& directory, std::vector<std::string>& names) {
+bool listFolder(const std::string& directory, NameSpelling spelling, std::vector<std::string>& names) {
     if (platform::ops().listDirectory(directory.c_str(), &names) != 0) return false;
     std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
-    for (std::string& name : names) keyed.emplace_back(upperCased(name), std::move(name));
+    for (std::string& name : names) keyed.emplace_back(upperCased(name, spelling), std::move(name));
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
     return true;
 }
 
 // The first name of the sorted `names` whose upper-cased form is `wanted`.
-const std::string* firstMatch(const std::vector<std::string>& names, const std::string& wanted) {
-    auto at = std::lower_bound(names.begin(), names.end(), wanted,
-                               [](const std::string& name, const std::string& key) { return upperCased(name) < key; });
-    if (at == names.end() || upperCased(*at) != wanted) return nullptr;
+const std::string* firstMatch(const std::vector<std::string>& names, const std::string& wanted, NameSpelling spelling) {
+    auto at = std::lower_bound(names.begin(), names.end(), wanted, [spelling](const std::string& name, const std::string& key) {
+        return upperCased(name, spelling) < key;
+    });
+    if (at == names.end() || upperCased(*at, spelling) != wanted) return nullptr;
     return &*at;
 }
 
 // The listing of `directory`, kept or made now; nullptr when it cannot be
 // listed. `scratch` holds a listing that is not kept.
-const std::vector<std::string>* folderNames(const std::string& directory, std::vector<std::string>& scratch) {
+const std::vector<std::string>* folderNames(const std::string& directory, NameSpelling spelling,
+                                            std::vector<std::string>& scratch) {
     FolderListings& listings = folderListings();
+    auto& byPath = listings.byPath[spelling == NameSpelling::ShiftJis ? 0 : 1];
     platform::FileIdentity identity;
     const bool known = platform::ops().identifyPath(directory.c_str(), &identity) == 0;
-    auto kept = known ? listings.byPath.find(directory) : listings.byPath.end();
-    if (kept != listings.byPath.end()) {
+    auto kept = known ? byPath.find(directory) : byPath.end();
+    if (kept != byPath.end()) {
         if (sameFolderState(kept->second.identity, identity)) return &kept->second.names;
         listings.namesHeld -= kept->second.names.size();
-        listings.byPath.erase(kept);
+        byPath.erase(kept);
     }
-    if (!listFolder(directory, scratch)) return nullptr;
+    if (!listFolder(directory, spelling, scratch)) return nullptr;
     const bool settled = platform::wallClockNanos() - identity.modifiedNanos >= kSettledNanos;
     if (!known || !settled || listings.namesHeld + scratch.size() > kMaxNamesHeld) return &scratch;
-    FolderListing& listing = listings.byPath[directory];
+    FolderListing& listing = byPath[directory];
     listing.identity = identity;
     listing.names = scratch;
     listings.namesHeld += listing.names.size();
@@ -108,22 +113,28 @@ const std::vector<std::string>* folderNames(const std::string& directory, std::v
 // The path of `part` under `resolved` (empty: the current directory): as it
 // is written when something has that name, else the first name of the
 // directory, in byte order, that matches it without regard to case, else as
-// written. `names` is kept for its capacity.
-std::string resolvePart(const std::string& resolved, const std::string& part, std::vector<std::string>& names) {
+// written (and `found` is cleared). `names` is kept for its capacity.
+std::string resolvePart(const std::string& resolved, const std::string& part, NameSpelling spelling,
+                        std::vector<std::string>& names, bool& found) {
     std::string candidate = joined(resolved, part);
     if (part == "." || part == ".." || platform::ops().pathExists(candidate.c_str()) == 1) return candidate;
     const std::string directory = resolved.empty() ? "." : resolved;
-    const std::vector<std::string>* listed = folderNames(directory, names);
-    if (listed == nullptr) return candidate;
-    const std::string* match = firstMatch(*listed, upperCased(part));
-    return match != nullptr ? joined(resolved, *match) : candidate;
+    const std::vector<std::string>* listed = folderNames(directory, spelling, names);
+    const std::string* match = listed != nullptr ? firstMatch(*listed, upperCased(part, spelling), spelling) : nullptr;
+    if (match != nullptr) return joined(resolved, *match);
+    found = false;
+    return candidate;
 }
 
 }  // namespace
 
-std::string resolveDosName(const std::string& dosName) {
-    std::string path = slashed(dosName);
-    if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) return path;
+std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found) {
+    bool exists = true;
+    std::string path = slashed(dosName, spelling);
+    if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) {
+        if (found != nullptr) *found = !path.empty();
+        return path;
+    }
 
     std::string resolved;
     std::size_t at = 0;
@@ -138,8 +149,9 @@ std::string resolveDosName(const std::string& dosName) {
         std::string part = path.substr(at, slash - at);
         at = slash + 1;
         if (part.empty()) continue;
-        resolved = resolvePart(resolved, part, names);
+        resolved = resolvePart(resolved, part, spelling, names, exists);
     }
+    if (found != nullptr) *found = exists && !resolved.empty();
     return resolved.empty() ? path : resolved;
 }
 

@@ -7,6 +7,11 @@
 // else the first match in byte order. A drive prefix such as "D:" is an
 // ordinary first component. The name written to any output stays the name
 // the list gave.
+//
+// The same lookup serves the UTF-8 spelling of a name, for a collection whose
+// Shift-JIS names were written to a disk in UTF-8: there every "\" is a
+// separator, and letter case is folded byte by byte, for no byte of a UTF-8
+// multi-byte character is ASCII.
 #ifndef QEV_LOCATE_DOS_PATH_H
 #define QEV_LOCATE_DOS_PATH_H
 
@@ -14,9 +19,13 @@
 
 namespace qev {
 
+enum class NameSpelling { ShiftJis, Utf8 };
+
 // The path to open for a DOS name; the converted name itself when no
-// spelling of it exists (opening it then fails as it should).
-std::string resolveDosName(const std::string& dosName);
+// spelling of it exists (opening it then fails as it should). `found`, when
+// given, tells whether something exists at the path.
+std::string resolveDosName(const std::string& dosName, NameSpelling spelling = NameSpelling::ShiftJis,
+                           bool* found = nullptr);
 
 }  // namespace qev
 

@@ -14,8 +14,29 @@ bool nameTagFile(const char* tagFile, std::string& name) {
     return true;
 }
 
+namespace {
+
+// The UTF-8 spelling of a Shift-JIS name; false when it does not convert or
+// is spelt the same (plain ASCII), so that a second lookup would find nothing new.
+bool utf8Spelling(const std::string& name, std::string* utf8) {
+    static platform::TextConverter* const converter = platform::openTextConverter("CP932", "UTF-8");
+    return converter != nullptr && platform::convertExactly(converter, name, utf8) && *utf8 != name;
+}
+
+}  // namespace
+
+std::string findTagFile(const std::string& name) {
+    bool found = false;
+    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found);
+    if (found) return path;
+    std::string utf8;
+    if (!utf8Spelling(name, &utf8)) return path;
+    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found);
+    return found ? utf8Path : path;
+}
+
 int openTagFile(const std::string& name) {
-    const std::string path = resolveDosName(name);
+    const std::string path = findTagFile(name);
     int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
     if (fd < 0) return -1;
     platform::FileIdentity identity;

@@ -6,6 +6,10 @@
 // upper-cased; that form is the key under which its LineTable is kept, and
 // the name that is looked up. A longer or an empty name is looked up as
 // expanded and never kept. The DOS lookup (dos_path.h) then gives the path.
+// When nothing is found under the Shift-JIS name, its UTF-8 spelling is
+// looked up the same way, for a collection whose names were written to a
+// disk in UTF-8 (a FAT volume mounted with a UTF-8 character set, an archive
+// unpacked on Linux). A name that does not convert is not looked up again.
 //
 // Only a regular file is a TAG file. It is opened without waiting, so a FIFO
 // named in a list cannot stop the run, and a FIFO, a device (/dev/zero, which
@@ -25,6 +29,11 @@ inline constexpr std::size_t kMaxCachedName = 60;
 // looked up, and tells whether its LineTable may be kept under that name.
 // Touches no file.
 bool nameTagFile(const char* tagFile, std::string& name);
+
+// The path of the TAG file of that name: found under its Shift-JIS
+// spelling, else under its UTF-8 spelling, else the Shift-JIS path where
+// nothing is.
+std::string findTagFile(const std::string& name);
 
 // Looks a TAG file up by that name and opens it for reading. Returns its
 // descriptor, -1 when it cannot be opened or is no regular file, -2 when the

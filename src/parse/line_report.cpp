@@ -10,6 +10,11 @@ void reportLineError(const ListReader& reader, ExitCode code) {
     printProgress(text::kAnalysis);
 }
 
+void reportBrokenLine(const ListReader& reader) {
+    printLineError(reader.currentLine, text::kBrokenCharacters, reader.lineBuffer);
+    printProgress(text::kAnalysis);
+}
+
 EntryRead refuseLine(const ListReader& reader, ExitCode code) {
     if (reader.reportRefusals) reportLineError(reader, code);
     return {.status = EntryStatus::Refused, .code = code};

@@ -15,6 +15,11 @@ void reportLineError(const ListReader& reader, ExitCode code);
 // prints its refusals.
 EntryRead refuseLine(const ListReader& reader, ExitCode code);
 
+// Reports a broken line of a UTF-8 list, one that does not convert to
+// Shift-JIS: its text as far as it converts, which is what the line buffer
+// holds then.
+void reportBrokenLine(const ListReader& reader);
+
 }  // namespace qev
 
 #endif

@@ -28,6 +28,7 @@
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
 #include "scan/line_reader.h"
+#include "scan/line_source.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
 
@@ -37,6 +38,7 @@ struct ListReader {
     InputFile input;
     ListKind kind = TagList;  // as the caller names it
     bool binary = false;      // decided by startListReader
+    LineSource lines;         // where a text list's lines come from (lines.utf8: a UTF-8 list)
     bool reportRefusals = false;  // print the ERORR report of a refused line
 
     // The first bytes of the input, at most kDetectionSize of them, after

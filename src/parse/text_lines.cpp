@@ -1,14 +1,25 @@
 #include "parse/text_lines.h"
 
+#include "parse/line_report.h"
+
 namespace qev {
 
 EntryRead readTextLine(ListReader& reader) {
     ++reader.currentLine;
-    LineRead read = readLine(reader.input, reader.lineBuffer);
+    LineSource& lines = reader.lines;
+    LineRead read = readSourceLine(reader.input, lines, reader.lineBuffer);
+    // A broken line of a UTF-8 list is counted, reported and passed over.
+    while (read == LineRead::Line && lines.broken) {
+        if (reader.reportRefusals) reportBrokenLine(reader);
+        ++reader.currentLine;
+        read = readSourceLine(reader.input, lines, reader.lineBuffer);
+    }
     if (read == LineRead::Failed) return {.status = EntryStatus::Failed, .code = kReadError};
     if (read == LineRead::End) return {.status = EntryStatus::End};
-    reader.lineOffset = reader.input.lineStart;
-    reader.lineEnded = lastByteRead(reader.input) == '\n';
+    // A UTF-8 list's line stands where its UTF-8 line begins; whether it
+    // ended in LF is told by its Shift-JIS bytes.
+    reader.lineOffset = lines.utf8 ? lines.lineStart : reader.input.lineStart;
+    reader.lineEnded = lastByteRead(lines.utf8 ? lines.held : reader.input) == '\n';
     return {.status = EntryStatus::Entry};
 }
 

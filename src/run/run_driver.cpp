@@ -10,6 +10,7 @@
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
 #include "scan/decimal.h"
+#include "scan/utf8.h"
 #include "system/console.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -139,6 +140,15 @@ private:
     std::new_handler saved_;
 };
 
+// A text list is read as UTF-8 with -U; without it, one whose first bytes
+// (those read to detect its form) look like UTF-8 gets a warning that names
+// the option. A binary list is read as it is either way.
+void takeTextCharacterSet(RunState& state, const unsigned char* firstBytes, std::size_t size) {
+    if (state.reader.binary) return;
+    state.reader.lines.utf8 = state.mode.utf8 != 0;
+    if (!state.reader.lines.utf8 && looksLikeUtf8(firstBytes, size)) printUtf8Warning(state.mode.inputName.c_str());
+}
+
 }  // namespace
 
 ExitCode detectInputForm(RunState& state) {
@@ -150,6 +160,7 @@ ExitCode detectInputForm(RunState& state) {
     mode.modeFlags = modeFlagsOf(mode, reader.binary);
     printSummary(*outputMode(kind == IndexList, reader.binary).kindName, mode.inputName.c_str(),
                  *outputModeOf(mode.modeFlags).kindName, mode.outputName.c_str());
+    takeTextCharacterSet(state, reader.head, reader.headSize);
     return kSuccess;
 }
 

@@ -281,10 +281,19 @@ void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& ve
 }
 
 void printLineError(std::uint32_t line, ExitCode code, const char* shownText) {
+    printLineError(line, exitMessageText(code), shownText);
+}
+
+void printLineError(std::uint32_t line, const SjisText& message, const char* shownText) {
     char number[16];
-    toOut({kEraseLine, "   ERORR:", formatNumber(number, line, 5), sjis(text::kErrorOpen),
-           sjis(exitMessageText(code)), sjis(text::kErrorClose), std::string_view(shownText, strnlen(shownText, 45)),
-           "\n"});
+    toOut({kEraseLine, "   ERORR:", formatNumber(number, line, 5), sjis(text::kErrorOpen), sjis(message),
+           sjis(text::kErrorClose), std::string_view(shownText, strnlen(shownText, 45)), "\n"});
+}
+
+void printUtf8Warning(const char* inputName) {
+    toErr({kEraseLine, "   ", sjis(text::kInputFile), sjis(text::kFileColon)});
+    toErrRaw(inputName);
+    toErr({sjis(text::kLooksLikeUtf8), "\n"});
 }
 
 void printOut(std::string_view bytes) {

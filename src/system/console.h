@@ -59,8 +59,13 @@ void printCounter(std::uint32_t count, const char* name);
 void printCounterRun(std::uint32_t first, std::uint32_t last);
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb);
-// "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n"
+// "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n" with the message of `code`, or
+// with `message`.
 void printLineError(std::uint32_t line, ExitCode code, const char* shownText);
+void printLineError(std::uint32_t line, const SjisText& message, const char* shownText);
+// "\e[2K\e[80D   入力ﾌｧｲﾙ：%s はUTF-8のようです. (-U でUTF-8として読みます)\n"
+// on standard error: the input looks like UTF-8 and is read as Shift-JIS.
+void printUtf8Warning(const char* inputName);
 // The measuring text of a TAG file (already Shift-JIS) on standard output;
 // nothing when quiet.
 void printOut(std::string_view bytes);

@@ -10,6 +10,10 @@ namespace {
 // Refills an exhausted buffer; false at the end of the file or on failure.
 bool fillInput(InputFile& file) {
     if (file.failed) return false;
+    if (file.fd < 0) {
+        file.atEnd = true;  // held bytes: nothing behind them
+        return false;
+    }
     file.bufferAt += file.end;
     file.begin = 0;
     file.end = 0;
@@ -55,6 +59,21 @@ bool openInput(InputFile& file, const char* path, platform::OpenMode mode) {
     return true;
 }
 
+void holdInput(InputFile& file, const char* bytes, std::size_t size) {
+    if (file.buffer == nullptr || file.capacity < size) {
+        file.buffer.reset(new unsigned char[size]);
+        file.capacity = size;
+    }
+    if (size > 0) std::memcpy(file.buffer.get(), bytes, size);
+    file.fd = -1;
+    file.begin = 0;
+    file.end = size;
+    file.bufferAt = 0;
+    file.atEnd = true;
+    file.failed = false;
+    file.crEndsAt = UINT64_MAX;
+}
+
 void closeInput(InputFile& file) {
     if (file.fd >= 0) platform::ops().close(file.fd);
     file.fd = -1;
@@ -90,7 +109,7 @@ long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes) {
         file.bufferAt += file.begin;
         file.end -= file.begin;
         file.begin = 0;
-        while (file.end < size) {
+        while (file.end < size && file.fd >= 0) {
             long n = platform::ops().read(file.fd, file.buffer.get() + file.end, file.capacity - file.end);
             if (n < 0) file.failed = true;
             if (n <= 0) break;

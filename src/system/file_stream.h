@@ -28,7 +28,7 @@ enum class LineRead {
 };
 
 struct InputFile {
-    int fd = -1;
+    int fd = -1;  // -1 for bytes held in memory (holdInput)
     std::unique_ptr<unsigned char[]> buffer;
     std::size_t capacity = 0;
     std::size_t begin = 0;       // next unread byte in buffer
@@ -51,6 +51,11 @@ struct OutputFile {
     std::uint64_t bufferAt = 0;  // file offset at which buffer[0] goes
     bool failed = false;
 };
+
+// Makes `file` an input of `size` bytes held in memory, with no file behind
+// it: reads give those bytes, then the end. The buffer is kept and grown as
+// the bytes need.
+void holdInput(InputFile& file, const char* bytes, std::size_t size);
 
 // Opens `path` for reading; false when it cannot be opened.
 bool openInput(InputFile& file, const char* path, platform::OpenMode mode = platform::OpenMode::Read);

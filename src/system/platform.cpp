@@ -335,7 +335,7 @@ std::size_t convertText(TextConverter* converter, const char** in, std::size_t* 
     return static_cast<std::size_t>(target - out);
 }
 
-bool convertExactly(TextConverter* converter, const std::string& in, std::string* out) {
+bool convertExactly(TextConverter* converter, std::string_view in, std::string* out) {
     out->clear();
     bool ascii = true;
     for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;

@@ -23,7 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qev::platform {
@@ -121,6 +123,12 @@ struct TextConverter;
 TextConverter* openTextConverter(const char* from, const char* to);
 void closeTextConverter(TextConverter* converter);
 
+// A conversion held by a record that closes it when it goes.
+struct TextConverterCloser {
+    void operator()(TextConverter* converter) const { closeTextConverter(converter); }
+};
+using TextConverterHandle = std::unique_ptr<TextConverter, TextConverterCloser>;
+
 // Converts bytes from `*in` (`*left` of them) into `out`, at most `room`
 // bytes, moving `*in` and `*left` past what was used, and returns the count
 // written. A byte that does not convert becomes '?'. Allocates nothing.
@@ -130,7 +138,7 @@ std::size_t convertText(TextConverter* converter, const char** in, std::size_t* 
 // Converts all of `in` through `converter` into `out`; false when some byte
 // does not convert (`out` then holds what did). An ASCII text is taken as it
 // is. The converter is left ready for the next text.
-bool convertExactly(TextConverter* converter, const std::string& in, std::string* out);
+bool convertExactly(TextConverter* converter, std::string_view in, std::string* out);
 
 // The system's error number of the last open of the table's `open` that
 // failed, or 0 when the last open succeeded.

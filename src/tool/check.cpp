@@ -16,7 +16,6 @@
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
-#include "locate/dos_path.h"
 #include "locate/line_table.h"
 #include "locate/tag_file.h"
 #include "output/index_builder.h"
@@ -119,7 +118,7 @@ struct TagFiles {
 
 TagFileState stateAfterFailure(const std::string& name) {
     platform::FileIdentity identity;
-    if (platform::ops().identifyPath(resolveDosName(name).c_str(), &identity) != 0) return TagFileState::Missing;
+    if (platform::ops().identifyPath(findTagFile(name).c_str(), &identity) != 0) return TagFileState::Missing;
     return identity.regular ? TagFileState::Unreadable : TagFileState::NotRegular;
 }
 

@@ -160,5 +160,29 @@ TEST(Pipes, EveryFormReadsFromAPipeAsFromAFile) {
     }
 }
 
+// A UTF-8 list read with -U, its lines each read whole: from a pipe the same
+// as from a file.
+TEST(Pipes, Utf8ListWithMinusUReadsFromAPipeAsFromAFile) {
+    const Bytes tagFile = "line one\r\nline two\r\n";
+    Bytes list = "\xEF\xBB\xBF; 注釈\n";
+    for (int i = 1; i <= 3000; ++i) list += "DOC.TXT(" + std::to_string(i % 2 + 1) + "):項目 " + std::to_string(i) + "\n";
+    list += "壊れた行\xFF\nDOC.TXT(1):";
+    for (int i = 0; i < 1000; ++i) list += "二";
+    list += "\n";
+    Bytes expected;
+    RunResult fromFile = convert(Source::File, "TTT", list, tagFile, {"-P", "-U"}, &expected);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    ASSERT_NE(fromFile.out.find(sjis("（文字コード不正）壊れた行")), Bytes::npos);
+    for (Source source : {Source::NamedPipe, Source::StandardInput}) {
+        SCOPED_TRACE(nameOf(source));
+        Bytes output;
+        RunResult r = convert(source, "TTT", list, tagFile, {"-P", "-U"}, &output);
+        EXPECT_EQ(r.status, fromFile.status);
+        expectBytes("stdout", fromFile.out, r.out);
+        expectBytes("stderr", renamed(fromFile.err, source == Source::StandardInput ? "/dev/stdin" : "LIST"), r.err);
+        expectBytes("output", expected, output);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

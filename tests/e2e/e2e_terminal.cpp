@@ -19,16 +19,6 @@ namespace {
 
 using Terminal = RunOptions::Terminal;
 
-const char* const kUtf8Locale = "C.UTF-8";
-
-bool haveUtf8Locale() {
-    const char* was = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = was ? was : "C";
-    bool ok = std::setlocale(LC_CTYPE, kUtf8Locale) != nullptr;
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return ok;
-}
-
 // The UTF-8 form of Shift-JIS console text.
 Bytes utf8(const Bytes& shiftJis) {
     iconv_t cd = ::iconv_open("UTF-8", "CP932");

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -388,6 +389,14 @@ RunResult Scratch::run(const RunOptions& options) {
     }
     if (asUser) chownTree(dir_, 0, 0);
     return result;
+}
+
+bool haveUtf8Locale() {
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = was ? was : "C";
+    bool ok = std::setlocale(LC_CTYPE, kUtf8Locale) != nullptr;
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

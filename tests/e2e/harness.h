@@ -135,6 +135,10 @@ private:
 
 bool runningAsRoot();
 
+// A UTF-8 locale for the runs on a terminal, and whether it is installed.
+inline const char* const kUtf8Locale = "C.UTF-8";
+bool haveUtf8Locale();
+
 // Expected console texts (Shift-JIS).
 extern const Bytes kErase;  // "\e[2K\e[80D"
 Bytes banner();

@@ -62,13 +62,15 @@ cases() {
     expect "TBI TBT" qev TB
     expect "--help --version" qev -
     expect "" qev --help ""
-    expect "-D -L -P -Q" qev TTT -
+    expect "-D -L -P -Q -U" qev TTT -
     expect "-p" qev TTT IN.LST -p
     expect "sample.idx sample.tgl" qev TTT sa
     expect "docs" qev tti do
     expect "two words.tgl" qev TTT tw
     expect "sample.idx sample.tgl" qev TTT -P /d sa
-    expect "-D -L -P -Q" qev TTT IN.LST OUT.TXT ""
+    expect "-D -L -P -Q -U" qev TTT IN.LST OUT.TXT ""
+    expect "-u" qev TTT -u
+    expect_among "/U" qev TTT /
     expect_among "/L" qev TTT /
     expect_among "/bin" qev TTT /
     # qevtool: subcommands, their options, the kinds of --as, files.

@@ -108,6 +108,7 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
         qev::RunMode mode;
         ASSERT_EQ(parse(c.args, mode), 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.quiet, 0) << c.name << ": " << joined(c.args);
+        EXPECT_EQ(mode.utf8, 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.inputKind, c.inputKind) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputFormat, c.outputFormat) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputKind, c.outputKind) << c.name << ": " << joined(c.args);
@@ -119,11 +120,14 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
     }
 }
 
-TEST(ParseCommandLine, QuietInEitherFormAndCase) {
-    for (const char* option : {"-Q", "-q", "/Q", "/q"}) {
+// -Q (quiet) and -U (a UTF-8 list) set their own flag and nothing else.
+TEST(ParseCommandLine, QuietAndUtf8InEitherFormAndCase) {
+    for (const char* option : {"-Q", "-q", "/Q", "/q", "-U", "-u", "/U", "/u"}) {
         qev::RunMode mode;
         ASSERT_EQ(parse({"TTT", "IN", option, "-P"}, mode), 0) << option;
-        EXPECT_EQ(mode.quiet, 1) << option;
+        const bool quiet = option[1] == 'Q' || option[1] == 'q';
+        EXPECT_EQ(mode.quiet, quiet ? 1 : 0) << option;
+        EXPECT_EQ(mode.utf8, quiet ? 0 : 1) << option;
         EXPECT_EQ(mode.conversion, Pointer) << option;
         EXPECT_EQ(mode.inputName, "IN") << option;
         EXPECT_EQ(mode.outputName, "IN.TXT") << option;
@@ -161,6 +165,7 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheArgumentRefused) {
         {"whole word option", {"TTT", "-Line"}, 1},
         {"double dash", {"TTT", "--"}, 1},
         {"two option letters", {"TTT", "-LP"}, 1},
+        {"U with another letter", {"TTT", "-UL"}, 1},
         {"option with a blank", {"TTT", "-L "}, 1},
         {"dash name is an option", {"TTT", "-list.txt"}, 1},
         {"three names", {"TTT", "A", "B", "C"}, 3},

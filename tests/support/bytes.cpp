@@ -1,8 +1,11 @@
 #include "support/bytes.h"
 
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace qevtest {
@@ -18,6 +21,34 @@ std::string hex(const std::string& bytes, std::size_t limit) {
     }
     if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
     return out;
+}
+
+bool convertBytes(const char* from, const char* to, const std::string& in, std::string* out) {
+    out->clear();
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv_open " << from << " to " << to;
+        return false;
+    }
+    std::string source = in;
+    char* inPtr = source.data();
+    std::size_t inLeft = source.size();
+    bool ok = true;
+    while (inLeft > 0 && ok) {
+        char chunk[4096];
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        ok = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) || errno == E2BIG;
+        out->append(chunk, static_cast<std::size_t>(outPtr - chunk));
+    }
+    ::iconv_close(cd);
+    return ok;
+}
+
+std::string sjisOf(const std::string& utf8) {
+    std::string bytes;
+    if (!convertBytes("UTF-8", "CP932", utf8, &bytes)) ADD_FAILURE() << "no Shift-JIS for " << hex(utf8);
+    return bytes;
 }
 
 std::string hex(const char* text) { return text == nullptr ? "(null)" : hex(std::string(text)); }

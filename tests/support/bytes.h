@@ -31,6 +31,14 @@ std::string repeat(char byte, std::size_t n);
 // Lines joined as a list file holds them: each followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 
+// `in` converted with iconv(3) from the character set `from` to `to` (such as
+// "UTF-8" and "CP932"), as far as it converts; false when some byte does not.
+bool convertBytes(const char* from, const char* to, const std::string& in, std::string* out);
+
+// The Shift-JIS (CP932) bytes of a UTF-8 text; a text that does not convert
+// is a failure of the current test.
+std::string sjisOf(const std::string& utf8);
+
 // Compares two byte strings; on a difference reports a failure naming `what`
 // with a hex dump of both around the first differing byte.
 void expectBytes(const std::string& what, const std::string& expected, const std::string& actual);

@@ -324,7 +324,9 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
                    "A.TXT<6>:inside a line\r\n"
                    "A.TXT(4):line past the end\r\n"
                    "Sub(1):a directory\r\n"
-                   "LIST_JUMP :never opened\r\n");
+                   "LIST_JUMP :never opened\r\n"
+                   "\x97\x5c\x92\xe8.TXT(1):named in Shift-JIS, in UTF-8 on the disk\r\n");
+    writeFile("予定.txt", "x\r\n");
     ToolRun run = check({"refs.tgl"});
     EXPECT_EQ(run.status, 0);
     run = check({"refs.tgl"}, true);
