@@ -34,7 +34,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
 
     LineTableStore& store = state.lineTables;
     if (!store.nameMade || store.listed != entry.tagFile) {
-        store.nameKept = nameTagFile(entry.tagFile, store.name);
+        store.nameKept = nameTagFile(entry.tagFile, store.name) || (state.keepLongNames && !store.name.empty());
         store.listed = entry.tagFile;
         store.nameMade = true;
         store.current = nullptr;

@@ -22,6 +22,10 @@ struct LocationState {
     LineTableStore lineTables;
     std::uint32_t unconvertedCount = 0;
     std::string firstUnconvertedName;
+    // Keep the tables of names longer than kMaxCachedName too, under the
+    // expanded name, so that such a file is also measured once. qev keeps
+    // them not; a caller that reads many entries of long names sets it.
+    bool keepLongNames = false;
 };
 
 // Converts `entry`'s location when `conversion` asks for the other kind.

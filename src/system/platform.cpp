@@ -394,6 +394,22 @@ bool localeIsUtf8() {
     return name == "UTF-8" || name == "UTF8";
 }
 
+bool currentDirectory(std::string* path) {
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return false;
+    *path = here;
+    std::free(here);
+    return true;
+}
+
+bool physicalPath(const char* path, std::string* resolved) {
+    char* real = ::realpath(path, nullptr);
+    if (real == nullptr) return false;
+    *resolved = real;
+    std::free(real);
+    return true;
+}
+
 std::int64_t wallClockNanos() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -155,6 +155,14 @@ void describeError(int error, char* buffer, std::size_t size);
 // True when the locale of the environment uses UTF-8 for its characters.
 bool localeIsUtf8();
 
+// The current directory, with no symbolic link in it; false when it cannot
+// be told (it was removed, say).
+bool currentDirectory(std::string* path);
+
+// The absolute path of what `path` names, every symbolic link, "." and ".."
+// resolved; false when it does not exist.
+bool physicalPath(const char* path, std::string* resolved);
+
 // The time of day of the system's clock, the clock that file times are
 // taken from, in nanoseconds since 1970.
 std::int64_t wallClockNanos();

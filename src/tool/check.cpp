@@ -1,9 +1,14 @@
-// check: every rule that a list QEV writes obeys, and with --files the TAG
-// files the list points into. One line per problem, FILE:WHERE: message,
-// then a summary line. WHERE is the line of a text list, the record of a
-// binary TAG list (0 for its header) and the byte offset of a binary index.
+// check: every rule that a list QEV writes obeys, every form qev refuses or
+// cannot read back, and with --files the TAG files the list points into.
+// One line per problem, FILE:WHERE: message, then a summary line. WHERE is
+// the line of a text list, the record of a binary TAG list (0 for its
+// header) and the byte offset of a binary index. Each list is read once,
+// in one pass, whatever its size.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -11,130 +16,321 @@
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "formats/text_line.h"
+#include "locate/line_table.h"
+#include "locate/tag_file.h"
 #include "output/index_builder.h"
-#include "run/run_state.h"
 #include "scan/line_reader.h"
+#include "system/console.h"
 #include "system/file_stream.h"
 #include "tool/commands.h"
-#include "tool/tag_file_facts.h"
+#include "tool/entry_text.h"
 #include "tool/tool_console.h"
 
 namespace qev::tool {
 namespace {
 
+constexpr const char* kRemakeHint = "make the list again from its line-number form with qev ... -P";
+constexpr const char* kChangedHint =
+    "the TAG file changed after the list was made: make the list again from its line-number form with qev ... -P";
+
+// One problem: the words before and after a text of the list (shown in
+// quotes), the stable name of the rule it breaks, and what applies of the
+// TAG file, the value at fault and a hint.
+struct Problem {
+    std::uint64_t where = 0;
+    const char* rule = "";
+    std::string before;
+    std::optional<std::string> quoted;  // Shift-JIS
+    std::string after;
+    std::optional<std::string> tagFile;  // Shift-JIS
+    std::optional<std::int64_t> number;    // the value at fault, a number
+    std::optional<std::string> valueText;  // or a text (Shift-JIS)
+    const char* hint = nullptr;
+};
+
+Problem problemAt(std::uint64_t where, const char* rule, std::string message) {
+    Problem found;
+    found.where = where;
+    found.rule = rule;
+    found.before = std::move(message);
+    return found;
+}
+
+// A problem whose message names a text of the list: before "TEXT" after.
+Problem problemNaming(std::uint64_t where, const char* rule, std::string before, const std::string& text,
+                      std::string after) {
+    Problem found = problemAt(where, rule, std::move(before));
+    found.quoted = text;
+    found.after = std::move(after);
+    return found;
+}
+
+nlohmann::json valueJson(const Problem& found) {
+    if (found.number) return *found.number;
+    if (found.valueText) return jsonText(*found.valueText);
+    return nullptr;
+}
+
 struct Report {
     const CheckOptions* options = nullptr;
-    std::string path;
-    const char* whereName = "line";
+    const ListFile* list = nullptr;
     std::uint64_t problems = 0;
 };
 
-// `message` may hold Shift-JIS names from the list.
-void problem(Report& report, std::uint64_t where, const std::string& message) {
+void report(Report& report, const Problem& found) {
     ++report.problems;
+    const ListFile& list = *report.list;
     if (report.options->json) {
-        nlohmann::json object{{"file", report.path}, {report.whereName, where}, {"message", jsonText(message)}};
-        writeJsonLine(object);
-    } else {
-        writeOut(report.path + ":" + std::to_string(where) + ": " + shownOut(message) + "\n");
+        std::string message = found.before;
+        if (found.quoted) message += "\"" + shownUtf8(*found.quoted) + "\"" + found.after;
+        writeJsonLine(nlohmann::json{{"type", "problem"},
+                                     {"file", list.path},
+                                     {"form", listFormKey(list.form)},
+                                     {"where", whereJson(list.form, found.where)},
+                                     {"rule", found.rule},
+                                     {"message", message},
+                                     {"tagFile", found.tagFile ? jsonText(*found.tagFile) : nlohmann::json(nullptr)},
+                                     {"value", valueJson(found)},
+                                     {"hint", found.hint != nullptr ? nlohmann::json(found.hint) : nullptr}});
+        return;
     }
+    std::string line = list.path + ":" + std::to_string(found.where) + ": " + found.before;
+    if (found.quoted) line += "\"" + shownOut(*found.quoted, Escape::Line) + "\"" + found.after;
+    if (found.hint != nullptr) line += std::string("; ") + found.hint;
+    writeOut(line + "\n");
 }
 
-std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
+// ---- TAG files, named and measured as the converter does, once each ----
+
+enum class TagFileState { Regular, Missing, NotRegular, Unreadable };
+
+struct TagFileFacts {
+    TagFileState state = TagFileState::Missing;
+    LineTable table;
+    bool timeRead = false;
+    bool hasTime = false;
+    std::uint16_t dosTime = 0;
+};
+
+struct TagFiles {
+    std::map<std::string, TagFileFacts> byName;  // by the name the converter looks up
+};
+
+TagFileState stateAfterFailure(const std::string& name) {
+    platform::FileIdentity identity;
+    if (platform::ops().identifyPath(findTagFile(name).c_str(), &identity) != 0) return TagFileState::Missing;
+    return identity.regular ? TagFileState::Unreadable : TagFileState::NotRegular;
+}
+
+TagFileFacts& tagFileFacts(TagFiles& files, const char* tagFile, std::string& name) {
+    nameTagFile(tagFile, name);
+    auto found = files.byName.find(name);
+    if (found != files.byName.end()) return found->second;
+    TagFileFacts& facts = files.byName[name];
+    ExitCode code = buildLineTable(facts.table, name);
+    if (code == kSuccess) facts.state = TagFileState::Regular;
+    else if (code == kReadError) facts.state = TagFileState::Unreadable;
+    else facts.state = stateAfterFailure(name);
+    return facts;
+}
+
+// The packed time of the file's last write, read once.
+bool tagFileTime(TagFileFacts& facts, const std::string& name, std::uint16_t* packed) {
+    if (!facts.timeRead) {
+        facts.timeRead = true;
+        int fd = openTagFile(name);
+        if (fd >= 0) {
+            facts.hasTime = platform::ops().dosTime(fd, &facts.dosTime) == 0;
+            platform::ops().close(fd);
+        }
+    }
+    *packed = facts.dosTime;
+    return facts.hasTime;
+}
+
+std::uint32_t lineCountOf(const TagFileFacts& facts) { return facts.table.lineCount - 1; }
+
+std::uint64_t sizeOf(const TagFileFacts& facts) {
+    const LineTable& table = facts.table;
+    return table.offsets.size() > table.lineCount ? table.offsets[table.lineCount] : UINT64_MAX;
+}
+
+// The TAG file of an entry does not exist, is no regular file or cannot be read.
+std::optional<Problem> stateProblem(const TagFileFacts& facts, std::uint64_t where, const char* tagFile) {
+    const char* rule = "";
+    const char* words = "";
+    switch (facts.state) {
+    case TagFileState::Regular: return std::nullopt;
+    case TagFileState::Missing: rule = "tag-file-missing"; words = " does not exist"; break;
+    case TagFileState::NotRegular: rule = "tag-file-not-regular"; words = " is not a regular file"; break;
+    case TagFileState::Unreadable: rule = "tag-file-unreadable"; words = " cannot be read"; break;
+    }
+    Problem found = problemNaming(where, rule, "TAG file ", tagFile, words);
+    found.tagFile = tagFile;
+    return found;
+}
+
+// A location the file does not hold: a line past its end, a file pointer
+// past its end or inside a line.
+std::optional<Problem> locationProblem(const TagFileFacts& facts, std::uint64_t where, const char* tagFile,
+                                       bool pointer, std::uint32_t location) {
+    std::string words;
+    const char* rule = "";
+    const char* hint = nullptr;
+    if (!pointer) {
+        if (location <= lineCountOf(facts)) return std::nullopt;
+        rule = "line-past-end";
+        words = "line " + std::to_string(location) + " is past the end of the file (" +
+                std::to_string(lineCountOf(facts)) + " lines)";
+    } else if (location >= sizeOf(facts)) {
+        rule = "pointer-past-end";
+        words = "file pointer " + std::to_string(location) + " is past the end of the file (" +
+                std::to_string(sizeOf(facts)) + " bytes)";
+    } else {
+        const auto& offsets = facts.table.offsets;
+        auto first = offsets.begin() + 1;
+        auto last = offsets.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(facts.table.lineCount, offsets.size()));
+        if (std::binary_search(first, last, location)) return std::nullopt;
+        rule = "pointer-inside-line";
+        words = "file pointer " + std::to_string(location) + " is inside a line, not at its start";
+        hint = kChangedHint;
+    }
+    Problem found = problemNaming(where, rule, "TAG file ", tagFile, ": " + words);
+    found.tagFile = tagFile;
+    found.number = static_cast<std::int64_t>(location);
+    found.hint = hint;
+    return found;
+}
+
+struct Checker {
+    Report report;
+    TagFiles* files = nullptr;
+    std::string name;  // scratch for the TAG file naming
+};
+
+std::optional<Problem> referenceProblem(Checker& checker, const ListItem& item) {
+    const Entry& entry = item.entry;
+    if (std::strcmp(entry.tagFile, kListJump) == 0) return std::nullopt;
+    if (item.index && takesNoLocation(entry.keyText)) return std::nullopt;
+    TagFileFacts& facts = tagFileFacts(*checker.files, entry.tagFile, checker.name);
+    if (auto found = stateProblem(facts, item.where, entry.tagFile)) return found;
+    if (entry.locationText == nullptr || entry.locationText[0] == '\0') return std::nullopt;
+    return locationProblem(facts, item.where, entry.tagFile, entry.locationKind == kFilePointer, entry.location);
+}
+
+// ---- binary TAG lists ----
 
 // The header and TagFileTable rules; fills `table` as far as it can be walked.
-void checkBatchHeader(Report& report, unsigned char* header, TagFileTable& table) {
+void checkBatchHeader(Report& rep, unsigned char* header, TagFileTable& table) {
     const std::int16_t fileCount = batchFileCount(header);
     const std::int16_t recordCount = batchRecordCount(header);
-    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kMaxTagFileSlots))
-        problem(report, 0, "fileCount " + std::to_string(fileCount) + " is outside 0 to 99");
-    if (recordCount < 1) problem(report, 0, "recordCount " + std::to_string(recordCount) + " is below 1");
+    if (fileCount < 0 || fileCount >= static_cast<std::int16_t>(kMaxTagFileSlots)) {
+        Problem found = problemAt(0, "file-count", "fileCount " + std::to_string(fileCount) + " is outside 0 to 99");
+        found.number = static_cast<std::int64_t>(fileCount);
+        report(rep, found);
+    }
+    if (recordCount < 1) {
+        Problem found = problemAt(0, "record-count", "recordCount " + std::to_string(recordCount) + " is below 1");
+        found.number = static_cast<std::int64_t>(recordCount);
+        report(rep, found);
+    }
     TableWalk walk = walkTagFileTable(header, table);
     if (walk == TableWalk::PastHeader)
-        problem(report, 0, "TagFileTable entry " + std::to_string(table.count + 1) + " runs past the header");
+        report(rep, problemAt(0, "table-past-header",
+                              "TagFileTable entry " + std::to_string(table.count + 1) + " runs past the header"));
     std::vector<EntryProblem> problems;
     checkTagFileTable(table, problems);
-    for (const EntryProblem& found : problems) {
-        const char* name = tagFileEntryName(table, found.number);
-        std::string message = "TagFileTable entry " + std::to_string(found.number);
-        switch (found.fault) {
+    for (const EntryProblem& entryProblem : problems) {
+        const char* name = tagFileEntryName(table, entryProblem.number);
+        const std::string which = "TagFileTable entry " + std::to_string(entryProblem.number);
+        Problem found;
+        switch (entryProblem.fault) {
         case EntryFault::BeginsTooLate:
-            message += " begins at " + std::to_string(table.nameAt[found.number - 1]) + ", beyond 1800";
+            found = problemAt(0, "table-entry-late",
+                              which + " begins at " + std::to_string(table.nameAt[entryProblem.number - 1]) +
+                                  ", beyond 1800");
+            found.number = static_cast<std::int64_t>(table.nameAt[entryProblem.number - 1]);
             break;
         case EntryFault::NameLength:
-            message += " has a name of " + std::to_string(std::strlen(name)) + " bytes, not 1 to 80";
+            found = problemAt(0, "table-name-length",
+                              which + " has a name of " + std::to_string(std::strlen(name)) + " bytes, not 1 to 80");
+            found.tagFile = name;
+            found.number = static_cast<std::int64_t>(std::strlen(name));
             break;
-        case EntryFault::NamesListJump: message += " names LIST_JUMP"; break;
-        case EntryFault::NotUpperCase: message += " name " + quoted(name) + " is not upper case"; break;
+        case EntryFault::NamesListJump:
+            found = problemAt(0, "table-list-jump", which + " names LIST_JUMP");
+            break;
+        case EntryFault::NotUpperCase:
+            found = problemNaming(0, "table-name-case", which + " name ", name, " is not upper case");
+            found.tagFile = name;
+            break;
         case EntryFault::RepeatsName:
-            message += " name " + quoted(name) + " repeats entry " + std::to_string(found.other);
+            found = problemNaming(0, "table-name-repeated", which + " name ", name,
+                                  " repeats entry " + std::to_string(entryProblem.other));
+            found.tagFile = name;
+            found.number = static_cast<std::int64_t>(entryProblem.other);
             break;
         }
-        problem(report, 0, message);
+        report(rep, found);
     }
 }
 
-// What is wrong with a TAG file that is no readable regular file, or "".
-std::string stateProblem(const TagFileFacts& facts) {
-    switch (facts.state) {
-    case TagFileState::Regular: return "";
-    case TagFileState::Missing: return " does not exist";
-    case TagFileState::NotRegular: return " is not a regular file";
-    case TagFileState::Unreadable: return " cannot be read";
+// Each TagFileTable entry points at the first record that names it, and the
+// entries are first named in their order.
+void checkFirstRecords(Report& rep, const TagFileTable& table, const std::vector<std::uint32_t>& firstRecord) {
+    for (std::uint16_t k = 1; k <= table.count; ++k) {
+        const std::string which = "TagFileTable entry " + std::to_string(k);
+        std::uint32_t stored = tagFileEntryFirstRecord(table, k);
+        if (firstRecord[k] == 0) {
+            report(rep, problemAt(0, "table-entry-unused", which + " is named by no record"));
+        } else if (stored != tagRecordOffset(firstRecord[k])) {
+            Problem found = problemAt(0, "table-first-record",
+                                      which + " has firstRecordOffset " + std::to_string(stored) +
+                                          ", its first record is at " + std::to_string(tagRecordOffset(firstRecord[k])));
+            found.number = static_cast<std::int64_t>(stored);
+            report(rep, found);
+        }
+        if (k > 1 && firstRecord[k] != 0 && firstRecord[k - 1] != 0 && firstRecord[k] < firstRecord[k - 1])
+            report(rep, problemAt(0, "table-order", which + " is first named before entry " + std::to_string(k - 1)));
     }
-    return "";
-}
-
-void checkFileTime(Report& report, TagFileFactsCache& cache, std::uint64_t where, const char* name,
-                   std::uint16_t fileTime) {
-    const TagFileFacts& facts = tagFileFacts(cache, name);
-    if (facts.state == TagFileState::Regular && facts.dosTime != fileTime)
-        problem(report, where, "TAG file " + quoted(name) + " has changed since the list was made");
 }
 
 // The TAG file of record `k`, entry `number` of the table: it exists, its
 // time is the entry's (checked at the entry's first record), and it holds
 // the record's location.
-void checkRecordFile(Report& report, TagFileFactsCache& cache, const TagFileTable& table, std::uint32_t k,
-                     std::uint16_t number, bool first, std::uint32_t location) {
+void checkRecordFile(Checker& checker, const TagFileTable& table, std::uint32_t k, std::uint16_t number, bool first,
+                     std::uint32_t location) {
     const char* name = tagFileEntryName(table, number);
-    const TagFileFacts& facts = tagFileFacts(cache, name);
-    if (facts.state != TagFileState::Regular) {
-        if (first) problem(report, k, "TAG file " + quoted(name) + stateProblem(facts));
+    TagFileFacts& facts = tagFileFacts(*checker.files, name, checker.name);
+    if (auto found = stateProblem(facts, k, name)) {
+        if (first) report(checker.report, *found);
         return;
     }
-    if (first) checkFileTime(report, cache, k, name, tagFileEntryTime(table, number));
-    std::string wrong = locationProblem(facts, true, location);
-    if (!wrong.empty()) problem(report, k, "TAG file " + quoted(name) + ": " + wrong);
-}
-
-// Each TagFileTable entry points at the first record that names it, and the
-// entries are first named in their order.
-void checkFirstRecords(Report& report, const TagFileTable& table, const std::vector<std::uint32_t>& firstRecord) {
-    for (std::uint16_t k = 1; k <= table.count; ++k) {
-        const std::string which = "TagFileTable entry " + std::to_string(k);
-        std::uint32_t stored = tagFileEntryFirstRecord(table, k);
-        if (firstRecord[k] == 0) {
-            problem(report, 0, which + " is named by no record");
-        } else if (stored != tagRecordOffset(firstRecord[k])) {
-            problem(report, 0, which + " has firstRecordOffset " + std::to_string(stored) + ", its first record is at " +
-                                   std::to_string(tagRecordOffset(firstRecord[k])));
-        }
-        if (k > 1 && firstRecord[k] != 0 && firstRecord[k - 1] != 0 && firstRecord[k] < firstRecord[k - 1])
-            problem(report, 0, which + " is first named before entry " + std::to_string(k - 1));
+    std::uint16_t packed = 0;
+    if (first && tagFileTime(facts, checker.name, &packed) && packed != tagFileEntryTime(table, number)) {
+        Problem found = problemNaming(k, "tag-file-changed", "TAG file ", name, " has changed since the list was made");
+        found.tagFile = name;
+        found.number = static_cast<std::int64_t>(tagFileEntryTime(table, number));
+        found.hint = kRemakeHint;
+        report(checker.report, found);
     }
+    if (auto found = locationProblem(facts, k, name, true, location)) report(checker.report, *found);
 }
 
-void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
-    report.whereName = "record";
+void checkBatchList(Checker& checker, InputFile& file) {
+    Report& rep = checker.report;
     unsigned char header[kBatchHeaderSize] = {};
     long got = readInput(file, header, sizeof header);
+    if (got < 0) return;
     if (got != static_cast<long>(sizeof header)) {
-        problem(report, 0, "the file is " + std::to_string(got < 0 ? 0 : got) + " bytes long, shorter than its header");
+        Problem found = problemAt(0, "header-short",
+                                  "the file is " + std::to_string(got) + " bytes long, shorter than its header");
+        found.number = static_cast<std::int64_t>(got);
+        report(rep, found);
         return;
     }
     auto table = std::make_unique<TagFileTable>();
-    checkBatchHeader(report, header, *table);
+    checkBatchHeader(rep, header, *table);
     const std::int16_t recordCount = batchRecordCount(header);
     std::vector<std::uint32_t> firstRecord(kMaxTagFileSlots + 1, 0);
     std::uint64_t size = kBatchHeaderSize;
@@ -147,231 +343,350 @@ void checkBatchList(Report& report, InputFile& file, TagFileFactsCache& cache) {
         TagRecord record;
         decodeTagRecord(bytes, record);
         if (record.fileNumber < 0 || record.fileNumber > table->count) {
-            problem(report, k, "fileNumber " + std::to_string(record.fileNumber) + " names no TagFileTable entry");
+            Problem found = problemAt(k, "record-file-number",
+                                      "fileNumber " + std::to_string(record.fileNumber) + " names no TagFileTable entry");
+            found.number = static_cast<std::int64_t>(record.fileNumber);
+            report(rep, found);
             continue;
         }
         auto number = static_cast<std::uint16_t>(record.fileNumber);
         if (number == 0) continue;
         bool first = firstRecord[number] == 0;
         if (first) firstRecord[number] = k;
-        if (report.options->references) checkRecordFile(report, cache, *table, k, number, first, record.location);
+        if (checker.files != nullptr) checkRecordFile(checker, *table, k, number, first, record.location);
     }
-    checkFirstRecords(report, *table, firstRecord);
+    checkFirstRecords(rep, *table, firstRecord);
     std::uint64_t expected = kBatchHeaderSize + static_cast<std::uint64_t>(kTagRecordSize) *
                                                      static_cast<std::uint64_t>(recordCount < 0 ? 0 : recordCount);
-    if (size != expected)
-        problem(report, 0, "the file is " + std::to_string(size) + " bytes long, not 2000 + 89 x recordCount = " +
-                               std::to_string(expected));
+    if (size != expected) {
+        Problem found = problemAt(0, "file-length",
+                                  "the file is " + std::to_string(size) + " bytes long, not 2000 + 89 x recordCount = " +
+                                      std::to_string(expected));
+        found.number = static_cast<std::int64_t>(size);
+        report(rep, found);
+    }
 }
 
-// The IndexHashTable rules; returns the groups (start, hash) in file order.
-std::vector<std::pair<std::uint32_t, std::uint16_t>> checkIndexTable(Report& report, const IndexHashTable& table,
-                                                                     std::uint64_t size, InputFile& file) {
-    std::vector<SlotProblem> problems;
-    std::vector<std::uint16_t> hashes;
-    checkIndexHashTable(table, size, problems, hashes);
-    for (const SlotProblem& found : problems) {
-        const std::uint32_t value = table.slots[found.slot];
-        const std::string holds = "slot " + std::to_string(found.slot) +
-                                  (found.slot > 0 && found.slot < kLengthSlot
-                                       ? " (hash " + std::to_string(found.slot - 1) + ")"
-                                       : std::string()) +
-                                  " holds " + std::to_string(value);
-        switch (found.fault) {
-        case SlotFault::SlotZeroNotZero: problem(report, 0, holds + ", not 0"); break;
-        case SlotFault::LengthNotFileSize:
-            problem(report, found.slot * 4, holds + ", not the file's length " + std::to_string(size));
-            break;
-        case SlotFault::NotRising: problem(report, found.slot * 4, holds + ", below an earlier slot"); break;
-        case SlotFault::OutsideData: problem(report, found.slot * 4, holds + ", outside the data region"); break;
-        }
+// ---- binary indexes, in one pass ----
+
+// What the pass over the data region shares.
+struct IndexPass {
+    Checker* checker = nullptr;
+    std::vector<Problem> problems;  // of the data region, reported after the table's
+    std::vector<char> buffer = std::vector<char>(kLineBufferSize);
+    std::vector<char> text = std::vector<char>(kIndexTextSize);
+    std::uint32_t perBucket[kHashBuckets] = {};
+    // The slots that may begin a group (rising, past the table), in order,
+    // and which of them were found after a NUL byte.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> candidates;
+    std::vector<bool> begun;
+    std::size_t next = 0;  // the next candidate not yet passed
+    int hash = -1;         // the hash of the group being read, -1 outside any
+    std::uint64_t strayAt = 0;
+    std::uint64_t strayCount = 0;  // NUL bytes in a row that begin no group, not yet told
+};
+
+void flushStray(IndexPass& pass) {
+    if (pass.strayCount == 0) return;
+    if (pass.strayCount == 1) {
+        pass.problems.push_back(problemAt(pass.strayAt, "stray-nul", "a NUL byte that begins no group of the table"));
+    } else {
+        Problem found = problemAt(pass.strayAt, "stray-nul",
+                                  std::to_string(pass.strayCount) + " NUL bytes in a row that begin no group of the table");
+        found.number = static_cast<std::int64_t>(pass.strayCount);
+        pass.problems.push_back(found);
     }
-    // Each group begins after a NUL byte; one that does not is left out.
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> groups;
-    for (std::uint16_t hash : hashes) {
-        const std::uint32_t value = table.slots[hash + 1u];
-        unsigned char before = 1;
-        if (readInputAt(file, value - 1, &before, 1) && before == 0) {
-            groups.emplace_back(value, hash);
-        } else {
-            problem(report, (std::uint64_t{hash} + 1) * 4,
-                    "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ") holds " +
-                        std::to_string(value) + ", which follows no NUL byte");
+    pass.strayCount = 0;
+}
+
+// Passes the candidates whose byte before lies in [from, to): they begin a
+// group when that byte is a NUL.
+void passCandidates(IndexPass& pass, std::uint64_t from, std::uint64_t to, bool nul) {
+    while (pass.next < pass.candidates.size() && pass.candidates[pass.next].first - 1ull < to) {
+        if (pass.candidates[pass.next].first - 1ull >= from && nul) pass.begun[pass.next] = true;
+        ++pass.next;
+    }
+}
+
+void checkIndexLine(IndexPass& pass, const char* line, std::size_t length, std::uint64_t lineAt) {
+    auto add = [&](Problem found) { pass.problems.push_back(std::move(found)); };
+    if (lineAt == kIndexTableSize) add(problemAt(lineAt, "data-start", "the data region does not begin with a NUL byte"));
+    if (length < 2 || line[length - 1] != '\n' || line[length - 2] != '\r')
+        add(problemAt(lineAt, "line-end", "a line that does not end in CR LF"));
+    if (length >= kLineBufferSize) {
+        add(problemAt(lineAt, "line-length", "a line longer than 1999 bytes"));
+        return;
+    }
+    char* buffer = pass.buffer.data();
+    std::memcpy(buffer, line, length);
+    buffer[length] = '\0';
+    Entry entry;
+    ExitCode refusal = kSuccess;
+    if (parseIndexText(buffer, pass.text.data(), entry, &refusal) != LineResult::Entry) {
+        add(problemAt(lineAt, "not-index-line", "a line that is no index line"));
+        return;
+    }
+    std::string key = indexKeyOf(entry.keyText);
+    const std::string lineKey = buffer;
+    if (key.empty() || key != lineKey) {
+        Problem found = problemNaming(lineAt, "key-form", "the key ", lineKey, " is not as the index builder writes it");
+        found.valueText = lineKey;
+        add(found);
+        return;
+    }
+    std::uint16_t keyHash = indexKeyHash(key.c_str());
+    if (pass.hash < 0) {
+        add(problemAt(lineAt, "outside-group", "a line outside any group of the table"));
+    } else if (keyHash != pass.hash) {
+        Problem found = problemNaming(lineAt, "key-hash", "the key ", lineKey,
+                                      " has hash " + std::to_string(keyHash) + ", not its group's " +
+                                          std::to_string(pass.hash));
+        found.valueText = lineKey;
+        add(found);
+    }
+    std::uint32_t& count = pass.perBucket[keyHash / kHashesPerBucket];
+    if (++count == kBucketCapacity + 1) {
+        const int low = keyHash / kHashesPerBucket * kHashesPerBucket;
+        const int high = std::min<int>(low + kHashesPerBucket - 1, kIndexHashes - 1);
+        Problem found = problemAt(lineAt, "bucket-full",
+                                  "more than " + std::to_string(kBucketCapacity) + " lines with hashes " +
+                                      std::to_string(low) + " to " + std::to_string(high));
+        found.number = static_cast<std::int64_t>(count);
+        add(found);
+    }
+    if (pass.checker->files != nullptr) {
+        ListItem item;
+        item.entry = entry;
+        item.where = lineAt;
+        item.index = true;
+        finishEntry(item.entry, true);
+        if (auto found = referenceProblem(*pass.checker, item)) add(*found);
+    }
+}
+
+// Reads the bytes up to and including the next LF, stopping before a NUL
+// byte, each byte once. False when a read fails.
+bool readPiece(InputFile& file, std::vector<char>& piece) {
+    constexpr std::size_t kLook = 4096;
+    piece.clear();
+    for (;;) {
+        const unsigned char* from = nullptr;
+        const long held = peekInput(file, kLook, &from);
+        if (held < 0) return false;
+        if (held == 0) return true;
+        const auto avail = static_cast<std::size_t>(held);
+        std::size_t take = 0;
+        while (take < avail && from[take] != '\n' && from[take] != 0) ++take;
+        const bool lf = take < avail && from[take] == '\n';
+        const bool nul = take < avail && from[take] == 0;
+        if (lf) ++take;
+        const std::size_t had = piece.size();
+        piece.resize(had + take);
+        if (readInput(file, piece.data() + had, take) != static_cast<long>(take)) return false;
+        if (lf || nul) return true;
+    }
+}
+
+// The data region from just past the table: groups separated as the table
+// says, every line's key of its group's hash, no hash range over the
+// builder's limit. Each byte is read once. Returns the file's size.
+std::uint64_t checkIndexLines(IndexPass& pass, InputFile& file) {
+    std::vector<char> piece;
+    std::uint64_t at = kIndexTableSize;
+    bool lastWasNul = false;
+    for (;;) {
+        // A run of NUL bytes, one at a time: each may begin a group.
+        const unsigned char* next = nullptr;
+        if (peekInput(file, 1, &next) <= 0) break;
+        if (*next == 0) {
+            unsigned char nul = 0;
+            readInput(file, &nul, 1);
+            passCandidates(pass, at, at + 1, true);
+            ++at;
+            lastWasNul = true;
+            // The NUL before a group's first line; the candidates are passed
+            // in order, so the one it begins is the last passed.
+            if (pass.next > 0 && pass.candidates[pass.next - 1].first == at && pass.begun[pass.next - 1]) {
+                flushStray(pass);
+                pass.hash = pass.candidates[pass.next - 1].second;
+                continue;
+            }
+            // A NUL that begins no group, unless it is the one that ends the file.
+            if (pass.strayCount++ == 0) pass.strayAt = at - 1;
+            pass.hash = -1;
+            continue;
         }
+        flushStray(pass);
+        lastWasNul = false;
+        // A line: up to its LF, or up to the next NUL byte.
+        if (!readPiece(file, piece)) break;
+        const std::size_t length = piece.size();
+        passCandidates(pass, at, at + length, false);
+        checkIndexLine(pass, piece.data(), length, at);
+        at += length;
+    }
+    if (pass.strayCount > 0) {
+        // The last NUL of the run ends the file; those before begin nothing.
+        --pass.strayCount;
+        flushStray(pass);
+    }
+    if (!lastWasNul && at > kIndexTableSize)
+        pass.problems.push_back(problemAt(at - 1, "no-final-nul", "the file does not end with a NUL byte"));
+    return at;
+}
+
+// The groups the table gives, in file order: rising slots inside a file of
+// `size` bytes (checkIndexHashTable's rule).
+std::vector<std::pair<std::uint32_t, std::uint16_t>> tableGroups(const IndexHashTable& table, std::uint64_t size) {
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> groups;
+    std::uint32_t previous = 0;
+    for (std::size_t slot = 1; slot < kLengthSlot; ++slot) {
+        const std::uint32_t value = table.slots[slot];
+        if (value == 0 || value <= previous || value < kFirstGroupStart || value >= size) continue;
+        groups.emplace_back(value, static_cast<std::uint16_t>(slot - 1));
+        previous = value;
     }
     return groups;
 }
 
-// What the lines of the data region share: a copy of the line being read,
-// the text its parser fills, and the count of lines in each bucket.
-struct IndexLineScratch {
-    std::vector<char> buffer = std::vector<char>(kLineBufferSize);
-    std::vector<char> text = std::vector<char>(kIndexTextSize);
-    std::uint32_t perBucket[kHashBuckets] = {};
-};
-
-// The `length` bytes of `line`, a line at `lineAt` in the group of `hash`
-// (-1 outside any): its end, its form, its key and the key's hash, and its
-// bucket's count.
-void checkIndexLine(Report& report, IndexLineScratch& scratch, const std::vector<char>& line, std::size_t length,
-                    std::uint64_t lineAt, int hash) {
-    if (lineAt == kIndexTableSize)
-        problem(report, lineAt, "the data region does not begin with a NUL byte");
-    if (length < 2 || line[length - 1] != '\n' || line[length - 2] != '\r')
-        problem(report, lineAt, "a line that does not end in CR LF");
-    if (length >= kLineBufferSize) {
-        problem(report, lineAt, "a line longer than 1999 bytes");
-        return;
-    }
-    std::vector<char>& buffer = scratch.buffer;
-    std::memcpy(buffer.data(), line.data(), length);
-    buffer[length] = '\0';
-    Entry entry;
-    ExitCode refusal = kSuccess;
-    if (parseIndexText(buffer.data(), scratch.text.data(), entry, &refusal) != LineResult::Entry) {
-        problem(report, lineAt, "a line that is no index line");
-        return;
-    }
-    std::string key = indexKeyOf(entry.keyText);
-    const char* lineKey = buffer.data();
-    if (key.empty() || key != lineKey) {
-        problem(report, lineAt, "the key " + quoted(lineKey) + " is not as the index builder writes it");
-        return;
-    }
-    std::uint16_t keyHash = indexKeyHash(key.c_str());
-    if (hash < 0) {
-        problem(report, lineAt, "a line outside any group of the table");
-    } else if (keyHash != hash) {
-        problem(report, lineAt, "the key " + quoted(lineKey) + " has hash " + std::to_string(keyHash) +
-                                    ", not its group's " + std::to_string(hash));
-    }
-    std::uint32_t& count = scratch.perBucket[keyHash / kHashesPerBucket];
-    if (++count == kBucketCapacity + 1)
-        problem(report, lineAt, "more than " + std::to_string(kBucketCapacity) + " lines with hashes " +
-                                    std::to_string(keyHash / kHashesPerBucket * kHashesPerBucket) + " to " +
-                                    std::to_string(std::min<int>(keyHash / kHashesPerBucket * kHashesPerBucket +
-                                                                     kHashesPerBucket - 1,
-                                                                 kIndexHashes - 1)));
-}
-
-// The data region: groups separated as the table says, every line's key of
-// its group's hash, no hash range over the builder's limit.
-void checkIndexLines(Report& report, InputFile& file, std::uint64_t size,
-                     const std::vector<std::pair<std::uint32_t, std::uint16_t>>& groups) {
-    std::size_t next = 0;  // the next group expected
-    int hash = -1;         // the hash of the group being read, -1 outside any
-    std::vector<char> line;
-    IndexLineScratch scratch;
-    if (!seekInput(file, kIndexTableSize)) return;
-    std::uint64_t at = kIndexTableSize;
-    bool sawLast = false;
-    while (at < size) {
-        line.clear();
-        if (readInputThrough(file, '\n', line) == LineRead::Failed || line.empty()) break;
-        const void* nul = std::memchr(line.data(), 0, line.size());
-        if (nul == line.data()) {
-            seekInput(file, at + 1);
-            ++at;
-            if (next < groups.size() && groups[next].first == at) {
-                hash = groups[next++].second;
-            } else if (at == size) {
-                sawLast = true;
-            } else {
-                problem(report, at - 1, "a NUL byte that begins no group of the table");
-                hash = -1;
-            }
-            continue;
-        }
-        std::size_t length = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data())
-                                            : line.size();
-        seekInput(file, at + length);
-        const std::uint64_t lineAt = at;
-        at += length;
-        checkIndexLine(report, scratch, line, length, lineAt, hash);
-    }
-    if (next < groups.size())
-        problem(report, groups[next].first, "the group of hash " + std::to_string(groups[next].second) +
-                                                " is never reached");
-    if (!sawLast && size > kIndexTableSize) problem(report, size - 1, "the file does not end with a NUL byte");
-}
-
-void checkBinaryIndex(Report& report, InputFile& file) {
-    report.whereName = "offset";
-    long long end = platform::ops().seek(file.fd, 0, platform::SeekFrom::End);
-    if (end < 0 || platform::ops().seek(file.fd, 0, platform::SeekFrom::Start) != 0) {
-        file.failed = true;
-        return;
-    }
-    const auto size = static_cast<std::uint64_t>(end);
+void checkBinaryIndex(Checker& checker, ListFile& list) {
+    Report& rep = checker.report;
+    InputFile& file = list.input();
     unsigned char bytes[kIndexTableSize];
-    if (size < kIndexTableSize || readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
-        problem(report, 0, "the file is " + std::to_string(size) + " bytes long, shorter than its table");
+    const long got = readInput(file, bytes, sizeof bytes);
+    if (got < 0) return;
+    if (got < static_cast<long>(sizeof bytes)) {
+        Problem found =
+            problemAt(0, "table-short", "the file is " + std::to_string(got) + " bytes long, shorter than its table");
+        found.number = static_cast<std::int64_t>(got);
+        report(rep, found);
         return;
     }
     auto table = std::make_unique<IndexHashTable>();
     decodeIndexHashTable(bytes, *table);
-    auto groups = checkIndexTable(report, *table, size, file);
-    checkIndexLines(report, file, size, groups);
+    // A file's size is known before the pass; a stream's only after it, so
+    // until then its groups are taken as if the file had no end.
+    std::uint64_t size = UINT64_MAX;
+    if (!list.stream) {
+        long long end = platform::ops().seek(file.fd, 0, platform::SeekFrom::End);
+        // Back to where the buffered bytes end, so reading goes on there.
+        const auto resume = static_cast<long long>(file.bufferAt) + static_cast<long long>(file.end);
+        if (end < 0 || platform::ops().seek(file.fd, resume, platform::SeekFrom::Start) != resume) {
+            file.failed = true;
+            return;
+        }
+        size = static_cast<std::uint64_t>(end);
+    }
+    IndexPass pass;
+    pass.checker = &checker;
+    pass.candidates = tableGroups(*table, size);
+    pass.begun.assign(pass.candidates.size(), false);
+    size = checkIndexLines(pass, file);
+    if (file.failed) return;
+
+    std::vector<SlotProblem> problems;
+    std::vector<std::uint16_t> hashes;
+    checkIndexHashTable(*table, size, problems, hashes);
+    for (const SlotProblem& slotProblem : problems) {
+        const std::uint32_t value = table->slots[slotProblem.slot];
+        const std::string holds = "slot " + std::to_string(slotProblem.slot) +
+                                  (slotProblem.slot > 0 && slotProblem.slot < kLengthSlot
+                                       ? " (hash " + std::to_string(slotProblem.slot - 1) + ")"
+                                       : std::string()) +
+                                  " holds " + std::to_string(value);
+        Problem found;
+        switch (slotProblem.fault) {
+        case SlotFault::SlotZeroNotZero: found = problemAt(0, "slot-zero", holds + ", not 0"); break;
+        case SlotFault::LengthNotFileSize:
+            found = problemAt(slotProblem.slot * 4, "slot-length", holds + ", not the file's length " + std::to_string(size));
+            break;
+        case SlotFault::NotRising:
+            found = problemAt(slotProblem.slot * 4, "slot-falling", holds + ", below an earlier slot");
+            break;
+        case SlotFault::OutsideData:
+            found = problemAt(slotProblem.slot * 4, "slot-outside-data", holds + ", outside the data region");
+            break;
+        }
+        found.number = static_cast<std::int64_t>(value);
+        report(rep, found);
+    }
+    // Each group begins after a NUL byte.
+    for (const auto& [start, hash] : tableGroups(*table, size)) {
+        auto candidate = std::find(pass.candidates.begin(), pass.candidates.end(), std::make_pair(start, hash));
+        if (candidate != pass.candidates.end() && pass.begun[static_cast<std::size_t>(candidate - pass.candidates.begin())])
+            continue;
+        Problem found = problemAt((std::uint64_t{hash} + 1) * 4, "slot-not-after-nul",
+                                  "slot " + std::to_string(hash + 1) + " (hash " + std::to_string(hash) + ") holds " +
+                                      std::to_string(start) + ", which follows no NUL byte");
+        found.number = static_cast<std::int64_t>(start);
+        report(rep, found);
+    }
+    for (const Problem& found : pass.problems) report(rep, found);
 }
 
-void checkReference(Report& report, TagFileFactsCache& cache, const ListItem& item) {
-    const Entry& entry = item.entry;
-    if (std::strcmp(entry.tagFile, kListJump) == 0) return;
-    if (item.index && takesNoLocation(entry.keyText)) return;
-    const TagFileFacts& facts = tagFileFacts(cache, entry.tagFile);
-    const std::string named = "TAG file " + quoted(entry.tagFile);
-    if (facts.state != TagFileState::Regular) {
-        problem(report, item.where, named + stateProblem(facts));
+// ---- text lists ----
+
+void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* walked) {
+    Report& rep = checker.report;
+    if (list.headSize == 0) {
+        Problem found = problemAt(0, "empty-list", "the list is empty, which qev refuses");
+        report(rep, found);
+        *walked = true;
         return;
     }
-    if (entry.locationText[0] == '\0') return;
-    std::string wrong = locationProblem(facts, entry.locationKind == kFilePointer, entry.location);
-    if (!wrong.empty()) problem(report, item.where, named + ": " + wrong);
+    if (list.nulLine != 0)
+        report(rep, problemAt(list.nulLine, "nul-byte",
+                              "a NUL byte in a text list, or a batch search list without its magic"));
+    ListVisitor visitor;
+    visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode code) {
+        switch (fault) {
+        case LineFault::Refused:
+            if (code == kInvalidCommand)
+                report(rep, problemAt(where, "no-equals", "no \"=\" after the key, or nothing after it"));
+            else
+                report(rep, problemAt(where, "location-syntax", "a location that does not parse"));
+            break;
+        case LineFault::LongLine:
+            report(rep, problemAt(where, "line-length", "a line longer than 1999 bytes, which qev reads as several"));
+            break;
+        case LineFault::NoLineEnd:
+            report(rep, problemAt(where, "no-line-end", "the last line has no line end: the list was cut short"));
+            break;
+        case LineFault::CtrlZ:
+            report(rep, problemAt(where, "ctrl-z", "a Ctrl-Z begins this line: qev reads nothing after it"));
+            break;
+        }
+    };
+    if (checker.files != nullptr)
+        visitor.entry = [&](const ListItem& item) {
+            if (auto found = referenceProblem(checker, item)) report(rep, *found);
+        };
+    *walked = walkListEntries(list, visitor, reason);
 }
 
 // Returns false when the file could not be read.
-bool checkFile(Report& report, TagFileFactsCache& cache) {
+bool checkFile(Checker& checker, const std::string& path) {
     std::string reason;
-    ListForm form;
-    std::uint64_t nulLine = 0;
-    if (!detectListForm(report.path, report.options->kind, &form, &reason, &nulLine)) {
-        reportTrouble(report.path, reason);
+    ListFile list;
+    if (!openList(list, path, checker.report.options->kind, &reason)) {
+        reportTrouble(path, reason);
         return false;
     }
-    if (nulLine != 0)
-        problem(report, nulLine, "a NUL byte in a text list, or a batch search list without its magic");
-    if (form == ListForm::TextTagList || form == ListForm::TextIndex) {
-        ListVisitor visitor;
-        visitor.refused = [&](std::uint64_t where, ExitCode code) {
-            problem(report, where, code == kInvalidCommand ? "no \"=\" after the key, or nothing after it"
-                                                           : "a location that does not parse");
-        };
-        if (report.options->references)
-            visitor.entry = [&](const ListItem& item) { checkReference(report, cache, item); };
-        if (!walkListEntries(report.path, form, visitor, &reason)) {
-            reportTrouble(report.path, reason);
-            return false;
-        }
-        return true;
+    checker.report.list = &list;
+    bool ok = true;
+    switch (list.form) {
+    case ListForm::TextTagList:
+    case ListForm::TextIndex: checkTextList(checker, list, &reason, &ok); break;
+    case ListForm::BinaryTagList: checkBatchList(checker, list.input()); break;
+    case ListForm::BinaryIndex: checkBinaryIndex(checker, list); break;
     }
-    InputFile file;
-    if (!openInput(file, report.path.c_str())) {
-        reportTrouble(report.path, cannotOpen());
-        return false;
+    if (ok && list.input().failed) {
+        ok = false;
+        reason = "cannot be read";
     }
-    if (form == ListForm::BinaryTagList) {
-        checkBatchList(report, file, cache);
-    } else {
-        checkBinaryIndex(report, file);
-        if (report.options->references) {
-            ListVisitor visitor;
-            visitor.entry = [&](const ListItem& item) { checkReference(report, cache, item); };
-            walkListEntries(report.path, form, visitor, &reason);
-        }
-    }
-    bool ok = !file.failed;
-    closeInput(file);
-    if (!ok) reportTrouble(report.path, "cannot be read");
+    closeList(list);
+    checker.report.list = nullptr;
+    if (!ok) reportTrouble(path, reason);
     return ok;
 }
 
@@ -382,20 +697,27 @@ void reportTrouble(const std::string& path, const std::string& reason) {
 }
 
 int runCheck(const CheckOptions& options) {
-    TagFileFactsCache cache;
+    // The TAG files are measured without the converter's measuring text.
+    setQuiet(true);
+    TagFiles files;
     std::uint64_t problems = 0;
     std::size_t unreadable = 0;
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        writeErr("qevtool: check: standard input can be read only once\n");
+        return kStatusTrouble;
+    }
     for (const std::string& path : options.files) {
-        Report report;
-        report.options = &options;
-        report.path = path;
-        if (!checkFile(report, cache)) ++unreadable;
-        problems += report.problems;
+        Checker checker;
+        checker.report.options = &options;
+        checker.files = options.references ? &files : nullptr;
+        if (!checkFile(checker, path)) ++unreadable;
+        problems += checker.report.problems;
     }
     if (options.json) {
-        writeJsonLine(nlohmann::json{{"summary", {{"files", options.files.size()},
-                                                  {"problems", problems},
-                                                  {"unreadable", unreadable}}}});
+        writeJsonLine(nlohmann::json{{"type", "summary"},
+                                     {"files", options.files.size()},
+                                     {"problems", problems},
+                                     {"unreadable", unreadable}});
     } else {
         std::string line = std::to_string(options.files.size()) + (options.files.size() == 1 ? " file" : " files") +
                            " checked, " + std::to_string(problems) + (problems == 1 ? " problem" : " problems");

@@ -16,8 +16,13 @@ inline constexpr int kStatusProblems = 1;
 inline constexpr int kStatusTrouble = 2;
 
 struct FindOptions {
-    std::string key;  // as typed: converted, upper-cased and cut to its first word here
+    // Keys as typed, in the locale's character set: converted, upper-cased
+    // and cut to their first word here.
+    std::vector<std::string> keys;
+    std::string keysFile;  // one key a line; "-" standard input; "" none
     std::vector<std::string> indexes;
+    bool prefix = false;  // every key that begins with a key given
+    bool list = false;    // every key of the index, once
     bool json = false;
 };
 

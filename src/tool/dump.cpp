@@ -7,20 +7,23 @@ namespace qev::tool {
 
 int runDump(const DumpOptions& options) {
     std::string reason;
-    ListForm form;
-    if (!detectListForm(options.file, options.kind, &form, &reason)) {
+    ListFile list;
+    if (!openList(list, options.file, options.kind, &reason)) {
         reportTrouble(options.file, reason);
         return kStatusTrouble;
     }
     ListVisitor visitor;
     visitor.entry = [&](const ListItem& item) {
-        if (options.json) writeJsonLine(entryJson(item, form));
-        else writeOut(shownOut(tabSeparated(item)));
+        if (options.json) writeJsonLine(entryJson(item, list, "entry"));
+        else writeOut(tabSeparated(item));
     };
-    visitor.refused = [&](std::uint64_t where, ExitCode) {
-        writeErr("qevtool: " + options.file + ":" + std::to_string(where) + ": not an entry, passed over\n");
+    visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode) {
+        if (fault == LineFault::Refused)
+            writeErr("qevtool: " + options.file + ":" + std::to_string(where) + ": not an entry, passed over\n");
     };
-    if (!walkListEntries(options.file, form, visitor, &reason)) {
+    const bool walked = walkListEntries(list, visitor, &reason);
+    closeList(list);
+    if (!walked) {
         reportTrouble(options.file, reason);
         return kStatusTrouble;
     }

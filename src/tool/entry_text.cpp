@@ -17,19 +17,30 @@ std::string locationText(const Entry& entry) {
 }
 
 std::string tabSeparated(const ListItem& item) {
-    return std::string(item.entry.tagFile) + "\t" + locationText(item.entry) + "\t" + item.entry.keyText + "\n";
+    return shownOut(item.entry.tagFile, Escape::Field) + "\t" + locationText(item.entry) + "\t" +
+           shownOut(item.entry.keyText, Escape::Field) + "\n";
 }
 
-nlohmann::json entryJson(const ListItem& item, ListForm form) {
-    nlohmann::json object;
-    object["tagFile"] = jsonText(item.entry.tagFile);
+nlohmann::json whereJson(ListForm form, std::uint64_t where) {
+    const char* kind = form == ListForm::BinaryTagList ? "record" : form == ListForm::BinaryIndex ? "offset" : "line";
+    return {{"kind", kind}, {"value", where}};
+}
+
+nlohmann::json entryJson(const ListItem& item, const ListFile& list, const char* type) {
     const Entry& entry = item.entry;
-    if (entry.locationText == nullptr || entry.locationText[0] == '\0') {
-        object["location"] = nullptr;
-    } else {
+    nlohmann::json object{{"type", type},
+                          {"file", list.path},
+                          {"form", listFormKey(list.form)},
+                          {"where", whereJson(list.form, item.where)},
+                          {"tagFile", jsonText(entry.tagFile)},
+                          {"location", nullptr},
+                          {"comment", nullptr},
+                          {"key", nullptr},
+                          {"rest", nullptr},
+                          {"fileTime", nullptr}};
+    if (entry.locationText != nullptr && entry.locationText[0] != '\0')
         object["location"] = {{"kind", entry.locationKind == kFilePointer ? "pointer" : "line"},
                               {"value", entry.location}};
-    }
     if (item.index) {
         // The key never holds a blank, so the first blank ends it.
         const char* text = entry.keyText;
@@ -39,8 +50,7 @@ nlohmann::json entryJson(const ListItem& item, ListForm form) {
     } else {
         object["comment"] = jsonText(entry.keyText);
     }
-    const char* where = form == ListForm::BinaryTagList ? "record" : form == ListForm::BinaryIndex ? "offset" : "line";
-    object[where] = item.where;
+    if (item.hasFileTime) object["fileTime"] = item.fileTime;
     return object;
 }
 

@@ -14,12 +14,19 @@ namespace qev::tool {
 // "(12)", "<4711>" or "" for an entry without a location.
 std::string locationText(const Entry& entry);
 
-// TAG file name, tab, location, tab, text (Shift-JIS), line end.
+// TAG file name, tab, location, tab, text, line end; the name and the text
+// escaped as fields (see Escape::Field), so no byte of a list can add a
+// field or a line.
 std::string tabSeparated(const ListItem& item);
 
-// {"tagFile", "location": {"kind", "value"} or null, "key" and "rest" of an
-// index entry or "comment" of a TAG entry, and "line", "record" or "offset"}.
-nlohmann::json entryJson(const ListItem& item, ListForm form);
+// {"kind": "line", "record" or "offset", "value": where}.
+nlohmann::json whereJson(ListForm form, std::uint64_t where);
+
+// The object of an entry, every field present:
+// {"type", "file", "form", "where", "tagFile", "location": {"kind", "value"}
+// or null, "comment" of a TAG entry or null, "key" and "rest" of an index
+// entry or null, "fileTime" of a binary TAG list entry or null}.
+nlohmann::json entryJson(const ListItem& item, const ListFile& list, const char* type);
 
 }  // namespace qev::tool
 

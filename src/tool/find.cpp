@@ -1,16 +1,25 @@
-// find: the index lines of one key. A binary index is looked up through its
-// IndexHashTable: the table and the key's group are read, nothing else. A
-// text index is read line by line.
+// find: the index lines of one or more keys, of every key that begins with
+// one (--prefix), or every key of an index once (--list), read through the
+// converter's own index reader.
+//
+// In a binary index that is a file, each key is looked up through the
+// IndexHashTable: the table and the key's group are read, nothing else. The
+// table must describe the file first: a table of zeros (a build that never
+// finished), a slot past the end or slots that fall mean that nothing can
+// be said, which is trouble, not "not found". A text index, --prefix,
+// --list and a binary index that cannot seek are read through once; the
+// lines found in a binary index read through are written only when its
+// table, known whole at its end, describes it.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "formats/binary_index.h"
-#include "formats/binary_tag_list.h"
 #include "formats/index_hash_table.h"
+#include "formats/input_form.h"
 #include "formats/text_line.h"
-#include "run/run_state.h"
-#include "scan/line_reader.h"
 #include "system/platform.h"
 #include "tool/commands.h"
 #include "tool/entry_text.h"
@@ -21,30 +30,75 @@ namespace {
 
 struct Search {
     const FindOptions* options = nullptr;
-    std::string key;  // Shift-JIS, as the builder takes it
+    std::vector<std::string> keys;  // Shift-JIS, as the builder takes them, in the order given
+    std::set<std::string> wanted;   // the same, for lookup
+    bool manyIndexes = false;
     bool found = false;
     std::string line;
 };
 
-void show(Search& search, const std::string& path, ListItem item, ListForm form) {
-    if (indexKeyOf(item.entry.keyText) != search.key) return;
+// One index being searched.
+struct Index {
+    ListFile list;
+    std::set<std::string> listed;  // the keys --list has shown
+    // The lines found while the table cannot yet be trusted, written once it is.
+    bool deferring = false;
+    std::vector<std::string> deferred;
+};
+
+// The key asked for that `key` answers, or nullptr: the key itself, or
+// with --prefix the shortest key given that begins it. A key of an index
+// is at most a line long, so each of its beginnings is looked up.
+const std::string* matches(const Search& search, const std::string& key) {
+    if (!search.options->prefix) {
+        auto hit = search.wanted.find(key);
+        return hit != search.wanted.end() ? &*hit : nullptr;
+    }
+    for (std::size_t length = 0; length <= key.size(); ++length) {
+        auto hit = search.wanted.find(key.substr(0, length));
+        if (hit != search.wanted.end()) return &*hit;
+    }
+    return nullptr;
+}
+
+void emit(Index& index, const std::string& bytes) {
+    if (index.deferring) index.deferred.push_back(bytes);
+    else writeOut(bytes);
+}
+
+std::string shownLine(const Search& search, const Index& index, const std::string& text, const char* end) {
+    std::string out = search.manyIndexes ? index.list.path + "\t" : std::string();
+    return out + shownOut(text, Escape::Exact) + end;
+}
+
+void show(Search& search, Index& index, ListItem item) {
+    const std::string key = indexKeyOf(item.entry.keyText);
+    const std::string* query = nullptr;
+    if (search.options->list) {
+        if (key.empty() || !index.listed.insert(key).second) return;
+    } else if ((query = matches(search, key)) == nullptr) {
+        return;
+    }
     search.found = true;
     nlohmann::json object;
     if (search.options->json) {
-        object = entryJson(item, form);
-        object["index"] = path;
+        object = entryJson(item, index.list, "match");
+        object["query"] = query != nullptr ? jsonText(*query) : nlohmann::json(nullptr);
     }
     formatTextIndexLine(item.entry, search.line);
+    const std::string line = search.line.substr(0, search.line.size() - 2);
     if (search.options->json) {
-        object["indexLine"] = jsonText(search.line.substr(0, search.line.size() - 2));
-        writeJsonLine(object);
+        object["indexLine"] = jsonText(line);
+        emit(index, jsonLine(object));
+    } else if (search.options->list) {
+        emit(index, shownLine(search, index, key, "\n"));
     } else {
-        writeOut(shownOut(search.line));
+        emit(index, shownLine(search, index, line, "\r\n"));
     }
 }
 
-// Reads exactly `size` bytes at `offset`; the count read otherwise.
-std::size_t readAt(int fd, std::uint64_t offset, unsigned char* target, std::size_t size) {
+// Reads up to `size` bytes at `offset` of a file; the count read.
+std::size_t readCount(int fd, unsigned char* target, std::size_t size, std::uint64_t offset = 0) {
     std::size_t done = 0;
     while (done < size) {
         const std::uint64_t at = offset + done;
@@ -55,84 +109,174 @@ std::size_t readAt(int fd, std::uint64_t offset, unsigned char* target, std::siz
     return done;
 }
 
-// The lines of one group, split as a reader of the index splits them: at
-// most 1999 bytes up to a LF, NUL bytes where a line would begin passed over.
-void searchGroup(Search& search, const std::string& path, const std::vector<unsigned char>& bytes,
-                 std::uint64_t base) {
-    std::vector<char> line(kLineBufferSize);
-    std::vector<char> text(kIndexTextSize);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes[at] == 0) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        while (at + length < bytes.size() && length < kLineBufferSize - 1) {
-            if (bytes[at + length++] == '\n') break;
-        }
-        std::memcpy(line.data(), bytes.data() + at, length);
-        line[length] = '\0';
-        ListItem item;
-        item.where = base + at;
-        item.index = true;
-        at += length;
-        ExitCode refusal = kSuccess;
-        if (parseIndexText(line.data(), text.data(), item.entry, &refusal) != LineResult::Entry) continue;
-        finishEntry(item.entry, true);
-        show(search, path, item, ListForm::BinaryIndex);
-    }
-}
-
-// Returns false, with the reason, when the index cannot be read or its
-// table does not lead to a sound group.
-bool findInBinaryIndex(Search& search, const std::string& path, int fd, const unsigned char* tableBytes,
-                       std::string* reason) {
+// The first fault of a table that does not describe a file of `size`
+// bytes, or "".
+std::string tableFault(const unsigned char* tableBytes, std::uint64_t size) {
     auto table = std::make_unique<IndexHashTable>();
     decodeIndexHashTable(tableBytes, *table);
-    IndexGroup group;
-    if (!findIndexGroup(*table, indexKeyHash(search.key.c_str()), &group)) return true;
-    long long size = platform::ops().seek(fd, 0, platform::SeekFrom::End);
-    if (group.start < kFirstGroupStart || group.end < group.start || size < 0 ||
-        group.end > static_cast<unsigned long long>(size)) {
-        *reason = "has an IndexHashTable that leads to no group";
+    std::vector<SlotProblem> problems;
+    std::vector<std::uint16_t> groups;
+    checkIndexHashTable(*table, size, problems, groups);
+    if (problems.empty()) return "";
+    const SlotProblem& first = problems.front();
+    const std::string holds =
+        "slot " + std::to_string(first.slot) + " holds " + std::to_string(table->slots[first.slot]);
+    std::string why;
+    switch (first.fault) {
+    case SlotFault::SlotZeroNotZero: why = holds + ", not 0"; break;
+    case SlotFault::LengthNotFileSize: why = holds + ", not the file's length " + std::to_string(size); break;
+    case SlotFault::NotRising: why = holds + ", below an earlier slot"; break;
+    case SlotFault::OutsideData: why = holds + ", outside the data region"; break;
+    }
+    return "has an offset table that does not describe the file (" + why +
+           "): it cannot be searched; qevtool check tells more";
+}
+
+// The lines of one group, through the index reader set on the group alone:
+// its buffer holds the group's bytes, so nothing past them is read.
+bool searchGroup(Search& search, Index& index, const IndexGroup& group, std::string* reason) {
+    ListReader& reader = *index.list.reader;
+    const int fd = reader.input.fd;
+    attachInput(reader.input, fd, std::max<std::size_t>(1, group.end - group.start));
+    reader.kind = IndexList;
+    reader.binary = true;
+    reader.indexTableRead = true;  // read already, where it stands
+    reader.indexTableSize = kIndexTableSize;
+    if (!seekInput(reader.input, group.start)) {
+        *reason = "cannot be read";
         return false;
     }
-    std::vector<unsigned char> bytes(group.end - group.start);
-    if (readAt(fd, group.start, bytes.data(), bytes.size()) != bytes.size()) {
-        *reason = "ends inside the group its IndexHashTable names";
-        return false;
+    while (tellInput(reader.input) < group.end) {
+        ListItem item;
+        EntryRead read = nextEntry(reader, item.entry);
+        if (read.status == EntryStatus::End) break;
+        if (read.status == EntryStatus::Failed) {
+            *reason = "cannot be read";
+            return false;
+        }
+        if (read.status != EntryStatus::Entry) continue;
+        item.where = reader.lineOffset;
+        item.index = true;
+        finishEntry(item.entry, true);
+        show(search, index, item);
     }
-    searchGroup(search, path, bytes, group.start);
     return true;
 }
 
+// A binary index that is a file, searched for exact keys: the table where
+// it stands, then each key's group. `tableBytes` are its first `count`
+// bytes.
+bool lookUpKeys(Search& search, Index& index, const unsigned char* tableBytes, std::size_t count,
+                std::string* reason) {
+    if (count < kIndexTableSize) {
+        *reason = "is shorter than the table of a binary index";
+        return false;
+    }
+    long long end = platform::ops().seek(index.list.input().fd, 0, platform::SeekFrom::End);
+    if (end < 0) {
+        *reason = "cannot be read";
+        return false;
+    }
+    if (std::string fault = tableFault(tableBytes, static_cast<std::uint64_t>(end)); !fault.empty()) {
+        *reason = fault;
+        return false;
+    }
+    auto table = std::make_unique<IndexHashTable>();
+    decodeIndexHashTable(tableBytes, *table);
+    std::set<std::uint16_t> searched;
+    for (const std::string& key : search.keys) {
+        const std::uint16_t hash = indexKeyHash(key.c_str());
+        IndexGroup group;
+        if (!searched.insert(hash).second || !findIndexGroup(*table, hash, &group)) continue;
+        if (group.end < group.start || group.end > static_cast<unsigned long long>(end)) {
+            *reason = "ends inside the group its IndexHashTable names";
+            return false;
+        }
+        if (!searchGroup(search, index, group, reason)) return false;
+    }
+    return true;
+}
+
+// Any index read through once; a binary one's lines are held until its
+// size, known at its end, shows that its table describes it.
+bool readThrough(Search& search, Index& index, std::string* reason) {
+    ListFile& list = index.list;
+    index.deferring = list.form == ListForm::BinaryIndex;
+    ListVisitor visitor;
+    visitor.entry = [&](const ListItem& item) { show(search, index, item); };
+    if (!walkListEntries(list, visitor, reason)) return false;
+    if (index.deferring) {
+        const ListReader& reader = *list.reader;
+        if (std::string fault = tableFault(reader.indexTable, tellInput(reader.input)); !fault.empty()) {
+            *reason = fault;
+            return false;
+        }
+        for (const std::string& bytes : index.deferred) writeOut(bytes);
+    }
+    return true;
+}
+
+bool searchIndex(Search& search, Index& index, std::string* reason) {
+    ListFile& list = index.list;
+    if (!list.stream && !search.options->prefix && !search.options->list) {
+        // A file: its table is read where it stands, and then only the
+        // groups of the keys, so that a large index costs two reads a key.
+        std::vector<unsigned char> head(kIndexTableSize);
+        const std::size_t count = readCount(list.input().fd, head.data(), head.size());
+        if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count)) {
+            list.form = ListForm::BinaryIndex;
+            return lookUpKeys(search, index, head.data(), count, reason);
+        }
+    }
+    if (!startList(list, TextKind::Detect, reason)) return false;
+    if (list.form == ListForm::BinaryTagList || list.form == ListForm::TextTagList) {
+        *reason = std::string("is a ") + listFormName(list.form) + ", not an index";
+        return false;
+    }
+    return readThrough(search, index, reason);
+}
+
 bool findInIndex(Search& search, const std::string& path, std::string* reason) {
-    int fd = platform::ops().open(path.c_str(), platform::OpenMode::Read);
-    if (fd < 0) {
+    Index index;
+    if (!openList(index.list, path, reason)) return false;
+    const bool ok = searchIndex(search, index, reason);
+    closeList(index.list);
+    return ok;
+}
+
+// A key as the user typed it, in the locale's character set, as the
+// builder takes it; a key that is no UTF-8 is taken as the bytes it is.
+std::string builderKey(const std::string& typed) {
+    std::string converted;
+    if (platform::localeIsUtf8() && utf8ToSjis(typed, &converted)) return indexKeyOf(converted.c_str());
+    return indexKeyOf(typed.c_str());
+}
+
+// The keys of a file, one a line; empty lines are passed over.
+bool readKeyFile(const std::string& path, std::vector<std::string>* keys, std::string* reason) {
+    InputFile file;
+    if (path == "-") {
+        attachInput(file, 0);
+    } else if (!openInput(file, path.c_str())) {
         *reason = cannotOpen();
         return false;
     }
-    std::vector<unsigned char> table(kIndexTableSize);
-    std::size_t n = readAt(fd, 0, table.data(), table.size());
-    bool ok = true;
-    if (n >= kMagicOffset + kMagicSize && hasBatchMagic(table.data())) {
-        *reason = "is a batch search list, not an index";
-        ok = false;
-    } else if (n >= 2 && table[0] == 0 && table[1] == 0) {
-        if (n < kIndexTableSize) {
-            *reason = "is shorter than the table of a binary index";
-            ok = false;
-        } else {
-            ok = findInBinaryIndex(search, path, fd, table.data(), reason);
-        }
-    } else {
-        ListVisitor visitor;
-        visitor.entry = [&](const ListItem& item) { show(search, path, item, ListForm::TextIndex); };
-        ok = walkListEntries(path, ListForm::TextIndex, visitor, reason);
+    std::vector<char> line;
+    LineRead read;
+    do {
+        line.clear();
+        read = readInputThrough(file, '\n', line);
+        std::string text(line.begin(), line.end());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::string key = builderKey(text);
+        if (!key.empty()) keys->push_back(key);
+    } while (read == LineRead::Line);
+    if (path != "-") closeInput(file);
+    if (read == LineRead::Failed) {
+        *reason = "cannot be read";
+        return false;
     }
-    platform::ops().close(fd);
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -140,13 +284,34 @@ bool findInIndex(Search& search, const std::string& path, std::string* reason) {
 int runFind(const FindOptions& options) {
     Search search;
     search.options = &options;
-    // A key that is no UTF-8 text is taken as the Shift-JIS bytes it is.
-    std::string typed = options.key;
-    std::string converted;
-    if (platform::localeIsUtf8() && utf8ToSjis(typed, &converted)) typed = converted;
-    search.key = indexKeyOf(typed.c_str());
-    if (search.key.empty()) {
-        writeErr("qevtool: find: the key is empty\n");
+    search.manyIndexes = options.indexes.size() > 1;
+    for (const std::string& typed : options.keys) {
+        std::string key = builderKey(typed);
+        // A prefix may be empty only through --list; an exact key never.
+        if (key.empty()) {
+            writeErr("qevtool: find: the key \"" + typed + "\" has no word to look up\n");
+            return kStatusTrouble;
+        }
+        search.keys.push_back(key);
+    }
+    if (!options.keysFile.empty()) {
+        if (options.keysFile == "-" && std::count(options.indexes.begin(), options.indexes.end(), "-") > 0) {
+            writeErr("qevtool: find: standard input cannot give both the keys and an index\n");
+            return kStatusTrouble;
+        }
+        std::string reason;
+        if (!readKeyFile(options.keysFile, &search.keys, &reason)) {
+            reportTrouble(options.keysFile, reason);
+            return kStatusTrouble;
+        }
+    }
+    search.wanted.insert(search.keys.begin(), search.keys.end());
+    if (search.keys.empty() && !options.list) {
+        writeErr("qevtool: find: no key to look up\n");
+        return kStatusTrouble;
+    }
+    if (std::count(options.indexes.begin(), options.indexes.end(), "-") > 1) {
+        writeErr("qevtool: find: standard input can be read only once\n");
         return kStatusTrouble;
     }
     bool trouble = false;

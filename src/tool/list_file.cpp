@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "formats/binary_index.h"
-#include "formats/tag_file_table.h"
-#include "formats/tag_record.h"
-#include "formats/text_line.h"
-#include "run/run_state.h"
+#include "formats/binary_tag_list.h"
+#include "formats/input_form.h"
 #include "scan/byte_scan.h"
-#include "scan/line_reader.h"
-#include "system/file_stream.h"
+#include "system/platform.h"
 #include "system/messages.h"
 #include "tool/tool_console.h"
 
@@ -28,113 +25,75 @@ bool isIndexCommentLine(const char* line) {
     return std::string(line) == std::string(sjis(*text::kIndexComment[1])) + "\r\n";
 }
 
-// The kind of a text list from its first lines (see the header).
-TextKind detectTextKind(InputFile& file) {
-    char line[kLineBufferSize];
-    for (int lineNumber = 1;; ++lineNumber) {
-        if (readLine(file, line) != LineRead::Line) return TextKind::Tag;
-        if (lineNumber == 2 && isIndexCommentLine(line)) return TextKind::Index;
-        char* start = skipSet(line, kBlanks);
-        if (inSet(*start, ";\r\n")) continue;
-        char* end = findFirstOf(start, " =\t\r");
+// The kind of a text list from the lines of its head (see the header).
+TextKind detectTextKind(const unsigned char* head, std::size_t size) {
+    std::size_t at = 0;
+    for (int lineNumber = 1; at < size; ++lineNumber) {
+        std::size_t end = at;
+        while (end < size && head[end] != '\n') ++end;
+        std::string line(reinterpret_cast<const char*>(head) + at, end - at);
+        if (end < size) line += '\n';
+        at = end + 1;
+        if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r'))
+            line.insert(line.size() - 1, "\r");
+        if (lineNumber == 2 && isIndexCommentLine(line.c_str())) return TextKind::Index;
+        char* start = skipSet(line.data(), kBlanks);
+        if (*start == '\0' || inSet(*start, ";\r\n")) continue;
+        char* wordEnd = findFirstOf(start, " =\t\r");
         const std::string_view nameMarks = "(<:";
-        bool nameLike = std::find_first_of(start, end, nameMarks.begin(), nameMarks.end()) != end;
-        return *skipSet(end, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
+        bool nameLike = std::find_first_of(start, wordEnd, nameMarks.begin(), nameMarks.end()) != wordEnd;
+        return *skipSet(wordEnd, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
     }
+    return TextKind::Tag;
 }
 
-bool openList(InputFile& file, const std::string& path, std::string* reason) {
-    if (openInput(file, path.c_str())) return true;
-    *reason = cannotOpen();
-    return false;
+// What the reader's failure means, for a list of `form`.
+std::string failure(const ListReader& reader, ListForm form, ExitCode code) {
+    if (form != ListForm::BinaryTagList || (code != kReadError && code != kBadBatchList)) return "cannot be read";
+    const std::uint32_t record = reader.currentLine;
+    if (code == kReadError) {
+        if (reader.input.failed) return "cannot be read";
+        if (!reader.headerRead) return "is shorter than a batch search list header";
+        return "ends before record " + std::to_string(record);
+    }
+    if (!reader.headerRead) return "has a header or TagFileTable that qev refuses";
+    return "has a record that names no TAG file: record " + std::to_string(record);
 }
 
-bool walkBinaryTagList(InputFile& file, const ListVisitor& visitor, std::string* reason) {
-    unsigned char header[kBatchHeaderSize];
-    if (readInput(file, header, sizeof header) != static_cast<long>(sizeof header)) {
-        *reason = "is shorter than a batch search list header";
+// Refuses what cannot be read as a list in one pass: a device that can seek
+// never ends (/dev/zero) or is no list (/dev/null, a disk).
+bool checkKind(ListFile& list, std::string* reason) {
+    platform::FileIdentity identity;
+    const int fd = list.input().fd;
+    if (platform::ops().identifyOpen(fd, &identity) != 0) {
+        *reason = "cannot be read";
         return false;
     }
-    if (!hasBatchMagic(header)) {
-        *reason = "has no batch search list magic";
+    if (identity.regular) return true;
+    if (platform::ops().seek(fd, 0, platform::SeekFrom::Start) >= 0) {
+        *reason = "is a device, not a list file";
         return false;
     }
-    auto table = std::make_unique<TagFileTable>();
-    if (walkTagFileTable(header, *table) != TableWalk::Ok) {
-        *reason = "has a TagFileTable that does not fit its header";
-        return false;
-    }
-    const std::int16_t recordCount = batchRecordCount(header);
-    char listJump[sizeof kListJump];
-    std::memcpy(listJump, kListJump, sizeof kListJump);
-    for (std::int16_t i = 0; i < recordCount; ++i) {
-        unsigned char bytes[kTagRecordSize];
-        if (readInput(file, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
-            *reason = "ends before record " + std::to_string(i + 1);
-            return false;
-        }
-        TagRecord record;
-        decodeTagRecord(bytes, record);
-        if (record.fileNumber < 0 || record.fileNumber > table->count) {
-            *reason = "has a record that names no TAG file: record " + std::to_string(i + 1);
-            return false;
-        }
-        ListItem item;
-        item.where = static_cast<std::uint64_t>(i) + 1;
-        auto number = static_cast<std::uint16_t>(record.fileNumber);
-        item.entry.tagFile = number == 0 ? listJump : const_cast<char*>(tagFileEntryName(*table, number));
-        item.hasFileTime = number != 0;
-        if (item.hasFileTime) item.fileTime = tagFileEntryTime(*table, number);
-        item.entry.locationKind = kFilePointer;
-        item.entry.locationText = " ";
-        item.entry.location = record.location;
-        cutAtCr(record.text);
-        item.entry.keyText = record.text;
-        if (visitor.entry) visitor.entry(item);
-    }
+    list.stream = true;
     return true;
 }
 
-// Text lines, or the lines of a binary index from just past its table.
-bool walkLines(InputFile& file, bool binary, bool index, const ListVisitor& visitor, std::string* reason) {
-    std::vector<char> line(kLineBufferSize);
-    std::vector<char> text(kIndexTextSize);
-    std::uint64_t lineNumber = 0;
-    for (;;) {
-        // NUL bytes between the groups of a binary index are passed over
-        // here, so that a line's offset is where it begins.
-        unsigned char first = 0;
-        long n;
-        while ((n = readInput(file, &first, 1)) == 1 && first == 0) {
-        }
-        if (n < 0) {
-            *reason = "cannot be read";
-            return false;
-        }
-        if (n == 0) return true;
-        const std::uint64_t start = tellInput(file) - 1;
-        seekInput(file, start);
-        LineRead read = readLine(file, line.data());
-        if (read == LineRead::Failed) {
-            *reason = "cannot be read";
-            return false;
-        }
-        if (read == LineRead::End) return true;
-        ++lineNumber;
-        ListItem item;
-        item.where = binary ? start : lineNumber;
-        item.index = index;
-        ExitCode refusal = kSuccess;
-        LineResult parsed = index ? parseIndexText(line.data(), text.data(), item.entry, &refusal)
-                                  : parseTagText(line.data(), item.entry, &refusal);
-        if (parsed == LineResult::Skipped) continue;
-        if (parsed == LineResult::Refused) {
-            if (visitor.refused) visitor.refused(item.where, refusal);
-            continue;
-        }
-        finishEntry(item.entry, index);
-        if (visitor.entry) visitor.entry(item);
+// The text faults seen through the reader: a line that did not end in LF
+// is a piece of a longer line when more follows, else the cut-short end.
+struct LineEnds {
+    bool pending = false;  // the line last read did not end
+    bool told = false;     // the long line it belongs to was told
+    std::uint64_t where = 0;
+};
+
+void passLine(LineEnds& ends, const ListReader& reader, const ListVisitor& visitor) {
+    if (ends.pending && !ends.told) {
+        if (visitor.fault) visitor.fault(ends.where, LineFault::LongLine, kSuccess);
+        ends.told = true;
     }
+    if (!ends.pending) ends.told = false;
+    ends.pending = !reader.lineEnded;
+    ends.where = reader.currentLine;
 }
 
 }  // namespace
@@ -158,52 +117,139 @@ const char* listFormName(ListForm form) {
     return "";
 }
 
-bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason,
-                    std::uint64_t* nulLine) {
-    InputFile file;
-    if (!openList(file, path, reason)) return false;
-    std::vector<unsigned char> head(kBatchHeaderSize);
-    long n = readInput(file, head.data(), head.size());
-    if (n < 0) {
-        closeInput(file);
-        *reason = "cannot be read";
+const char* listFormKey(ListForm form) {
+    switch (form) {
+    case ListForm::BinaryTagList: return "tag-binary";
+    case ListForm::BinaryIndex: return "index-binary";
+    case ListForm::TextTagList: return "tag-text";
+    case ListForm::TextIndex: return "index-text";
+    }
+    return "";
+}
+
+bool openList(ListFile& list, const std::string& path, std::string* reason) {
+    list.path = path;
+    if (path == "-") {
+        // Standard input is read in one pass even when it is a file: its
+        // position need not be its start.
+        attachListReader(*list.reader, 0);
+        if (!checkKind(list, reason)) return false;
+        list.stream = true;
+        return true;
+    }
+    if (!openListReader(*list.reader, path.c_str())) {
+        *reason = cannotOpen();
         return false;
     }
-    const auto size = static_cast<std::size_t>(n);
-    if (nulLine != nullptr) *nulLine = 0;
-    if (size >= kMagicOffset + kMagicSize && hasBatchMagic(head.data())) {
-        *form = ListForm::BinaryTagList;
-    } else if (size >= 2 && head[0] == 0 && head[1] == 0) {
-        *form = ListForm::BinaryIndex;
-    } else {
-        auto nul = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(size), 0);
-        if (nulLine != nullptr && nul != head.begin() + static_cast<std::ptrdiff_t>(size))
-            *nulLine = 1 + static_cast<std::uint64_t>(std::count(head.begin(), nul, '\n'));
-        if (kind == TextKind::Detect && seekInput(file, 0)) kind = detectTextKind(file);
-        *form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
+    if (!checkKind(list, reason)) {
+        closeList(list);
+        return false;
     }
-    closeInput(file);
     return true;
 }
 
-bool walkListEntries(const std::string& path, ListForm form, const ListVisitor& visitor, std::string* reason) {
-    InputFile file;
-    if (!openList(file, path, reason)) return false;
-    bool ok = false;
-    switch (form) {
-    case ListForm::BinaryTagList: ok = walkBinaryTagList(file, visitor, reason); break;
-    case ListForm::BinaryIndex: {
-        unsigned char table[kIndexTableSize];
-        ok = readInput(file, table, sizeof table) == static_cast<long>(sizeof table);
-        if (!ok) *reason = "is shorter than the table of a binary index";
-        else ok = walkLines(file, true, true, visitor, reason);
-        break;
+bool startList(ListFile& list, TextKind kind, std::string* reason) {
+    ListReader& reader = *list.reader;
+    if (readListHead(reader) != kSuccess && reader.input.failed) {
+        *reason = "cannot be read";
+        return false;
     }
-    case ListForm::TextTagList: ok = walkLines(file, false, false, visitor, reason); break;
-    case ListForm::TextIndex: ok = walkLines(file, false, true, visitor, reason); break;
+    const unsigned char* head = reader.head;
+    const std::size_t size = head != nullptr ? reader.headSize : 0;
+    list.headSize = size;
+    list.nulLine = 0;
+    if (size > 0 && showsBatchMagic(head, size)) {
+        list.form = ListForm::BinaryTagList;
+    } else if (size > 0 && showsBinaryIndex(head, size)) {
+        list.form = ListForm::BinaryIndex;
+    } else {
+        const unsigned char* nul = std::find(head, head + size, 0);
+        if (nul != head + size) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
+        if (kind == TextKind::Detect) kind = detectTextKind(head, size);
+        list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }
-    closeInput(file);
-    return ok;
+    // The reader decides the same binary form from the same bytes; a text
+    // list with a NUL byte, which it refuses, is walked all the same.
+    if (size > 0) startListReader(reader, isIndexForm(list.form) ? IndexList : TagList);
+    return true;
+}
+
+bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason) {
+    if (!openList(list, path, reason)) return false;
+    if (startList(list, kind, reason)) return true;
+    closeList(list);
+    return false;
+}
+
+void closeList(ListFile& list) {
+    // Standard input is left open: it is not ours.
+    if (list.path != "-") closeListReader(*list.reader);
+    list.reader->input.fd = -1;
+}
+
+namespace {
+
+// A binary index's table, read before its lines; false, with the reason,
+// when it cannot be read whole.
+bool readTable(ListReader& reader, std::string* reason) {
+    if (readIndexTable(reader) != kSuccess) {
+        *reason = "cannot be read";
+        return false;
+    }
+    if (reader.indexTableSize < kIndexTableSize) {
+        *reason = "is shorter than the table of a binary index";
+        return false;
+    }
+    return true;
+}
+
+// Hands an entry just read to the visitor.
+void visitEntry(const ListFile& list, ListItem& item, const ListVisitor& visitor) {
+    const ListReader& reader = *list.reader;
+    item.index = isIndexForm(list.form);
+    item.hasFileTime = list.form == ListForm::BinaryTagList && reader.hasFileTime;
+    item.fileTime = reader.fileTime;
+    finishEntry(item.entry, item.index);
+    if (visitor.entry) visitor.entry(item);
+}
+
+// What the end of a text list tells: its last line (an entry's or a comment
+// passed over) cut short, the reader having counted the line it found
+// missing; or a Ctrl-Z that begins a line and ends the list before its end.
+void tellEnd(ListReader& reader, const ListVisitor& visitor) {
+    if (reader.currentLine > 1 && !reader.lineEnded)
+        visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+    unsigned char next = 0;
+    if (readInput(reader.input, &next, 1) == 1) visitor.fault(reader.currentLine, LineFault::CtrlZ, kSuccess);
+}
+
+}  // namespace
+
+bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason) {
+    ListReader& reader = *list.reader;
+    if (list.headSize == 0) return true;
+    if (list.form == ListForm::BinaryIndex && !readTable(reader, reason)) return false;
+    const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
+    LineEnds ends;
+    for (;;) {
+        ListItem item;
+        EntryRead read = nextEntry(reader, item.entry);
+        if (read.status == EntryStatus::Failed) {
+            *reason = failure(reader, list.form, read.code);
+            return false;
+        }
+        if (read.status == EntryStatus::End) {
+            if (text && visitor.fault) tellEnd(reader, visitor);
+            return true;
+        }
+        if (text) passLine(ends, reader, visitor);
+        item.where = list.form == ListForm::BinaryIndex ? reader.lineOffset : reader.currentLine;
+        if (read.status == EntryStatus::Refused) {
+            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, read.code);
+            continue;
+        }
+        if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);
+    }
 }
 
 }  // namespace qev::tool

@@ -1,35 +1,66 @@
-// The four forms of a list file, told apart from the file itself, and a
-// walk over the entries of any of them in input order.
+// A list file opened once and read in one pass through the converter's own
+// list reader: its form told from the detection bytes at its head, which
+// the reader keeps and goes on from, so that a pipe, a FIFO or standard
+// input ("-") is read exactly as the same bytes in a file. Only a regular
+// file or a stream that cannot seek (a pipe, a FIFO, a terminal) is opened
+// as a list; a device that can seek, such as /dev/zero, is refused.
 //
-// A binary TAG list carries the magic at offset 4; a file whose first two
-// bytes are zero is a binary index; anything else is text. A text list is
-// an index when it begins with the comment block of a text index, or when
-// its first data line is a word and "=" (blanks around it allowed), the word
-// holding none of the bytes "(", "<" and ":" that end a TAG file name;
-// otherwise it is a TAG list. The caller may also name the kind.
+// A binary TAG list shows the magic at offset 4; a file whose first two
+// bytes are zero is a binary index (formats/input_form.h); anything else is
+// text. A text list is an index when it begins with the comment block of a
+// text index, or when the first data line among its detection bytes is a
+// word and "=" (blanks around it allowed), the word holding none of the
+// bytes "(", "<" and ":" that end a TAG file name; otherwise it is a TAG
+// list. The caller may also name the kind.
 #ifndef QEV_TOOL_LIST_FILE_H
 #define QEV_TOOL_LIST_FILE_H
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "formats/entry.h"
+#include "parse/list_reader.h"
 #include "system/exit_code.h"
+#include "system/file_stream.h"
 
 namespace qev::tool {
 
 enum class ListForm { BinaryTagList, BinaryIndex, TextTagList, TextIndex };
 enum class TextKind { Detect, Tag, Index };
 
+// "binary TAG list", "binary index", "text TAG list", "text index".
 const char* listFormName(ListForm form);
+// The stable name of a form in JSON: "tag-binary", "index-binary",
+// "tag-text", "index-text".
+const char* listFormKey(ListForm form);
+inline bool isIndexForm(ListForm form) { return form == ListForm::BinaryIndex || form == ListForm::TextIndex; }
 
-// Finds the form of the file at `path`. False, with the reason, when the
-// file cannot be opened or read. For a text form, `nulLine` (when given)
-// receives the line that holds a NUL byte within the first 2000 bytes, which
-// qev refuses in a text list, or 0.
-bool detectListForm(const std::string& path, TextKind kind, ListForm* form, std::string* reason,
-                    std::uint64_t* nulLine = nullptr);
+struct ListFile {
+    std::string path;  // as named; "-" is standard input
+    std::unique_ptr<ListReader> reader = std::make_unique<ListReader>();
+    bool stream = false;  // cannot seek: every byte is read once, in order
+    ListForm form = ListForm::TextTagList;
+    // The detection bytes (reader->head until the first entry is read); 0
+    // for an empty list.
+    std::size_t headSize = 0;
+    // The line that holds a NUL byte among the detection bytes of a text
+    // list (which qev refuses), or 0.
+    std::uint64_t nulLine = 0;
+
+    InputFile& input() const { return reader->input; }
+};
+
+// Opens the list at `path` ("-": standard input). False, with the reason,
+// when it cannot be opened or is no list file.
+bool openList(ListFile& list, const std::string& path, std::string* reason);
+// Reads the detection bytes and tells the form. False, with the reason,
+// when they cannot be read.
+bool startList(ListFile& list, TextKind kind, std::string* reason);
+// Both in one.
+bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason);
+void closeList(ListFile& list);
 
 // Where an item stands: the line of a text list, the record of a binary TAG
 // list, the byte offset of a line of a binary index.
@@ -45,17 +76,24 @@ struct ListItem {
 // their first CR; for an index entry also the blanks that end its text.
 void finishEntry(Entry& entry, bool index);
 
-struct ListVisitor {
-    std::function<void(const ListItem&)> entry;
-    // A text line that a reader refuses: its line number and the code.
-    std::function<void(std::uint64_t where, ExitCode code)> refused;
+// What a walk of a text list finds besides its entries.
+enum class LineFault {
+    Refused,   // a line a reader refuses; the code says why
+    LongLine,  // a line longer than 1999 bytes, read as several
+    NoLineEnd, // the last line, without a line end: the list was cut short
+    CtrlZ,     // a line that begins with Ctrl-Z ends the list, yet more follows
 };
 
-// Walks every entry of the list. False, with the reason, when the file
-// cannot be read or its structure cannot be walked (a binary TAG list whose
-// header or table is unsound, a record naming no table entry, a binary index
-// shorter than its table).
-bool walkListEntries(const std::string& path, ListForm form, const ListVisitor& visitor, std::string* reason);
+struct ListVisitor {
+    std::function<void(const ListItem&)> entry;
+    std::function<void(std::uint64_t where, LineFault fault, ExitCode code)> fault;
+};
+
+// Walks every entry of the list from its first byte. False, with the
+// reason, when the file cannot be read or its structure cannot be walked
+// (a binary TAG list whose header or table is unsound, a record naming no
+// table entry, a binary index shorter than its table).
+bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* reason);
 
 }  // namespace qev::tool
 

@@ -1,6 +1,7 @@
 // qevtool: looks into the lists that qev reads and writes. find shows the
 // index lines of a key, check tells whether a list is sound before it is
-// trusted, dump lists the entries of any list for scripts.
+// trusted, dump lists the entries of any list for scripts, places lists them
+// as places for an editor.
 #include <exception>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "scan/sjis.h"
 #include "system/platform.h"
 #include "tool/commands.h"
+#include "tool/places.h"
 #include "tool/tool_console.h"
 
 #ifndef QEV_VERSION
@@ -22,7 +24,7 @@ namespace {
 using qev::tool::TextKind;
 
 // What the refusals list as accepted.
-constexpr const char* kSubcommands = "find|check|dump";
+constexpr const char* kSubcommands = "find|check|dump|places";
 constexpr const char* kKinds = "tag|index";
 
 // The kind that --as names, in either case; Detect for any other word.
@@ -57,6 +59,8 @@ std::string refusal(const CLI::App* app, const CLI::Error& error) {
         command += " " + chosen.front()->get_name();
         if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
             what = std::string("--as needs a kind: ") + kKinds;
+        else if (error.get_name() == "RequiredError" && what.find("KEY/INDEX") != std::string::npos)
+            what = "a KEY and an INDEX are required, or an INDEX after -e, --keys or --list";
     } else if (error.get_name() == "RequiredError") {
         // No subcommand was recognised: say what stood in its place.
         std::vector<std::string> left = app->remaining();
@@ -84,37 +88,73 @@ bool parseCommandLine(CLI::App& app, int argc, char** argv, int* status) {
     }
 }
 
+// Without a key from an option, the first argument of find is the key and
+// the others are indexes. False, with the status, when no index is left.
+bool takeFindArguments(const CLI::App& findCommand, const std::vector<std::string>& arguments,
+                       qev::tool::FindOptions& find, int* status) {
+    if (!findCommand) return true;
+    auto indexes = arguments.begin();
+    if (find.keys.empty() && find.keysFile.empty() && !find.list) find.keys.push_back(*indexes++);
+    find.indexes.assign(indexes, arguments.end());
+    if (!find.indexes.empty()) return true;
+    qev::tool::writeErr("qevtool find: no index is named\nRun \"qevtool find --help\" for its usage.\n");
+    *status = qev::tool::kStatusTrouble;
+    return false;
+}
+
 int run(int argc, char** argv) {
-    CLI::App app{"qevtool: find a key in an index, check a list, dump any list"};
+    bool raw = false;
+    CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
     app.failure_message(refusal);
 
     qev::tool::FindOptions find;
-    CLI::App* findCommand = app.add_subcommand("find", "The index lines whose key equals KEY");
+    std::vector<std::string> findArguments;
+    CLI::App* findCommand = app.add_subcommand("find", "The index lines of a key, of several, or every key");
     findCommand->add_flag("--json", find.json, "One JSON object a line");
-    findCommand->add_option("KEY", find.key, "The key, taken as the index builder takes it")->required();
-    findCommand->add_option("INDEX", find.indexes, "Binary or text indexes")->required();
+    findCommand->add_option("-e,--key", find.keys, "A key to look up (may be given again); then every argument is an index")
+        ->allow_extra_args(false)
+        ->type_name("KEY");
+    findCommand->add_option("--keys", find.keysFile, "Keys one a line from FILE, or - for standard input")
+        ->type_name("FILE");
+    findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
+    findCommand->add_flag("--list", find.list, "Every key of the index, once");
+    findCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    findCommand->add_option("KEY/INDEX", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+        ->type_name("")
+        ->required();
 
     qev::tool::CheckOptions check;
     CLI::App* checkCommand = app.add_subcommand("check", "Every rule a list that qev writes obeys");
     checkCommand->add_flag("--files", check.references, "Also check the TAG files the entries point into");
     checkCommand->add_flag("--json", check.json, "One JSON object a line");
+    checkCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
     addKindOption(checkCommand, &check.kind);
     checkCommand->add_option("FILE", check.files, "Lists of any form")->required();
 
     qev::tool::DumpOptions dump;
     CLI::App* dumpCommand = app.add_subcommand("dump", "Every entry of a list, one a line");
     dumpCommand->add_flag("--json", dump.json, "One JSON object a line (JSON Lines)");
+    dumpCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
     addKindOption(dumpCommand, &dump.kind);
     dumpCommand->add_option("FILE", dump.file, "A list of any form")->required();
 
+    qev::tool::PlacesOptions places;
+    CLI::App* placesCommand =
+        app.add_subcommand("places", "Every entry as PATH:LINE:TEXT, as grep -n writes a match, for an editor");
+    placesCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    placesCommand->add_option("LIST", places.lists, "Lists of any form, or - for standard input")->required();
+
     qev::tool::startToolConsole();
     int status = qev::tool::kStatusTrouble;
-    if (parseCommandLine(app, argc, argv, &status)) {
+    if (parseCommandLine(app, argc, argv, &status) && takeFindArguments(*findCommand, findArguments, find, &status)) {
+        // Looked at again, now that --raw is known.
+        qev::tool::startToolConsole(raw);
         if (*findCommand) status = qev::tool::runFind(find);
         else if (*checkCommand) status = qev::tool::runCheck(check);
         else if (*dumpCommand) status = qev::tool::runDump(dump);
+        else if (*placesCommand) status = qev::tool::runPlaces(places);
     }
     if (!qev::tool::flushToolConsole()) {
         // Results, help or version that did not reach standard output are
@@ -128,6 +168,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As qev does: no file opened later takes the place of a closed standard
+    // descriptor, and a reader that went away (| head) is a failed write of
+    // the results, not a silent death.
+    qev::platform::ops().openStandardDescriptors();
+    qev::platform::ops().catchSignals();
     // An exception that gets this far (in practice a failed allocation) ends
     // the run as other trouble does: a message and the trouble status, not an
     // abort.

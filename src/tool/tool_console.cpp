@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scan/sjis.h"
 #include "system/platform.h"
 
 namespace qev::tool {
@@ -12,17 +13,16 @@ constexpr std::size_t kFlushAt = 1u << 16;
 struct Stream {
     int fd;
     std::string pending;
-    bool utf8 = false;
     bool failed = false;
 };
 
 Stream& out() {
-    static Stream stream{1, {}, false, false};
+    static Stream stream{1, {}, false};
     return stream;
 }
 
 Stream& err() {
-    static Stream stream{2, {}, false, false};
+    static Stream stream{2, {}, false};
     return stream;
 }
 
@@ -52,26 +52,89 @@ platform::TextConverter* utf8ToSjisConverter() {
     return converter;
 }
 
-// A byte that does not convert shows as '?'.
-std::string shown(const Stream& stream, const std::string& text) {
-    platform::TextConverter* converter = stream.utf8 ? sjisToUtf8Converter() : nullptr;
-    if (converter == nullptr) return text;
+struct Settings {
+    bool utf8 = false;      // list texts are written in UTF-8
+    bool terminal = false;  // standard output is a terminal
+    bool raw = false;
+};
+
+Settings& settings() {
+    static Settings held;
+    return held;
+}
+
+bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+bool isHalfWidthKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
+
+void appendEscape(std::string& out, unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
+// A control byte (or DEL) as `how` writes it.
+void appendControl(std::string& out, unsigned char c, Escape how) {
+    if (how == Escape::Field) {
+        switch (c) {
+        case '\t': out += "\\t"; return;
+        case '\r': out += "\\r"; return;
+        case '\n': out += "\\n"; return;
+        default: break;
+        }
+    } else if (c == '\t') {
+        out += '\t';
+        return;
+    }
+    appendEscape(out, c);
+}
+
+// One character of one or two bytes that is no ASCII: converted to UTF-8,
+// or as its own bytes, or escaped when it does not convert.
+void appendCharacter(std::string& out, const std::string& bytes, bool utf8) {
+    if (!utf8) {
+        out += bytes;
+        return;
+    }
     std::string converted;
-    const char* in = text.data();
-    std::size_t left = text.size();
-    char chunk[1024];
-    while (left > 0) converted.append(chunk, platform::convertText(converter, &in, &left, chunk, sizeof chunk));
-    return converted;
+    if (sjisToUtf8(bytes, &converted)) {
+        out += converted;
+        return;
+    }
+    for (char c : bytes) appendEscape(out, static_cast<unsigned char>(c));
+}
+
+std::string shown(const std::string& text, Escape how, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            appendControl(out, c, how);
+        } else if (c == '\\') {
+            out += how == Escape::Field ? "\\\\" : "\\";
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (isLeadByte(c) && i + 1 < text.size() && isTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+            appendCharacter(out, text.substr(i, 2), utf8);
+            ++i;
+        } else if (isHalfWidthKana(c) || !utf8) {
+            appendCharacter(out, text.substr(i, 1), utf8);
+        } else {
+            appendEscape(out, c);
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-void startToolConsole() {
+void startToolConsole(bool raw) {
     out().failed = false;
     err().failed = false;
-    bool utf8 = platform::localeIsUtf8();
-    out().utf8 = utf8 && platform::ops().isTerminal(1) == 1;
-    err().utf8 = utf8 && platform::ops().isTerminal(2) == 1;
+    settings().raw = raw;
+    settings().utf8 = !raw && platform::localeIsUtf8() && sjisToUtf8Converter() != nullptr;
+    settings().terminal = platform::ops().isTerminal(1) == 1;
 }
 
 void writeOut(const std::string& bytes) { append(out(), bytes); }
@@ -88,8 +151,18 @@ bool flushToolConsole() {
     return !out().failed;
 }
 
-std::string shownOut(const std::string& sjisText) { return shown(out(), sjisText); }
-std::string shownErr(const std::string& sjisText) { return shown(err(), sjisText); }
+std::string shownOut(const std::string& sjisText, Escape how) {
+    const Settings& now = settings();
+    if (how == Escape::Exact) {
+        if (now.raw && !now.terminal) return sjisText;
+        how = Escape::Line;
+    }
+    return shown(sjisText, how, now.utf8);
+}
+
+std::string shownUtf8(const std::string& sjisText) { return shown(sjisText, Escape::Line, true); }
+
+bool textsInUtf8() { return settings().utf8; }
 
 
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
@@ -126,13 +199,19 @@ std::string base64(const std::string& bytes) {
 }
 
 nlohmann::json jsonText(const std::string& sjisText) {
+    // Some characters have two codes (the duplicates of the NEC and IBM
+    // extensions); only a text whose UTF-8 gives back its own bytes is text.
     std::string utf8;
-    if (sjisToUtf8(sjisText, &utf8)) return utf8;
+    std::string again;
+    if (sjisToUtf8(sjisText, &utf8) && utf8ToSjis(utf8, &again) && again == sjisText)
+        return nlohmann::json{{"text", utf8}};
     return nlohmann::json{{"bytes", base64(sjisText)}};
 }
 
-void writeJsonLine(const nlohmann::json& value) {
-    writeOut(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+std::string jsonLine(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
+
+void writeJsonLine(const nlohmann::json& value) { writeOut(jsonLine(value)); }
 
 }  // namespace qev::tool

@@ -2,10 +2,15 @@
 // platform layer, each collected in a buffer and written out at the end (or
 // when it grows large).
 //
-// Texts from the lists are Shift-JIS. On a terminal with a UTF-8 locale they
-// are shown in UTF-8; files and pipes get the Shift-JIS bytes. JSON is
-// always UTF-8, and a text whose bytes do not all convert is written as
-// {"bytes": "<base64 of the exact bytes>"}, so that nothing is lost.
+// Texts from the lists are Shift-JIS. Under a locale whose character set is
+// UTF-8 they are written in UTF-8, to terminals, files and pipes alike; with
+// --raw, or under any other locale, they are the lists' own bytes. A byte
+// that does not convert is written as the escape \xNN, never dropped, and a
+// control byte from a list never reaches the output raw (see Escape).
+//
+// JSON is always UTF-8: a text is {"text": …} when its Shift-JIS bytes come
+// back exactly from that UTF-8, and {"bytes": "<base64>"} otherwise, so that
+// nothing is lost.
 #ifndef QEV_TOOL_TOOL_CONSOLE_H
 #define QEV_TOOL_TOOL_CONSOLE_H
 
@@ -17,8 +22,9 @@
 
 namespace qev::tool {
 
-// Looks once at standard output and standard error (terminal? UTF-8 locale?).
-void startToolConsole();
+// Looks once at the locale and at standard output (a terminal?). With `raw`
+// list texts keep their own bytes whatever the locale.
+void startToolConsole(bool raw = false);
 
 void writeOut(const std::string& bytes);
 void writeErr(const std::string& bytes);
@@ -26,24 +32,43 @@ void writeErr(const std::string& bytes);
 // could not be written, since the last start: the results are incomplete.
 bool flushToolConsole();
 
-// A Shift-JIS text as standard output should show it.
-std::string shownOut(const std::string& sjisText);
-// The same for standard error, where messages name files and texts.
-std::string shownErr(const std::string& sjisText);
+// How a text from a list is written.
+enum class Escape {
+    // A field of a tab-separated line: tab, CR, LF and backslash become \t,
+    // \r, \n and \\, every other control byte and every byte that does not
+    // convert \xNN. Such a line cannot be spoofed by what a list holds.
+    Field,
+    // A text in a line meant to be read (a message, an index line): control
+    // bytes other than tab and bytes that do not convert become \xNN;
+    // backslashes, which DOS names are full of, stay as they are.
+    Line,
+    // As Line; but with --raw and standard output no terminal, the own
+    // bytes exactly, so that what find writes is itself an index.
+    Exact,
+};
+
+// A Shift-JIS text from a list as standard output shows it.
+std::string shownOut(const std::string& sjisText, Escape how);
+// The same text as a JSON message shows it: UTF-8, escaped as Line.
+std::string shownUtf8(const std::string& sjisText);
 
 // Converts a text typed in UTF-8 to Shift-JIS; false when some bytes do not
 // convert.
 bool utf8ToSjis(const std::string& utf8, std::string* sjisText);
 // Converts Shift-JIS to UTF-8; false when some bytes do not convert.
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8);
+// True when the locale's character set is UTF-8 and --raw was not given.
+bool textsInUtf8();
 
 // "cannot be opened" and the system's reason for the last open that failed.
 std::string cannotOpen();
 
 std::string base64(const std::string& bytes);
-// A JSON value for a Shift-JIS text: a string, or {"bytes": base64}.
+// A JSON value for a Shift-JIS text: {"text": utf8} or {"bytes": base64}.
 nlohmann::json jsonText(const std::string& sjisText);
 
+// One JSON object and a line end, as writeJsonLine writes it.
+std::string jsonLine(const nlohmann::json& value);
 // One JSON object and a line end on standard output.
 void writeJsonLine(const nlohmann::json& value);
 

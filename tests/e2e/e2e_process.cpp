@@ -133,6 +133,9 @@ void stopWhenBlocked(pid_t run, int signal) {
     int capacity = ::fcntl(1, F_SETPIPE_SZ, 4096);
     if (capacity < 0) _exit(126);
     if (::fork() == 0) {
+        // The watcher drains the pipe until the run has gone; it must not
+        // hold the pipe's writing end itself, or it would wait for ever.
+        ::close(1);
         int held = 0;
         for (int wait = 0; wait < 10000 && held < capacity; ++wait) {
             struct timespec pause = {0, 1000000};

@@ -433,6 +433,22 @@ TEST_F(ConvertLocation, LongNamesAreNeverKept) {
     EXPECT_EQ(opened().back(), dots + sixty);
 }
 
+TEST_F(ConvertLocation, LongNamesAreKeptWhenAsked) {
+    state->location.keepLongNames = true;
+    const std::string longName = std::string(57, 'n') + ".TXT";
+    dir.write(longName, kThreeLines);
+    EXPECT_EQ(toPointer(longName, 2), 4u);
+    EXPECT_EQ(toLine(longName, 9), 3u);
+    EXPECT_EQ(opened().size(), 1u);
+    // Not upper-cased: another spelling reaches the same file under a name
+    // of its own.
+    EXPECT_EQ(toPointer(std::string(57, 'N') + ".txt", 2), 4u);
+    EXPECT_EQ(toPointer(longName, 3), 8u);
+    EXPECT_EQ(opened().size(), 2u);
+    // An empty name is never taken for a table held.
+    EXPECT_EQ(convert("", kLineNumber, 2, qev::Pointer), qev::kTagFileNotFound);
+}
+
 // Entries that alternate between files: each file is opened once, and an
 // entry whose table is held reads nothing and writes nothing to the console.
 TEST_F(ConvertLocation, AlternatingFilesAreEachReadOnce) {

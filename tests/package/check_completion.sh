@@ -74,15 +74,22 @@ cases() {
     expect_among "/L" qev TTT /
     expect_among "/bin" qev TTT /
     # qevtool: subcommands, their options, the kinds of --as, files.
-    expect "check dump find" qevtool ""
+    expect "check dump find places" qevtool ""
     expect "--help --version" qevtool --
-    expect "--as --help --json" qevtool dump -
+    expect "--as --help --json --raw" qevtool dump -
     expect "--files" qevtool check --f
-    expect "--help --json" qevtool find -
+    expect "--help --raw" qevtool places -
+    expect "sample.idx sample.tgl" qevtool places --raw sa
+    expect "--help --json --key --keys --list --prefix --raw -e" qevtool find -
     expect "index tag" qevtool dump --as ""
     expect "tag" qevtool check --json --as = t
     expect "" qevtool find ""
     expect "sample.idx sample.tgl" qevtool find KEY sa
+    # find: a key after -e, a file after --keys; every word an index after them.
+    expect "" qevtool find -e sa
+    expect "sample.idx sample.tgl" qevtool find -e KEY sa
+    expect "sample.idx sample.tgl" qevtool find --keys sa
+    expect "sample.idx sample.tgl" qevtool find --list sa
     expect "other.txt" qevtool check --as tag sample.tgl o
     expect "" qevtool bogus ""
 }

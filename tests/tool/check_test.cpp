@@ -6,8 +6,11 @@
 
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/binary_index.h"
 #include "formats/byte_order.h"
+#include "support/platform_guard.h"
 #include "tool/tool_support.h"
 
 namespace qevtest {
@@ -54,7 +57,7 @@ TEST(Check, EveryListQevWritesPasses) {
     run = check(files, true);
     EXPECT_EQ(run.status, 0) << run.out;
     run = check(files, true, true);
-    EXPECT_EQ(run.out, "{\"summary\":{\"files\":23,\"problems\":0,\"unreadable\":0}}\n");
+    EXPECT_EQ(run.out, "{\"files\":23,\"problems\":0,\"type\":\"summary\",\"unreadable\":0}\n");
 }
 
 struct Damage {
@@ -186,8 +189,127 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
-    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"line\":3,\"message\":\"a location that does not parse\"}\n"));
-    EXPECT_TRUE(contains(run.out, "{\"summary\":{\"files\":2,\"problems\":2,\"unreadable\":1}}\n"));
+    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"form\":\"tag-text\",\"hint\":null,"
+                                  "\"message\":\"a location that does not parse\",\"rule\":\"location-syntax\","
+                                  "\"tagFile\":null,\"type\":\"problem\",\"value\":null,"
+                                  "\"where\":{\"kind\":\"line\",\"value\":3}}\n"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "{\"files\":2,\"problems\":2,\"type\":\"summary\",\"unreadable\":1}\n"));
+}
+
+TEST_F(DamagedLists, FormsQevRefusesOrCannotReadBack) {
+    // Each list, the problem expected (its start) and its rule.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string line;
+        const char* rule;
+    };
+    const std::string longLine = "A.TXT(1):" + std::string(2100, 'x') + "\r\n";
+    const std::vector<Case> cases = {
+        {"empty", "", "x.lst:0: the list is empty, which qev refuses\n", "empty-list"},
+        {"cut short", "A.TXT(1):x\r\nA.TXT(2):y", "x.lst:2: the last line has no line end: the list was cut short\n",
+         "no-line-end"},
+        {"comment cut short", "A.TXT(1):x\r\n; a comm", "x.lst:2: the last line has no line end", "no-line-end"},
+        {"long line", "A.TXT(1):x\r\n" + longLine,
+         "x.lst:2: a line longer than 1999 bytes, which qev reads as several\n", "line-length"},
+        {"one NUL byte", std::string(1, '\0'), "x.lst:0: the file is 1 bytes long, shorter than its table\n",
+         "table-short"},
+        {"Ctrl-Z before the end", "A.TXT(1):x\r\n\x1A\r\nA.TXT(2):y\r\n",
+         "x.lst:2: a Ctrl-Z begins this line: qev reads nothing after it\n", "ctrl-z"},
+        {"NUL in a text list", std::string("A.TXT(1):x\r\nA\0.TXT(2):y\r\n", 24), "x.lst:2: a NUL byte in a text list",
+         "nul-byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("x.lst", c.bytes);
+        ToolRun run = check({"x.lst"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.out, c.line)) << run.out;
+        run = check({"x.lst"}, false, true);
+        EXPECT_TRUE(contains(run.out, std::string("\"rule\":\"") + c.rule + "\"")) << run.out;
+    }
+    // A Ctrl-Z as the last byte is the old end-of-file mark.
+    writeFile("x.lst", "A.TXT(1):x\r\n\x1A");
+    EXPECT_EQ(check({"x.lst"}).status, 0);
+    // The long line is told once, however many pieces it is read in.
+    writeFile("x.lst", "A.TXT(1):" + std::string(5000, 'x') + "\r\nA.TXT(2):y\r\n");
+    EXPECT_EQ(check({"x.lst"}).out,
+              "x.lst:1: a line longer than 1999 bytes, which qev reads as several\n1 file checked, 1 problem\n");
+}
+
+TEST_F(DamagedLists, ZeroBytesAreTwoProblems) {
+    // What a failed index build leaves: a table of zeros and no data; the
+    // run of NUL bytes is one problem, not one a byte.
+    writeFile("z.bdx", std::string(100000, '\0'));
+    ToolRun run = check({"z.bdx"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "z.bdx:4100: slot 1025 holds 0, not the file's length 100000\n"
+              "z.bdx:4104: 95895 NUL bytes in a row that begin no group of the table\n"
+              "1 file checked, 2 problems\n");
+}
+
+TEST_F(DamagedLists, ProblemsInJson) {
+    writeFile("refs.tgl", "A.TXT<6>:inside a line\r\nGONE.TXT(1):missing\r\n");
+    ToolRun run = check({"refs.tgl"}, true, true);
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    nlohmann::json inside = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(inside, nlohmann::json::parse(
+                          R"({"type":"problem","file":"refs.tgl","form":"tag-text","where":{"kind":"line","value":1},)"
+                          R"("rule":"pointer-inside-line","tagFile":{"text":"A.TXT"},"value":6,)"
+                          R"("message":"TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start",)"
+                          R"("hint":"the TAG file changed after the list was made: make the list again from its )"
+                          R"(line-number form with qev ... -P"})"));
+    nlohmann::json missing = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(missing["rule"], "tag-file-missing");
+    EXPECT_TRUE(missing["hint"].is_null());
+    EXPECT_TRUE(missing["value"].is_null());
+    // A problem of a binary index stands at an offset.
+    writeFile("z.bdx", std::string(5000, '\0'));
+    run = check({"z.bdx"}, false, true);
+    nlohmann::json first = nlohmann::json::parse(linesOf(run.out)[0]);
+    EXPECT_EQ(first["where"], nlohmann::json::parse(R"({"kind":"offset","value":4100})"));
+    EXPECT_EQ(first["rule"], "slot-length");
+    EXPECT_EQ(first["value"], 0);
+}
+
+// The opens and directory listings made through the platform table.
+struct Lookups {
+    static int& opens() {
+        static int count = 0;
+        return count;
+    }
+    static int& listings() {
+        static int count = 0;
+        return count;
+    }
+};
+
+TEST_F(DamagedLists, FilesNamesAndMeasuresEachTagFileOnce) {
+    ASSERT_EQ(::mkdir("Sub", 0755), 0);
+    writeFile("Sub/C.txt", "c\r\nd\r\n");
+    std::string list;
+    for (int i = 0; i < 2000; ++i) list += i % 2 == 0 ? "sub\\c.TXT(2):x\r\n" : "A.TXT(3):y\r\n";
+    writeFile("many.tgl", list);
+    OpsGuard guard;
+    Lookups::opens() = 0;
+    Lookups::listings() = 0;
+    qev::platform::ops().open = [](const char* path, qev::platform::OpenMode mode) {
+        ++Lookups::opens();
+        return qev::platform::systemOps().open(path, mode);
+    };
+    qev::platform::ops().listDirectory = [](const char* path, std::vector<std::string>* names) {
+        ++Lookups::listings();
+        return qev::platform::systemOps().listDirectory(path, names);
+    };
+    ToolRun run = check({"many.tgl"}, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // The list and the two TAG files; the DOS name looked up once.
+    EXPECT_EQ(Lookups::opens(), 3);
+    EXPECT_LE(Lookups::listings(), 2);
 }
 
 TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
@@ -212,7 +334,8 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     EXPECT_EQ(run.out,
               "refs.tgl:4: TAG file \"GONE.TXT\" does not exist\n"
               "refs.tgl:5: TAG file \"A.TXT\": file pointer 17 is past the end of the file (17 bytes)\n"
-              "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start\n"
+              "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start; the TAG file "
+              "changed after the list was made: make the list again from its line-number form with qev ... -P\n"
               "refs.tgl:7: TAG file \"A.TXT\": line 4 is past the end of the file (3 lines)\n"
               "refs.tgl:8: TAG file \"Sub\" is not a regular file\n"
               "1 file checked, 5 problems\n");
@@ -225,7 +348,8 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     ASSERT_EQ(::utime("A.TXT", &times), 0);
     run = check({"small.kgl"}, true);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made\n1 file checked, 1 problem\n");
+    EXPECT_EQ(run.out, "small.kgl:1: TAG file \"A.TXT\" has changed since the list was made; make the list again "
+                       "from its line-number form with qev ... -P\n1 file checked, 1 problem\n");
     // A file that is gone is told once, at its first record.
     ASSERT_EQ(::unlink("B.TXT"), 0);
     run = check({"small.kgl"}, true);

@@ -2,6 +2,7 @@
 // as JSON Lines that parse and agree with the tab-separated form; texts
 // that do not convert come back byte for byte from their base64.
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -12,15 +13,16 @@
 namespace qevtest {
 namespace {
 
-std::string sjis(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(qev::tool::utf8ToSjis(utf8, &out));
-    return out;
-}
-
 std::string tsv(const std::vector<std::string>& utf8Lines) {
     std::string out;
     for (const std::string& line : utf8Lines) out += sjis(line) + "\n";
+    return out;
+}
+
+// A name as a tab-separated field shows it: each backslash doubled.
+std::string field(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out;
 }
 
@@ -41,11 +43,13 @@ std::string unbase64(const std::string& text) {
     return out;
 }
 
-// The Shift-JIS bytes of a JSON text: a string, or {"bytes": base64}.
+// The Shift-JIS bytes of a JSON text: {"text": utf8} or {"bytes": base64},
+// never a bare string.
 std::string bytesOf(const nlohmann::json& text) {
-    if (text.is_object()) return unbase64(text.at("bytes").get<std::string>());
+    EXPECT_TRUE(text.is_object() && text.size() == 1) << text.dump();
+    if (text.contains("bytes")) return unbase64(text.at("bytes").get<std::string>());
     std::string out;
-    EXPECT_TRUE(qev::tool::utf8ToSjis(text.get<std::string>(), &out));
+    EXPECT_TRUE(qev::tool::utf8ToSjis(text.at("text").get<std::string>(), &out));
     return out;
 }
 
@@ -66,10 +70,23 @@ void expectJsonAgrees(const std::string& file) {
             location = (pointer ? "<" : "(") + std::to_string(entry["location"]["value"].get<std::uint32_t>()) +
                        (pointer ? ">" : ")");
         }
-        std::string text = entry.contains("comment") ? bytesOf(entry["comment"]) : bytesOf(entry.at("key"));
-        if (entry.contains("rest")) text += " " + bytesOf(entry["rest"]);
-        EXPECT_EQ(bytesOf(entry.at("tagFile")) + "\t" + location + "\t" + text, lines[i]);
-        EXPECT_TRUE(entry.contains("line") || entry.contains("record") || entry.contains("offset"));
+        // Every field is always there.
+        for (const char* field : {"type", "file", "form", "where", "tagFile", "location", "comment", "key", "rest",
+                                  "fileTime"})
+            EXPECT_TRUE(entry.contains(field)) << field;
+        EXPECT_EQ(entry["type"], "entry");
+        EXPECT_EQ(entry["file"], file);
+        const bool index = !entry["key"].is_null();
+        EXPECT_EQ(index, entry["comment"].is_null());
+        std::string text = index ? bytesOf(entry["key"]) : bytesOf(entry["comment"]);
+        if (!entry["rest"].is_null()) text += " " + bytesOf(entry["rest"]);
+        // The tab-separated line, as written from a list without tabs or backslashes in its texts.
+        std::string name = bytesOf(entry.at("tagFile"));
+        EXPECT_EQ(field(name) + "\t" + location + "\t" + text, lines[i]);
+        const std::string kind = entry["where"]["kind"];
+        EXPECT_TRUE(kind == "line" || kind == "record" || kind == "offset") << kind;
+        // A binary TAG list keeps the time of each TAG file; LIST_JUMP has none.
+        EXPECT_EQ(entry["fileTime"].is_null(), kind != "record" || name == "LIST_JUMP");
     }
 }
 
@@ -97,10 +114,10 @@ TEST(Dump, ExampleListsInEveryForm) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string upper = names[i];
         std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-        text.push_back(names[i] + "\t" + lines[i] + "\t" + kSampleComments[i]);
-        binary.push_back(upper + "\t" + pointers[i] + "\t" + kSampleComments[i]);
+        text.push_back(field(names[i]) + "\t" + lines[i] + "\t" + kSampleComments[i]);
+        binary.push_back(field(upper) + "\t" + pointers[i] + "\t" + kSampleComments[i]);
         // Written without a location, LIST_JUMP reads back with the location 0.
-        asPointers.push_back(names[i] + "\t" + (i == 9 ? "(0)" : pointers[i]) + "\t" + kSampleComments[i]);
+        asPointers.push_back(field(names[i]) + "\t" + (i == 9 ? "(0)" : pointers[i]) + "\t" + kSampleComments[i]);
     }
     EXPECT_EQ(dump("sample.tgl").out, tsv(text));
     EXPECT_EQ(dump("tgl.kgl").out, tsv(binary));
@@ -155,6 +172,43 @@ TEST(Dump, BytesThatDoNotConvertComeBackExactly) {
     }
 }
 
+TEST(Dump, JsonGivesBackEveryDoubleByteCode) {
+    ScratchDir scratch(true);
+    // Every lead byte with every trail byte, one a line.
+    std::vector<std::string> codes;
+    std::string list;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            list += "C.TXT(1):" + codes.back() + "\r\n";
+        }
+    }
+    writeFile("codes.tgl", list);
+    ASSERT_EQ(runQev("TBT codes.tgl codes.kgl"), 0);
+    for (const char* file : {"codes.tgl", "codes.kgl"}) {
+        SCOPED_TRACE(file);
+        ToolRun run = dump(file, true);
+        ASSERT_EQ(run.status, 0);
+        std::vector<std::string> lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), codes.size());
+        std::map<std::string, bool> asText;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            nlohmann::json comment = nlohmann::json::parse(lines[i])["comment"];
+            ASSERT_EQ(bytesOf(comment), codes[i]) << i;
+            asText[codes[i]] = comment.contains("text");
+        }
+        // A character with two codes (NEC and IBM duplicates) keeps its own
+        // bytes only as bytes; the code its UTF-8 gives back is text.
+        EXPECT_FALSE(asText["\xED\x40"]);
+        EXPECT_TRUE(asText["\xFA\x5C"]);
+        EXPECT_FALSE(asText["\x87\x90"]);
+        EXPECT_TRUE(asText["\x81\xE0"]);
+        EXPECT_TRUE(asText["\x88\x9F"]);
+    }
+}
+
 TEST(Dump, ListsThatCannotBeWalked) {
     ScratchDir scratch(true);
     std::string header(2000, '\0');
@@ -164,7 +218,7 @@ TEST(Dump, ListsThatCannotBeWalked) {
     writeFile("bad.kgl", header);
     ToolRun run = dump("bad.kgl");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a TagFileTable that does not fit its header\n");
+    EXPECT_EQ(run.err, "qevtool: bad.kgl: has a header or TagFileTable that qev refuses\n");
     run = dump("missing.tgl");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/binary_index.h"
 #include "formats/byte_order.h"
 #include "tool/tool_support.h"
@@ -161,9 +163,11 @@ TEST(Find, StatusesAndTrouble) {
     run = find("beta", {"a.idx"}, true);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "{\"index\":\"a.idx\",\"indexLine\":\"BETA                 = B.TXT <0000040> :  note\","
-              "\"key\":\"beta\",\"line\":2,\"location\":{\"kind\":\"pointer\",\"value\":40},\"rest\":\" note\","
-              "\"tagFile\":\"B.TXT\"}\n");
+              "{\"comment\":null,\"file\":\"a.idx\",\"fileTime\":null,\"form\":\"index-text\","
+              "\"indexLine\":{\"text\":\"BETA                 = B.TXT <0000040> :  note\"},\"key\":{\"text\":\"beta\"},"
+              "\"location\":{\"kind\":\"pointer\",\"value\":40},\"query\":{\"text\":\"BETA\"},"
+              "\"rest\":{\"text\":\" note\"},\"tagFile\":{\"text\":\"B.TXT\"},\"type\":\"match\","
+              "\"where\":{\"kind\":\"line\",\"value\":2}}\n");
     EXPECT_EQ(find("GAMMA", {"a.idx"}).status, 1);
     // A file that cannot be read, or a binary index shorter than its table,
     // is trouble even when another index has the key.
@@ -173,6 +177,108 @@ TEST(Find, StatusesAndTrouble) {
     run = find("ALPHA", {"short.bdx"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: short.bdx: is shorter than the table of a binary index\n");
+}
+
+qev::tool::FindOptions findOptions(std::vector<std::string> keys, std::vector<std::string> indexes) {
+    qev::tool::FindOptions options;
+    options.keys = std::move(keys);
+    options.indexes = std::move(indexes);
+    return options;
+}
+
+TEST(Find, TablesThatDoNotDescribeTheFileAndListsThatAreNoIndex) {
+    ScratchDir scratch(true);
+    writeFile("a.idx", "Alpha = A.TXT (1)\r\nbeta = B.TXT <40> note\r\n");
+    ASSERT_EQ(runQev("IBI a.idx a.bdx"), 0);
+    ASSERT_EQ(runQev("ITT a.idx a.tgl"), 0);
+    ASSERT_EQ(runQev("IBT a.idx a.kgl"), 0);
+    const std::string sound = readFile("a.bdx");
+    ASSERT_EQ(find("ALPHA", {"a.bdx"}).status, 0);
+    // The hash of ALPHA's group, and the slot of another group.
+    const std::size_t slot = qev::indexKeyHash("ALPHA") + 1u;
+    std::string zeros(sound.size(), '\0');
+    std::string past = sound;
+    qev::writeU32le(reinterpret_cast<unsigned char*>(past.data()) + slot * 4, 90000);
+    std::string falling = sound;
+    const std::size_t other = qev::indexKeyHash("BETA") + 1u;
+    const std::size_t later = std::max(slot, other);
+    qev::writeU32le(reinterpret_cast<unsigned char*>(falling.data()) + later * 4, 4105);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", zeros, "slot 1025 holds 0, not the file's length " + std::to_string(sound.size())},
+        {"a slot past the end", past, "slot " + std::to_string(slot) + " holds 90000, outside the data region"},
+        {"slots that fall", falling, "slot " + std::to_string(later) + " holds 4105, below an earlier slot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("bad.bdx", c.bytes);
+        for (const char* key : {"ALPHA", "BETA", "ABSENT"}) {
+            ToolRun run = find(key, {"bad.bdx"});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "qevtool: bad.bdx: has an offset table that does not describe the file (" + c.why +
+                                   "): it cannot be searched; qevtool check tells more\n");
+        }
+    }
+    for (const char* list : {"a.tgl", "a.kgl"}) {
+        ToolRun run = find("ALPHA", {list});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::string(list) + ": is a "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("TAG list, not an index\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Find, SeveralKeysPrefixesAndEveryKey) {
+    ScratchDir scratch(true);
+    writeFile("a.idx", "Alpha = A.TXT (1)\r\nalpine = A.TXT (2)\r\nbeta = B.TXT <40> note\r\nALPHA = C.TXT\r\n");
+    ASSERT_EQ(runQev("IBI a.idx a.bdx"), 0);
+    writeFile("keys", "beta\r\n\r\nalpha\n  \nnone");
+    const std::string alpha1 = textIndexLine("ALPHA", "A.TXT", 1);
+    const std::string alpha2 = "ALPHA                = C.TXT\r\n";
+    const std::string alpine = textIndexLine("ALPINE", "A.TXT", 2);
+    // The binary index keeps no rest of a line.
+    const std::string betaText = "BETA                 = B.TXT <0000040> :  note\r\n";
+    const std::string betaBinary = "BETA                 = B.TXT <0000040>\r\n";
+    for (const char* index : {"a.idx", "a.bdx"}) {
+        SCOPED_TRACE(index);
+        const std::string& beta = std::string(index) == "a.idx" ? betaText : betaBinary;
+        // Several keys, given and from a file: each line once, in the index's order.
+        ToolRun run = find(findOptions({"beta", "ALPHA", "beta"}, {index}));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(sortedLines(run.out), sortedLines(alpha1 + alpha2 + beta));
+        qev::tool::FindOptions fromFile = findOptions({}, {index});
+        fromFile.keysFile = "keys";
+        EXPECT_EQ(sortedLines(find(fromFile).out), sortedLines(alpha1 + alpha2 + beta));
+        // Every key that begins with one.
+        qev::tool::FindOptions prefix = findOptions({"alp"}, {index});
+        prefix.prefix = true;
+        run = find(prefix);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(sortedLines(run.out), sortedLines(alpha1 + alpha2 + alpine));
+        prefix.keys = {"GAMMA"};
+        EXPECT_EQ(find(prefix).status, 1);
+        // Every key, once.
+        qev::tool::FindOptions every = findOptions({}, {index});
+        every.list = true;
+        std::vector<std::string> keys = linesOf(find(every).out);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<std::string>{"ALPHA", "ALPINE", "BETA"}));
+    }
+    // With several indexes each line begins with its index's name and a tab.
+    ToolRun run = find(findOptions({"beta"}, {"a.idx", "a.bdx"}));
+    EXPECT_EQ(run.out, "a.idx\t" + betaText + "a.bdx\t" + betaBinary);
+    qev::tool::FindOptions every = findOptions({}, {"a.idx", "a.bdx"});
+    every.list = true;
+    every.json = true;
+    std::vector<std::string> lines = linesOf(find(every).out);
+    ASSERT_EQ(lines.size(), 6u);
+    nlohmann::json first = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(first["type"], "match");
+    EXPECT_EQ(first["file"], "a.idx");
+    EXPECT_TRUE(first["query"].is_null());
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(CommandLine, VersionHelpAndRefusals) {
     EXPECT_EQ(out, "qevtool 1.00\n");
     EXPECT_EQ(runQevtool("--help", &out), 0);
     EXPECT_NE(out.find("find"), std::string::npos);
-    for (const char* refused : {"", "frob", "find", "find KEY", "check", "dump", "dump a b", "check --as text x"}) {
+    for (const char* refused : {"", "frob", "find", "find KEY", "check", "dump", "dump a b", "check --as text x",
+                                "find -e KEY", "find --list", "find --keys"}) {
         EXPECT_EQ(runQevtool(refused, &out), 2) << refused;
     }
 }
@@ -38,9 +39,9 @@ TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
         std::string message;  // the first line on standard error
     };
     const Case cases[] = {
-        {"bogus", "qevtool: \"bogus\" is not a subcommand; the subcommands are find|check|dump"},
-        {"", "qevtool: a subcommand is required: find|check|dump"},
-        {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump"},
+        {"bogus", "qevtool: \"bogus\" is not a subcommand; the subcommands are find|check|dump|places"},
+        {"", "qevtool: a subcommand is required: find|check|dump|places"},
+        {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump|places"},
         {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
         {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
         {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
@@ -76,6 +77,45 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.err, "qevtool: standard output: write error\n") << args;
     }
+}
+
+}  // namespace
+}  // namespace qevtest
+
+namespace qevtest {
+namespace {
+
+// Runs `command` under sh; its exit status.
+int shellStatus(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, ClosedStandardDescriptorsAndDevices) {
+    ScratchDir scratch(true);
+    writeFile("a.tgl", "A.TXT(1):x\r\n");
+    writeFile("bad.tgl", "A.TXT(x):x\r\n");
+    const std::string tool = QEVTOOL_BINARY_PATH;
+    // With standard input, output and error closed, nothing the run opens
+    // takes their place: the statuses are as usual, and the list is intact.
+    EXPECT_EQ(shellStatus(tool + " check a.tgl <&- >&- 2>&-"), 0);
+    EXPECT_EQ(shellStatus(tool + " check bad.tgl <&- >&- 2>&-"), 1);
+    EXPECT_EQ(shellStatus(tool + " dump a.tgl <&- >/dev/null 2>&-"), 0);
+    EXPECT_EQ(shellStatus(tool + " find X a.tgl <&- >&- 2>&-"), 2);
+    EXPECT_EQ(readFile("a.tgl"), "A.TXT(1):x\r\n");
+    // A device is refused at once, with the reason; a FIFO or a pipe is read.
+    for (const char* command : {"dump /dev/zero", "check /dev/zero", "find KEY /dev/zero", "dump - </dev/zero"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(shellStatus("timeout 10 " + tool + " " + command + " >out 2>err"), 2);
+        const std::string err = readFile("err");
+        EXPECT_NE(err.find(": is a device, not a list file\n"), std::string::npos) << err;
+    }
+    // A reader that goes away early: the results were not all written.
+    std::string lines;
+    for (int i = 1; i <= 20000; ++i) lines += "A.TXT(" + std::to_string(i) + "):a comment long enough\r\n";
+    writeFile("big.tgl", lines);
+    EXPECT_EQ(shellStatus("bash -c 'set -o pipefail; " + tool + " dump big.tgl 2>err | head -c 10 >/dev/null'"), 2);
+    EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// A list that cannot seek (a pipe on standard input as "-" or /dev/stdin, a
+// process substitution, a named pipe, a writer that hands over its first
+// bytes alone) gives dump, check and find exactly what the same bytes in a
+// file give: the same output, apart from the name, and the same status.
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "tool/tool_support.h"
+
+namespace qevtest {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs `command` under bash, its standard error dropped.
+Result runBash(const std::string& command) {
+    Result result;
+    const std::string quoted = "'" + std::regex_replace(command, std::regex("'"), "'\\''") + "'";
+    result.status = runQevtool("", &result.out, "bash -c " + quoted + " #");
+    return result;
+}
+
+// The name a list was given, where the output repeats it (at the start of a
+// line of check, in the "file" of a JSON object), as LIST; a name of
+// /dev/fd/N (a process substitution) as well.
+std::string unnamed(const std::string& out, const std::string& name) {
+    std::string text;
+    for (std::string line : linesOf(out)) {
+        line = std::regex_replace(line, std::regex("^/dev/fd/[0-9]+:"), "LIST:");
+        line = std::regex_replace(line, std::regex("\"file\":\"/dev/fd/[0-9]+\""), "\"file\":\"LIST\"");
+        if (line.compare(0, name.size() + 1, name + ":") == 0) line.replace(0, name.size(), "LIST");
+        const std::string field = "\"file\":\"" + name + "\"";
+        if (std::string::size_type at = line.find(field); at != std::string::npos)
+            line.replace(at, field.size(), "\"file\":\"LIST\"");
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(Pipes, EveryFormReadsAsFromAFile) {
+    ScratchDir scratch(true);
+    copyExamples(scratch);
+    for (const char* args : {"TBT sample.tgl tgl.kgl", "IBI sample.idx idx.bdx", "TTT sample.tgl tgl.txt -P"})
+        ASSERT_EQ(runQev(args), 0) << args;
+    writeFile("cut.tgl", "DOCS\\MEMO.TXT(2):one\r\nDOCS\\MEMO.TXT(99):two");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    const std::string tool = QEVTOOL_BINARY_PATH;
+    struct Way {
+        const char* name;
+        std::string command;  // with F for the file and C for the subcommand
+        std::string shownName;
+    };
+    const std::vector<Way> ways = {
+        {"standard input", "cat F | " + tool + " C -", "-"},
+        {"/dev/stdin", "cat F | " + tool + " C /dev/stdin", "/dev/stdin"},
+        {"process substitution", tool + " C <(cat F)", "/dev/fd"},
+        {"named pipe", "cat F > fifo & " + tool + " C fifo", "fifo"},
+        {"first bytes alone", "{ head -c 7 F; sleep 0.05; tail -c +8 F; } | " + tool + " C -", "-"},
+    };
+    const std::vector<std::string> lists = {"sample.tgl", "sample.idx", "tgl.kgl", "idx.bdx", "tgl.txt", "cut.tgl"};
+    const std::vector<std::string> commands = {"dump", "dump --json", "check", "check --json", "check --files"};
+    const std::vector<std::string> finds = {"find TODO", "find --json -e todo -e index", "find --prefix I",
+                                            "find --list"};
+    for (const std::string& list : lists) {
+        std::vector<std::string> all = commands;
+        if (list == "sample.idx" || list == "idx.bdx") all.insert(all.end(), finds.begin(), finds.end());
+        for (const std::string& command : all) {
+            SCOPED_TRACE(command + " " + list);
+            Result file = runBash(tool + " " + command + " " + list);
+            ASSERT_NE(file.out, "");
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                std::string line = std::regex_replace(way.command, std::regex("\\bF\\b"), list);
+                line = std::regex_replace(line, std::regex("\\bC\\b"), command);
+                Result piped = runBash(line);
+                EXPECT_EQ(piped.status, file.status);
+                EXPECT_EQ(unnamed(piped.out, way.shownName), unnamed(file.out, list));
+            }
+        }
+    }
+}
+
+TEST(Pipes, StandardInputIsReadOnce) {
+    ScratchDir scratch(true);
+    copyExamples(scratch);
+    std::string out;
+    EXPECT_EQ(runQevtool("check - -", &out, "cat sample.tgl | "), 2);
+    EXPECT_EQ(runQevtool("find --keys - -", &out, "cat sample.idx | "), 2);
+    // Keys from standard input, the index from a file.
+    EXPECT_EQ(runQevtool("find --keys - sample.idx", &out, "printf 'todo\\nnone\\n' | "), 0);
+    EXPECT_EQ(out, "TODO                 = Docs\\Memo.txt <0000888>\r\n");
+    // Each -e takes one key; the arguments after them are indexes.
+    ASSERT_EQ(runQev("IBI sample.idx sample.bdx"), 0);
+    EXPECT_EQ(runQevtool("find -e todo -e server - sample.idx", &out, "cat sample.bdx | "), 0);
+    EXPECT_EQ(out,
+              "-\tTODO                 = Docs\\Memo.txt <0000888>\r\n-\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n"
+              "sample.idx\tTODO                 = Docs\\Memo.txt <0000888>\r\n"
+              "sample.idx\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n");
+}
+
+}  // namespace
+}  // namespace qevtest
