@@ -28,8 +28,8 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
         at += sizeof block;
         std::memcpy(at, entry.keyText, textLength);
         at += textLength;
-        std::memcpy(at, "\r\n", 3);
         if (textHasCr) *at = '\0';
+        else std::memcpy(at, "\r\n", 3);
         commitOutput(work, static_cast<std::size_t>(at - out) + endSize);
         return kSuccess;
     }

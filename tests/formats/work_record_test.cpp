@@ -136,5 +136,42 @@ TEST(WorkRecord, RecordsFollowOneAnotherAndLongOnesAreReadWhole) {
     closeInput(work);
 }
 
+TEST(WorkRecord, RecordsAtTheEndOfTheWriteBufferAreWrittenWhole) {
+    // A first record fills the write buffer up to the room of the second,
+    // which then ends on its last byte, or one or two bytes before it; the
+    // second's text holds a CR (it ends with its NUL alone) or not.
+    for (std::size_t spare : {0, 1, 2}) {
+        for (const std::string& text : {std::string("AB\rC"), std::string("ABC")}) {
+            SCOPED_TRACE("spare " + std::to_string(spare) + (text.size() == 4 ? ", CR in the text" : ""));
+            const std::size_t secondSize = 2 + 5 + text.size() + (text.size() == 4 ? 1 : 3);
+            std::string filler(kStreamBufferSize - secondSize - spare - (2 + 5 + 3), 'x');
+            std::string names[] = {"F", "G"};
+            std::string texts[] = {filler, text};
+            std::string locationText = "1";
+            qevtest::ScratchDir scratch(true);
+            OutputFile written;
+            ASSERT_TRUE(openOutput(written, "work", platform::OpenMode::WriteNew));
+            std::string expected;
+            for (int i = 0; i < 2; ++i) {
+                Entry entry;
+                entry.tagFile = names[i].data();
+                entry.locationText = locationText.data();
+                entry.location = 1;
+                entry.keyText = texts[i].data();
+                expected += names[i] + std::string("\0(\x01\0\0\0", 6) + texts[i] +
+                            (i == 1 && text.size() == 4 ? std::string(1, '\0') : std::string("\r\n\0", 3));
+                ASSERT_EQ(writeWorkRecord(written, entry), kSuccess);
+            }
+            ASSERT_EQ(closeOutput(written), kSuccess);
+            const std::string stored = qevtest::readFile("work");
+            ASSERT_EQ(stored.size(), expected.size());
+            EXPECT_EQ(stored.substr(stored.size() - 16), expected.substr(expected.size() - 16))
+                << "got      " << hex(stored.substr(stored.size() - 16)) << "\nexpected "
+                << hex(expected.substr(expected.size() - 16));
+            EXPECT_TRUE(stored == expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qev
