@@ -130,6 +130,7 @@ int run(int argc, char** argv) {
     checkCommand->add_flag("--files", check.references, "Also check the TAG files the entries point into");
     checkCommand->add_flag("--json", check.json, "One JSON object a line");
     checkCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    checkCommand->add_flag("-U", check.utf8, "Read a text list as UTF-8, as qev -U reads it");
     addKindOption(checkCommand, &check.kind);
     checkCommand->add_option("FILE", check.files, "Lists of any form")->required();
 
