@@ -248,7 +248,8 @@ bool findInIndex(Search& search, const std::string& path, std::string* reason) {
 // builder takes it; a key that is no UTF-8 is taken as the bytes it is.
 std::string builderKey(const std::string& typed) {
     std::string converted;
-    if (platform::localeIsUtf8() && utf8ToSjis(typed, &converted)) return indexKeyOf(converted.c_str());
+    if (!isAsciiText(typed) && localeUsesUtf8() && utf8ToSjis(typed, &converted))
+        return indexKeyOf(converted.c_str());
     return indexKeyOf(typed.c_str());
 }
 
