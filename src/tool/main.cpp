@@ -186,7 +186,35 @@ void addSubcommands(CLI::App& app, Commands& commands, int argc, char** argv) {
 
 bool chosen(const CLI::App* command) { return command != nullptr && command->parsed(); }
 
+// The plainest lookup, `find KEY INDEX...` with no word that begins with
+// "-", as the parser would take it: the key and the indexes. Taken without
+// setting up the parser, whose set-up would cost a single lookup more than
+// the lookup itself.
+bool plainFind(int argc, char** argv, qev::tool::FindOptions& find) {
+    if (argc < 4 || std::string_view(argv[1]) != "find") return false;
+    for (int k = 2; k < argc; ++k)
+        if (argv[k][0] == '-') return false;
+    find.keys.emplace_back(argv[2]);
+    find.indexes.assign(argv + 3, argv + argc);
+    return true;
+}
+
+// Writes out what is left, and makes a failed write of the results trouble.
+int finish(int status) {
+    if (!qev::tool::flushToolConsole()) {
+        // Results, help or version that did not reach standard output are
+        // no success.
+        qev::tool::writeErr("qevtool: standard output: write error\n");
+        return qev::tool::kStatusTrouble;
+    }
+    return status;
+}
+
 int run(int argc, char** argv) {
+    if (qev::tool::FindOptions find; plainFind(argc, argv, find)) {
+        qev::tool::startToolConsole();
+        return finish(qev::tool::runFind(find));
+    }
     CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
@@ -206,13 +234,7 @@ int run(int argc, char** argv) {
         else if (chosen(commands.dumpCommand)) status = qev::tool::runDump(commands.dump);
         else if (chosen(commands.placesCommand)) status = qev::tool::runPlaces(commands.places);
     }
-    if (!qev::tool::flushToolConsole()) {
-        // Results, help or version that did not reach standard output are
-        // no success.
-        qev::tool::writeErr("qevtool: standard output: write error\n");
-        status = qev::tool::kStatusTrouble;
-    }
-    return status;
+    return finish(status);
 }
 
 }  // namespace
