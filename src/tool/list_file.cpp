@@ -35,8 +35,11 @@ TextKind detectTextKind(const unsigned char* head, std::size_t size) {
         std::string line(reinterpret_cast<const char*>(head) + at, end - at);
         if (end < size) line += '\n';
         at = end + 1;
-        if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r'))
-            line.insert(line.size() - 1, "\r");
+        // A line that ends in LF alone reads as one that ends in CR LF.
+        if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r')) {
+            line.back() = '\r';
+            line += '\n';
+        }
         if (lineNumber == 2 && isIndexCommentLine(line.c_str())) return TextKind::Index;
         char* start = skipSet(line.data(), kBlanks);
         if (*start == '\0' || inSet(*start, ";\r\n")) continue;
