@@ -643,8 +643,8 @@ std::optional<Problem> utf8Problem(const ListFile& list) {
                           "the list begins with a UTF-8 byte order mark, which qev reads as part of its first line");
     } else {
         const unsigned char* end = head + list.headSize;
-        const unsigned char* first = std::find_if(head, end, [](unsigned char c) { return c >= 0x80; });
-        found = problemAt(1 + static_cast<std::uint64_t>(std::count(head, first, '\n')), kUtf8ListRule,
+        const unsigned char* notAscii = std::find_if(head, end, [](unsigned char c) { return c >= 0x80; });
+        found = problemAt(1 + static_cast<std::uint64_t>(std::count(head, notAscii, '\n')), kUtf8ListRule,
                           "the list looks like UTF-8, which qev reads as Shift-JIS");
     }
     found.hint = kUtf8Hint;
