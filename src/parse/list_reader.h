@@ -9,7 +9,8 @@
 // past. So a pipe, a FIFO or standard input reads exactly as a file does.
 //
 // A text line that breaks the syntax is refused by the reader: nextEntry
-// gives Refused with its code (6 or 14) and currentLine. With
+// gives Refused with its code (6 or 14, or kBrokenLine for a line of a UTF-8
+// list that does not convert to Shift-JIS) and currentLine. With
 // reportRefusals set, the reader also prints the line's ERORR report and
 // the progress line after it (qev's console); without it nothing is printed
 // and the caller collects the refusal.
@@ -33,6 +34,10 @@
 #include "system/file_stream.h"
 
 namespace qev {
+
+// The code of a refused broken line of a UTF-8 list. It ends no run, so it
+// is no exit status: the line is counted and passed over.
+inline constexpr ExitCode kBrokenLine = 256;
 
 struct ListReader {
     InputFile input;
@@ -93,7 +98,7 @@ struct ListReader {
 // What one call of nextEntry gives.
 enum class EntryStatus {
     Entry,    // the entry is filled; its strings are valid until the next call
-    Refused,  // a text line that breaks the syntax; `code` is 6 or 14
+    Refused,  // a text line that breaks the syntax; `code` is 6, 14 or kBrokenLine
     End,      // the end of the list
     Failed,   // the reading ends with `code`
     // Given by parseTagLine and parseIndexLine alone: a comment or an empty

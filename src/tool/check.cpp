@@ -20,6 +20,7 @@
 #include "locate/tag_file.h"
 #include "output/index_builder.h"
 #include "scan/line_reader.h"
+#include "scan/utf8.h"
 #include "system/console.h"
 #include "system/file_stream.h"
 #include "tool/commands.h"
@@ -30,6 +31,10 @@ namespace qev::tool {
 namespace {
 
 constexpr const char* kRemakeHint = "make the list again from its line-number form with qev ... -P";
+constexpr const char* kUtf8ListRule = "utf8-list";
+constexpr const char* kUtf8Hint = "convert it with qev ... -U, or first with iconv -f UTF-8 -t CP932";
+constexpr const char* kBrokenLineHint =
+    "write the line again in characters that Shift-JIS has; iconv -f UTF-8 -t CP932 tells where it stops";
 constexpr const char* kChangedHint =
     "the TAG file changed after the list was made: make the list again from its line-number form with qev ... -P";
 
@@ -626,6 +631,26 @@ void checkBinaryIndex(Checker& checker, ListFile& list) {
 
 // ---- text lists ----
 
+// A list read as Shift-JIS whose detection bytes look like UTF-8, as qev
+// warns of it: at its byte order mark, or at the line of its first byte
+// that is no ASCII.
+std::optional<Problem> utf8Problem(const ListFile& list) {
+    const unsigned char* head = list.reader->head;
+    if (list.reader->lines.utf8 || head == nullptr || !looksLikeUtf8(head, list.headSize)) return std::nullopt;
+    Problem found;
+    if (startsWithUtf8Bom(head, list.headSize)) {
+        found = problemAt(1, kUtf8ListRule,
+                          "the list begins with a UTF-8 byte order mark, which qev reads as part of its first line");
+    } else {
+        const unsigned char* end = head + list.headSize;
+        const unsigned char* notAscii = std::find_if(head, end, [](unsigned char c) { return c >= 0x80; });
+        found = problemAt(1 + static_cast<std::uint64_t>(std::count(head, notAscii, '\n')), kUtf8ListRule,
+                          "the list looks like UTF-8, which qev reads as Shift-JIS");
+    }
+    found.hint = kUtf8Hint;
+    return found;
+}
+
 void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* walked) {
     Report& rep = checker.report;
     if (list.headSize == 0) {
@@ -634,6 +659,7 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
         *walked = true;
         return;
     }
+    if (auto found = utf8Problem(list)) report(rep, *found);
     if (list.nulLine != 0)
         report(rep, problemAt(list.nulLine, "nul-byte",
                               "a NUL byte in a text list, or a batch search list without its magic"));
@@ -641,10 +667,19 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
     visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode code) {
         switch (fault) {
         case LineFault::Refused:
-            if (code == kInvalidCommand)
+            if (code == kBrokenLine) {
+                // The line buffer holds its text as far as it converts.
+                Problem found = problemNaming(where, "utf8-broken-line",
+                                              "a line that is not UTF-8 or holds a character that Shift-JIS lacks, "
+                                              "which qev -U passes over: it converts as far as ",
+                                              list.reader->lineBuffer, "");
+                found.hint = kBrokenLineHint;
+                report(rep, found);
+            } else if (code == kInvalidCommand) {
                 report(rep, problemAt(where, "no-equals", "no \"=\" after the key, or nothing after it"));
-            else
+            } else {
                 report(rep, problemAt(where, "location-syntax", "a location that does not parse"));
+            }
             break;
         case LineFault::LongLine:
             report(rep, problemAt(where, "line-length", "a line longer than 1999 bytes, which qev reads as several"));
@@ -668,7 +703,13 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
 bool checkFile(Checker& checker, const std::string& path) {
     std::string reason;
     ListFile list;
-    if (!openList(list, path, checker.report.options->kind, &reason)) {
+    if (!openList(list, path, &reason)) {
+        reportTrouble(path, reason);
+        return false;
+    }
+    list.reader->lines.utf8 = checker.report.options->utf8;
+    if (!startList(list, checker.report.options->kind, &reason)) {
+        closeList(list);
         reportTrouble(path, reason);
         return false;
     }

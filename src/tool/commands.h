@@ -30,6 +30,7 @@ struct CheckOptions {
     std::vector<std::string> files;
     bool references = false;  // --files
     bool json = false;
+    bool utf8 = false;  // -U: a text list is read as UTF-8, as qev -U reads it
     TextKind kind = TextKind::Detect;
 };
 

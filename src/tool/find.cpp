@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -31,7 +32,7 @@ namespace {
 struct Search {
     const FindOptions* options = nullptr;
     std::vector<std::string> keys;  // Shift-JIS, as the builder takes them, in the order given
-    std::set<std::string> wanted;   // the same, for lookup
+    std::unordered_set<std::string> wanted;  // the same, for lookup
     bool manyIndexes = false;
     bool found = false;
     std::string line;
@@ -40,7 +41,7 @@ struct Search {
 // One index being searched.
 struct Index {
     ListFile list;
-    std::set<std::string> listed;  // the keys --list has shown
+    std::unordered_set<std::string> listed;  // the keys --list has shown
     // The lines found while the table cannot yet be trusted, written once it is.
     bool deferring = false;
     std::vector<std::string> deferred;
@@ -248,7 +249,8 @@ bool findInIndex(Search& search, const std::string& path, std::string* reason) {
 // builder takes it; a key that is no UTF-8 is taken as the bytes it is.
 std::string builderKey(const std::string& typed) {
     std::string converted;
-    if (platform::localeIsUtf8() && utf8ToSjis(typed, &converted)) return indexKeyOf(converted.c_str());
+    if (!isAsciiText(typed) && localeUsesUtf8() && utf8ToSjis(typed, &converted))
+        return indexKeyOf(converted.c_str());
     return indexKeyOf(typed.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "formats/binary_tag_list.h"
 #include "formats/input_form.h"
 #include "scan/byte_scan.h"
+#include "scan/utf8.h"
 #include "system/platform.h"
 #include "system/messages.h"
 #include "tool/tool_console.h"
@@ -48,6 +49,23 @@ TextKind detectTextKind(const unsigned char* head, std::size_t size) {
         return *skipSet(wordEnd, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
     }
     return TextKind::Tag;
+}
+
+// The Shift-JIS form of the head of a UTF-8 list, as -U reads it: the byte
+// order mark skipped, each line converted as far as it converts.
+std::string sjisFormOfHead(const unsigned char* head, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(head), size);
+    if (startsWithUtf8Bom(head, size)) bytes.remove_prefix(kUtf8Bom.size());
+    std::string form;
+    std::string line;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::size_t take = end == std::string_view::npos ? bytes.size() : end + 1;
+        utf8ToSjis(std::string(bytes.substr(0, take)), &line);
+        form += line;
+        bytes.remove_prefix(take);
+    }
+    return form;
 }
 
 // What the reader's failure means, for a list of `form`.
@@ -168,9 +186,16 @@ bool startList(ListFile& list, TextKind kind, std::string* reason) {
     } else {
         const unsigned char* nul = std::find(head, head + size, 0);
         if (nul != head + size) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
-        if (kind == TextKind::Detect) kind = detectTextKind(head, size);
+        if (kind == TextKind::Detect && reader.lines.utf8) {
+            const std::string form = sjisFormOfHead(head, size);
+            kind = detectTextKind(reinterpret_cast<const unsigned char*>(form.data()), form.size());
+        } else if (kind == TextKind::Detect) {
+            kind = detectTextKind(head, size);
+        }
         list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }
+    // A binary list is read as it is, UTF-8 or not.
+    if (list.form == ListForm::BinaryTagList || list.form == ListForm::BinaryIndex) reader.lines.utf8 = false;
     // The reader decides the same binary form from the same bytes; a text
     // list with a NUL byte, which it refuses, is walked all the same.
     if (size > 0) startListReader(reader, isIndexForm(list.form) ? IndexList : TagList);

@@ -55,8 +55,10 @@ struct ListFile {
 // Opens the list at `path` ("-": standard input). False, with the reason,
 // when it cannot be opened or is no list file.
 bool openList(ListFile& list, const std::string& path, std::string* reason);
-// Reads the detection bytes and tells the form. False, with the reason,
-// when they cannot be read.
+// Reads the detection bytes and tells the form. A text list that the reader
+// is to read as UTF-8 (reader->lines.utf8) has its kind told from its
+// Shift-JIS form; a binary list is read as it is. False, with the reason,
+// when the bytes cannot be read.
 bool startList(ListFile& list, TextKind kind, std::string* reason);
 // Both in one.
 bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -90,9 +91,7 @@ bool parseCommandLine(CLI::App& app, int argc, char** argv, int* status) {
 
 // Without a key from an option, the first argument of find is the key and
 // the others are indexes. False, with the status, when no index is left.
-bool takeFindArguments(const CLI::App& findCommand, const std::vector<std::string>& arguments,
-                       qev::tool::FindOptions& find, int* status) {
-    if (!findCommand) return true;
+bool takeFindArguments(const std::vector<std::string>& arguments, qev::tool::FindOptions& find, int* status) {
     auto indexes = arguments.begin();
     if (find.keys.empty() && find.keysFile.empty() && !find.list) find.keys.push_back(*indexes++);
     find.indexes.assign(indexes, arguments.end());
@@ -102,15 +101,22 @@ bool takeFindArguments(const CLI::App& findCommand, const std::vector<std::strin
     return false;
 }
 
-int run(int argc, char** argv) {
+// What the command line sets, and the subcommands that were set up.
+struct Commands {
     bool raw = false;
-    CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
-    app.failure_message(refusal);
-
     qev::tool::FindOptions find;
     std::vector<std::string> findArguments;
+    qev::tool::CheckOptions check;
+    qev::tool::DumpOptions dump;
+    qev::tool::PlacesOptions places;
+    CLI::App* findCommand = nullptr;
+    CLI::App* checkCommand = nullptr;
+    CLI::App* dumpCommand = nullptr;
+    CLI::App* placesCommand = nullptr;
+};
+
+void addFind(CLI::App& app, Commands& commands) {
+    qev::tool::FindOptions& find = commands.find;
     CLI::App* findCommand = app.add_subcommand("find", "The index lines of a key, of several, or every key");
     findCommand->add_flag("--json", find.json, "One JSON object a line");
     findCommand->add_option("-e,--key", find.keys, "A key to look up (may be given again); then every argument is an index")
@@ -120,49 +126,115 @@ int run(int argc, char** argv) {
         ->type_name("FILE");
     findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
     findCommand->add_flag("--list", find.list, "Every key of the index, once");
-    findCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
-    findCommand->add_option("KEY/INDEX", findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
+    findCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
+    findCommand->add_option("KEY/INDEX", commands.findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
         ->type_name("")
         ->required();
+    commands.findCommand = findCommand;
+}
 
-    qev::tool::CheckOptions check;
+void addCheck(CLI::App& app, Commands& commands) {
+    qev::tool::CheckOptions& check = commands.check;
     CLI::App* checkCommand = app.add_subcommand("check", "Every rule a list that qev writes obeys");
     checkCommand->add_flag("--files", check.references, "Also check the TAG files the entries point into");
     checkCommand->add_flag("--json", check.json, "One JSON object a line");
-    checkCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    checkCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
+    checkCommand->add_flag("-U", check.utf8, "Read a text list as UTF-8, as qev -U reads it");
     addKindOption(checkCommand, &check.kind);
     checkCommand->add_option("FILE", check.files, "Lists of any form")->required();
+    commands.checkCommand = checkCommand;
+}
 
-    qev::tool::DumpOptions dump;
+void addDump(CLI::App& app, Commands& commands) {
+    qev::tool::DumpOptions& dump = commands.dump;
     CLI::App* dumpCommand = app.add_subcommand("dump", "Every entry of a list, one a line");
     dumpCommand->add_flag("--json", dump.json, "One JSON object a line (JSON Lines)");
-    dumpCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
+    dumpCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
     addKindOption(dumpCommand, &dump.kind);
     dumpCommand->add_option("FILE", dump.file, "A list of any form")->required();
+    commands.dumpCommand = dumpCommand;
+}
 
-    qev::tool::PlacesOptions places;
+void addPlaces(CLI::App& app, Commands& commands) {
     CLI::App* placesCommand =
         app.add_subcommand("places", "Every entry as PATH:LINE:TEXT, as grep -n writes a match, for an editor");
-    placesCommand->add_flag("--raw", raw, "The lists' own bytes, not the locale's character set");
-    placesCommand->add_option("LIST", places.lists, "Lists of any form, or - for standard input")->required();
+    placesCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
+    placesCommand->add_option("LIST", commands.places.lists, "Lists of any form, or - for standard input")->required();
+    commands.placesCommand = placesCommand;
+}
 
-    qev::tool::startToolConsole();
-    int status = qev::tool::kStatusTrouble;
-    if (parseCommandLine(app, argc, argv, &status) && takeFindArguments(*findCommand, findArguments, find, &status)) {
-        // Looked at again, now that --raw is known.
-        qev::tool::startToolConsole(raw);
-        if (*findCommand) status = qev::tool::runFind(find);
-        else if (*checkCommand) status = qev::tool::runCheck(check);
-        else if (*dumpCommand) status = qev::tool::runDump(dump);
-        else if (*placesCommand) status = qev::tool::runPlaces(places);
+// Sets up the subcommand that the first argument names, and only it: a
+// subcommand's options are all written after it, so the others could not
+// take part. Without one named (the usage of all, the version, a refusal)
+// every subcommand is set up.
+void addSubcommands(CLI::App& app, Commands& commands, int argc, char** argv) {
+    struct Named {
+        const char* name;
+        void (*add)(CLI::App&, Commands&);
+    };
+    static constexpr Named kNamed[] = {{"find", addFind}, {"check", addCheck}, {"dump", addDump}, {"places", addPlaces}};
+    if (argc > 1) {
+        for (const Named& named : kNamed) {
+            if (std::string_view(argv[1]) == named.name) {
+                named.add(app, commands);
+                return;
+            }
+        }
     }
+    for (const Named& named : kNamed) named.add(app, commands);
+}
+
+bool chosen(const CLI::App* command) { return command != nullptr && command->parsed(); }
+
+// The plainest lookup, `find KEY INDEX...` with no word that begins with
+// "-", as the parser would take it: the key and the indexes. Taken without
+// setting up the parser, whose set-up would cost a single lookup more than
+// the lookup itself.
+bool plainFind(int argc, char** argv, qev::tool::FindOptions& find) {
+    if (argc < 4 || std::string_view(argv[1]) != "find") return false;
+    for (int k = 2; k < argc; ++k)
+        if (argv[k][0] == '-') return false;
+    find.keys.emplace_back(argv[2]);
+    find.indexes.assign(argv + 3, argv + argc);
+    return true;
+}
+
+// Writes out what is left, and makes a failed write of the results trouble.
+int finish(int status) {
     if (!qev::tool::flushToolConsole()) {
         // Results, help or version that did not reach standard output are
         // no success.
         qev::tool::writeErr("qevtool: standard output: write error\n");
-        status = qev::tool::kStatusTrouble;
+        return qev::tool::kStatusTrouble;
     }
     return status;
+}
+
+int run(int argc, char** argv) {
+    if (qev::tool::FindOptions find; plainFind(argc, argv, find)) {
+        qev::tool::startToolConsole();
+        return finish(qev::tool::runFind(find));
+    }
+    CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
+    app.failure_message(refusal);
+    Commands commands;
+    addSubcommands(app, commands, argc, argv);
+
+    qev::tool::startToolConsole();
+    int status = qev::tool::kStatusTrouble;
+    if (parseCommandLine(app, argc, argv, &status) &&
+        (!chosen(commands.findCommand) ||
+         takeFindArguments(commands.findArguments, commands.find, &status))) {
+        // Looked at again, now that --raw is known.
+        qev::tool::startToolConsole(commands.raw);
+        if (chosen(commands.findCommand)) status = qev::tool::runFind(commands.find);
+        else if (chosen(commands.checkCommand)) status = qev::tool::runCheck(commands.check);
+        else if (chosen(commands.dumpCommand)) status = qev::tool::runDump(commands.dump);
+        else if (chosen(commands.placesCommand)) status = qev::tool::runPlaces(commands.places);
+    }
+    return finish(status);
 }
 
 }  // namespace

@@ -52,15 +52,31 @@ platform::TextConverter* utf8ToSjisConverter() {
     return converter;
 }
 
+// What is known of the locale and --raw is asked only when a text that is
+// no ASCII is first converted or shown: an ASCII text is the same bytes in
+// every character set, and neither the locale nor a conversion need be
+// loaded for it.
+enum class Known { No, Yes, NotYet };
+
 struct Settings {
-    bool utf8 = false;      // list texts are written in UTF-8
-    bool terminal = false;  // standard output is a terminal
+    Known localeUtf8 = Known::NotYet;  // the locale's character set is UTF-8
+    Known utf8 = Known::NotYet;        // list texts are written in UTF-8
+    bool terminal = false;             // standard output is a terminal
     bool raw = false;
 };
 
 Settings& settings() {
     static Settings held;
     return held;
+}
+
+Known knownAs(bool value) { return value ? Known::Yes : Known::No; }
+
+// Whether list texts are written in UTF-8, decided when first asked.
+bool textsUtf8() {
+    Settings& now = settings();
+    if (now.utf8 == Known::NotYet) now.utf8 = knownAs(!now.raw && localeUsesUtf8() && sjisToUtf8Converter() != nullptr);
+    return now.utf8 == Known::Yes;
 }
 
 bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
@@ -133,7 +149,8 @@ void startToolConsole(bool raw) {
     out().failed = false;
     err().failed = false;
     settings().raw = raw;
-    settings().utf8 = !raw && platform::localeIsUtf8() && sjisToUtf8Converter() != nullptr;
+    settings().localeUtf8 = Known::NotYet;
+    settings().utf8 = Known::NotYet;
     settings().terminal = platform::ops().isTerminal(1) == 1;
 }
 
@@ -157,20 +174,37 @@ std::string shownOut(const std::string& sjisText, Escape how) {
         if (now.raw && !now.terminal) return sjisText;
         how = Escape::Line;
     }
-    return shown(sjisText, how, now.utf8);
+    return shown(sjisText, how, !isAsciiText(sjisText) && textsUtf8());
 }
 
 std::string shownUtf8(const std::string& sjisText) { return shown(sjisText, Escape::Line, true); }
 
-bool textsInUtf8() { return settings().utf8; }
+bool textsInUtf8() { return textsUtf8(); }
 
+bool localeUsesUtf8() {
+    Settings& now = settings();
+    if (now.localeUtf8 == Known::NotYet) now.localeUtf8 = knownAs(platform::localeIsUtf8());
+    return now.localeUtf8 == Known::Yes;
+}
+
+bool isAsciiText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8) {
+    if (isAsciiText(sjisText)) {
+        *utf8 = sjisText;
+        return true;
+    }
     platform::TextConverter* converter = sjisToUtf8Converter();
     return converter != nullptr && platform::convertExactly(converter, sjisText, utf8);
 }
 
 bool utf8ToSjis(const std::string& utf8, std::string* sjisText) {
+    if (isAsciiText(utf8)) {
+        *sjisText = utf8;
+        return true;
+    }
     platform::TextConverter* converter = utf8ToSjisConverter();
     return converter != nullptr && platform::convertExactly(converter, utf8, sjisText);
 }

@@ -15,6 +15,7 @@
 #define QEV_TOOL_TOOL_CONSOLE_H
 
 #include <string>
+#include <string_view>
 
 #include "system/platform.h"
 
@@ -22,8 +23,9 @@
 
 namespace qev::tool {
 
-// Looks once at the locale and at standard output (a terminal?). With `raw`
-// list texts keep their own bytes whatever the locale.
+// Looks at standard output (a terminal?), and forgets what it knew of the
+// locale, which is looked at when a text first needs it. With `raw` list
+// texts keep their own bytes whatever the locale.
 void startToolConsole(bool raw = false);
 
 void writeOut(const std::string& bytes);
@@ -59,6 +61,11 @@ bool utf8ToSjis(const std::string& utf8, std::string* sjisText);
 bool sjisToUtf8(const std::string& sjisText, std::string* utf8);
 // True when the locale's character set is UTF-8 and --raw was not given.
 bool textsInUtf8();
+// True when the locale's character set is UTF-8. Asked of the system once
+// after each start, when first needed.
+bool localeUsesUtf8();
+// True when every byte of `text` is ASCII, the same in every character set.
+bool isAsciiText(std::string_view text);
 
 // "cannot be opened" and the system's reason for the last open that failed.
 std::string cannotOpen();

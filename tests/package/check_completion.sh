@@ -78,6 +78,8 @@ cases() {
     expect "--help --version" qevtool --
     expect "--as --help --json --raw" qevtool dump -
     expect "--files" qevtool check --f
+    expect "--as --files --help --json --raw -U" qevtool check -
+    expect "sample.idx sample.tgl" qevtool check -U sa
     expect "--help --raw" qevtool places -
     expect "sample.idx sample.tgl" qevtool places --raw sa
     expect "--help --json --key --keys --list --prefix --raw -e" qevtool find -

@@ -78,6 +78,26 @@ TEST(ListReader, TextTagListEntriesAndRefusalsWhereTheyStand) {
     closeListReader(*reader);
 }
 
+TEST(ListReader, BrokenLinesOfAUtf8ListAreRefusedWhereTheyStand) {
+    // A byte that is no UTF-8, and a character (U+00E9) that Shift-JIS lacks.
+    qevtest::ScratchDir dir;
+    dir.write("list.tgl", "A.TXT(1):a\n\xFF.TXT(2)\nB.TXT(3):caf\xC3\xA9\nC.TXT(4):c\n");
+    auto reader = std::make_unique<ListReader>();
+    reader->lines.utf8 = true;
+    qevtest::ConsoleCapture console;
+    ASSERT_TRUE(openListReader(*reader, dir.file("list.tgl").c_str()));
+    const std::vector<Item> expected = {
+        {kEntry, 0, 1, 0, "A.TXT (0000001) :a"},
+        {kRefused, kBrokenLine, 2, 11, ""},
+        {kRefused, kBrokenLine, 3, 20, ""},
+        {kEntry, 0, 4, 35, "C.TXT (0000004) :c"},
+        {kEnd, 0, 5, 35, ""},
+    };
+    EXPECT_EQ(readAll(*reader, TagList), expected);
+    EXPECT_EQ(console.out() + console.err(), "") << "a refusal is the caller's to tell";
+    closeListReader(*reader);
+}
+
 TEST(ListReader, BinaryIndexLinesStandAtTheirOffsets) {
     std::string table(4104, '\0');
     table[4] = 0x09;  // slot 1 holds 4105, the first group

@@ -276,6 +276,90 @@ TEST_F(DamagedLists, ProblemsInJson) {
     EXPECT_EQ(first["value"], 0);
 }
 
+TEST_F(DamagedLists, ListsWrittenInUtf8) {
+    constexpr const char* kHint = "; convert it with qev ... -U, or first with iconv -f UTF-8 -t CP932\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string flagged;  // the problem line expected, or "" for none
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 comment", "A.TXT(1):x\r\nA.TXT(2):二行目\r\n",
+         std::string("x.lst:2: the list looks like UTF-8, which qev reads as Shift-JIS") + kHint},
+        {"UTF-8 name, LF ends", "; list\n資料\\議事.txt(1):x\n",
+         std::string("x.lst:2: the list looks like UTF-8, which qev reads as Shift-JIS") + kHint},
+        {"byte order mark", "\xEF\xBB\xBF" "A.TXT(1):x\r\n",
+         std::string("x.lst:1: the list begins with a UTF-8 byte order mark, which qev reads as part of its first "
+                     "line") +
+             kHint},
+        {"Shift-JIS kanji and kana", sjis("A.TXT(1):二行目とカナ\r\n"), ""},
+        {"Shift-JIS half-width katakana", sjis("A.TXT(1):ｱｲｳｴｵ\r\n"), ""},
+        {"Shift-JIS 0x5C trail bytes", sjis("表示\\予定.TXT(1):能力\r\n"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("x.lst", c.bytes);
+        ToolRun run = check({"x.lst"});
+        EXPECT_EQ(run.out, c.flagged + (c.flagged.empty() ? "1 file checked, 0 problems\n" : "1 file checked, 1 problem\n"));
+        EXPECT_EQ(run.status, c.flagged.empty() ? 0 : 1);
+    }
+    writeFile("x.lst", "\xEF\xBB\xBF" "A.TXT(1):x\r\n");
+    ToolRun run = check({"x.lst"}, false, true);
+    EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0]),
+              nlohmann::json::parse(
+                  R"({"type":"problem","file":"x.lst","form":"tag-text","where":{"kind":"line","value":1},)"
+                  R"("rule":"utf8-list","tagFile":null,"value":null,)"
+                  R"("message":"the list begins with a UTF-8 byte order mark, which qev reads as part of its first line",)"
+                  R"("hint":"convert it with qev ... -U, or first with iconv -f UTF-8 -t CP932"})"));
+}
+
+TEST_F(DamagedLists, MinusUChecksAUtf8ListAsQevMinusUReadsIt) {
+    // Sound: a byte order mark, LF ends, Japanese comments, keys and names.
+    writeFile("予定.TXT", "a\r\nb\r\n");
+    writeFile("good.tgl", "\xEF\xBB\xBF; 一覧\nA.TXT(3):三行目\n予定.TXT(2):二\n");
+    std::string index;
+    ASSERT_TRUE(qev::tool::sjisToUtf8(sjis("キー = A.TXT (2)\r\n"), &index));
+    writeFile("good.idx", index);
+    ToolRun run = check({"good.tgl", "good.idx"}, true, false, true);
+    EXPECT_EQ(run.out, "2 files checked, 0 problems\n");
+    EXPECT_EQ(run.status, 0);
+    run = check({"good.idx"}, false, true, true);
+    EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0])["problems"], 0);
+    // The same list read as Shift-JIS is flagged.
+    EXPECT_EQ(check({"good.tgl"}).status, 1);
+    std::string out;
+    EXPECT_EQ(runQevtool("check -U --files good.tgl", &out), 0) << out;
+
+    // A byte that is no UTF-8, and a character (U+00E9) that Shift-JIS lacks:
+    // each line is told with its text as far as it converts, and the lines
+    // after them keep their numbers.
+    writeFile("broken.tgl", "A.TXT(1):x\n\xFF.TXT(2)\nA.TXT(2):二caf\xC3\xA9\nA.TXT(9):past\n");
+    run = check({"broken.tgl"}, true, false, true);
+    EXPECT_EQ(run.status, 1);
+    const std::string words =
+        ": a line that is not UTF-8 or holds a character that Shift-JIS lacks, which qev -U passes over: it "
+        "converts as far as ";
+    const std::string hint =
+        "; write the line again in characters that Shift-JIS has; iconv -f UTF-8 -t CP932 tells where it stops\n";
+    EXPECT_EQ(run.out, "broken.tgl:2" + words + "\"\"" + hint + "broken.tgl:3" + words + "\"A.TXT(2):" +
+                           sjis("二") + "caf\"" + hint +
+                           "broken.tgl:4: TAG file \"A.TXT\": line 9 is past the end of the file (3 lines)\n"
+                           "1 file checked, 3 problems\n");
+    run = check({"broken.tgl"}, false, true, true);
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    nlohmann::json broken = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(broken, nlohmann::json::parse(
+                          R"({"type":"problem","file":"broken.tgl","form":"tag-text","where":{"kind":"line","value":3},)"
+                          R"("rule":"utf8-broken-line","tagFile":null,"value":null,)"
+                          R"("message":"a line that is not UTF-8 or holds a character that Shift-JIS lacks, which )"
+                          R"(qev -U passes over: it converts as far as \"A.TXT(2):二caf\"",)"
+                          R"("hint":"write the line again in characters that Shift-JIS has; iconv -f UTF-8 -t CP932 )"
+                          R"(tells where it stops"})"));
+    // A binary list is read as it is.
+    EXPECT_EQ(check({"small.kgl", "small.bdx"}, false, false, true).status, 0);
+}
+
 // The opens and directory listings made through the platform table.
 struct Lookups {
     static int& opens() {

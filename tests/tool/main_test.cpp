@@ -69,6 +69,28 @@ TEST(CommandLine, SubcommandHelpShowsTheKindsOfAs) {
     }
 }
 
+TEST(CommandLine, APlainFindIsTakenAsTheParserTakesIt) {
+    // `find KEY INDEX...` is taken without the parser: the same lines and
+    // statuses as the same lookup with -e, found, not found and trouble.
+    ScratchDir scratch(true);
+    writeFile("a.idx", "KEY = A.TXT (1)\r\nOTHER = B.TXT (2)\r\n");
+    writeFile("b.idx", "KEY = C.TXT (3)\r\n");
+    for (const char* key : {"key", "NONE"}) {
+        for (const char* indexes : {"a.idx", "a.idx b.idx", "a.idx missing.idx"}) {
+            SCOPED_TRACE(std::string(key) + " " + indexes);
+            Shell plain = runQevtoolTo(std::string("find ") + key + " " + indexes, "plain");
+            Shell parsed = runQevtoolTo(std::string("find -e ") + key + " " + indexes, "parsed");
+            EXPECT_EQ(plain.status, parsed.status);
+            EXPECT_EQ(plain.err, parsed.err);
+            EXPECT_EQ(readFile("plain"), readFile("parsed"));
+        }
+    }
+    EXPECT_EQ(readFile("plain"), "");
+    EXPECT_EQ(runQevtoolTo("find key a.idx b.idx", "plain").status, 0);
+    EXPECT_EQ(readFile("plain"), "a.idx\tKEY                  = A.TXT (0000001)\r\nb.idx\tKEY                  = C.TXT (0000003)\r\n");
+    EXPECT_EQ(runQevtoolTo("find key a.idx", "/dev/full").status, 2);
+}
+
 TEST(CommandLine, OutputThatCannotBeWrittenIsTrouble) {
     ScratchDir scratch(true);
     writeFile("a.tgl", "A.TXT(1):x\r\n");

@@ -71,11 +71,12 @@ inline ToolRun runTool(const std::function<int()>& command, bool terminals = fal
     return run;
 }
 
-inline ToolRun check(std::vector<std::string> files, bool references = false, bool json = false) {
+inline ToolRun check(std::vector<std::string> files, bool references = false, bool json = false, bool utf8 = false) {
     qev::tool::CheckOptions options;
     options.files = std::move(files);
     options.references = references;
     options.json = json;
+    options.utf8 = utf8;
     return runTool([&] { return qev::tool::runCheck(options); });
 }
 
