@@ -1,6 +1,8 @@
 #include "tool/tool_console.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "scan/sjis.h"
 #include "system/platform.h"
@@ -107,39 +109,72 @@ void appendControl(std::string& out, unsigned char c, Escape how) {
 
 // One character of one or two bytes that is no ASCII: converted to UTF-8,
 // or as its own bytes, or escaped when it does not convert.
-void appendCharacter(std::string& out, const std::string& bytes, bool utf8) {
+void appendCharacter(std::string& out, std::string_view bytes, bool utf8) {
     if (!utf8) {
         out += bytes;
         return;
     }
     std::string converted;
-    if (sjisToUtf8(bytes, &converted)) {
+    if (sjisToUtf8(std::string(bytes), &converted)) {
         out += converted;
         return;
     }
     for (char c : bytes) appendEscape(out, static_cast<unsigned char>(c));
 }
 
+// A run of characters that are no ASCII, `starts` marking where each begins:
+// converted in one call, and only when some character of it does not
+// convert, character by character.
+void appendCharacters(std::string& out, std::string_view run, const std::vector<std::size_t>& starts, bool utf8) {
+    std::string converted;
+    if (!utf8) {
+        out += run;
+    } else if (sjisToUtf8(std::string(run), &converted)) {
+        out += converted;
+    } else {
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : run.size();
+            appendCharacter(out, run.substr(starts[k], end - starts[k]), utf8);
+        }
+    }
+}
+
 std::string shown(const std::string& text, Escape how, bool utf8) {
     std::string out;
     out.reserve(text.size());
+    const std::string_view view(text);
+    std::size_t runStart = 0;  // the characters that are no ASCII, from here
+    std::vector<std::size_t> starts;
+    auto endRun = [&](std::size_t at) {
+        if (starts.empty()) return;
+        appendCharacters(out, view.substr(runStart, at - runStart), starts, utf8);
+        starts.clear();
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;  // of a character that is no ASCII and may convert
+        if (isLeadByte(c) && i + 1 < text.size() && isTrailByte(static_cast<unsigned char>(text[i + 1])))
+            length = 2;
+        else if (c >= 0x80 && (isHalfWidthKana(c) || !utf8))
+            length = 1;
+        if (length > 0) {
+            if (starts.empty()) runStart = i;
+            starts.push_back(i - runStart);
+            i += length - 1;
+            continue;
+        }
+        endRun(i);
         if (c < 0x20 || c == 0x7F) {
             appendControl(out, c, how);
         } else if (c == '\\') {
             out += how == Escape::Field ? "\\\\" : "\\";
         } else if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (isLeadByte(c) && i + 1 < text.size() && isTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-            appendCharacter(out, text.substr(i, 2), utf8);
-            ++i;
-        } else if (isHalfWidthKana(c) || !utf8) {
-            appendCharacter(out, text.substr(i, 1), utf8);
         } else {
             appendEscape(out, c);
         }
     }
+    endRun(text.size());
     return out;
 }
 
