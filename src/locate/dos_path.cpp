@@ -35,9 +35,10 @@ std::string joined(const std::string& directory, const std::string& name) {
 // The names of one folder, sorted by their upper-cased form and then byte by
 // byte, so that the first name whose upper-cased form is the one wanted is
 // the first match in byte order. A name is upper-cased as the spelling looked
-// up says, so a folder has a listing for each spelling it is searched in. A folder is listed once for the run and
-// again only when it has changed (its identity or its modification time):
-// a list that names a missing file over and over costs a lookup each time.
+// up says, so a folder has a listing for each spelling it is searched in.
+// A folder is listed once for the run and again only when it has changed
+// (its identity or its modification time): a list that names a missing file
+// over and over costs a lookup each time.
 struct FolderListing {
     platform::FileIdentity identity;
     std::vector<std::string> names;
