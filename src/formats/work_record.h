@@ -32,9 +32,19 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry);
 // of the file.
 LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length = nullptr);
 
-// Reads the record of `length` bytes at `offset` (as readWorkRecord found
-// it) into `buffer`, leaving the position alone. Returns 0 or kReadError.
-ExitCode readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer);
+// A record as it lies in a buffer, read without copying or changing it.
+struct WorkRecordView {
+    const char* tagFile = nullptr;  // NUL-terminated
+    std::size_t tagFileLength = 0;
+    unsigned char mark = kNoLocationMark;
+    std::uint32_t location = 0;
+    const char* keyText = nullptr;  // up to the record's NUL, CR and all
+};
+
+// Reads the record at the work file's position as readWorkRecord does and
+// shows it in `view`: in the input's own buffer when the record lies whole
+// in it (valid until the next read, peek or seek), else read into `spare`.
+LineRead viewWorkRecord(InputFile& work, std::vector<char>& spare, WorkRecordView& view);
 
 // Sets the entry from the record in `buffer`: tagFile and keyText point into
 // it, keyText cut at its first CR. Returns the record's location mark.
