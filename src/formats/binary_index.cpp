@@ -31,8 +31,9 @@ IndexKeySpan findIndexKey(const char* text) {
     while (bytes[start] == ' ' || bytes[start] == '\t') ++start;
     // The word ends at a blank, a tab, the CR that ends the text or its NUL,
     // all of them at most a blank.
+    auto endsWord = [](unsigned char c) { return c <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == 0); };
     std::size_t end = start;
-    while (bytes[end] > ' ' || (bytes[end] != ' ' && bytes[end] != '\t' && bytes[end] != '\r' && bytes[end] != 0)) ++end;
+    while (!endsWord(bytes[end])) ++end;
     return {start, end - start};
 }
 

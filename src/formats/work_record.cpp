@@ -43,25 +43,6 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
 
 namespace {
 
-// Shows the record that begins at `bytes`, of which `held` bytes are at
-// hand; false when it does not end within them.
-bool viewRecordIn(const unsigned char* bytes, std::size_t held, WorkRecordView& view, std::size_t* size) {
-    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(bytes, '\0', held));
-    if (nameEnd == nullptr) return false;
-    const auto textAt = static_cast<std::size_t>(nameEnd - bytes) + 1 + kLocationBlockSize;
-    if (textAt >= held) return false;
-    const auto* textEnd = static_cast<const unsigned char*>(std::memchr(bytes + textAt, '\0', held - textAt));
-    if (textEnd == nullptr) return false;
-    const auto* first = reinterpret_cast<const char*>(bytes);
-    view.tagFile = first;
-    view.tagFileLength = static_cast<std::size_t>(nameEnd - bytes);
-    view.mark = nameEnd[1];
-    view.location = readU32le(nameEnd + 2);
-    view.keyText = first + textAt;
-    *size = static_cast<std::size_t>(textEnd - bytes) + 1;
-    return true;
-}
-
 // Takes the record at the position when all of it is in the input's buffer
 // already, the common case, in one copy; false (nothing read) otherwise. The
 // buffer is not filled for it, so the file is read as the general way reads it.
@@ -111,25 +92,20 @@ LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t*
     return LineRead::Line;
 }
 
-LineRead viewWorkRecord(InputFile& work, std::vector<char>& spare, WorkRecordView& view) {
+LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, WorkRecordView& view) {
     std::size_t size = 0;
     const unsigned char* bytes = nullptr;
-    std::size_t held = work.end - work.begin;
-    bool whole = held > 0 && viewRecordIn(work.buffer.get() + work.begin, held, view, &size);
-    // A record that runs past the bytes held: the buffer is filled up
-    // behind what is left of it.
-    if (!whole && held < work.capacity && work.fd >= 0 && !work.atEnd) {
-        const long got = peekInput(work, work.capacity, &bytes);
-        if (got < 0) return LineRead::Failed;
-        held = static_cast<std::size_t>(got);
-        whole = held > 0 && viewRecordIn(bytes, held, view, &size);
+    // The buffer is filled up behind what is left of the record.
+    if (work.end - work.begin < work.capacity && work.fd >= 0 && !work.atEnd) {
+        const long held = peekInput(work, work.capacity, &bytes);
+        if (held < 0) return LineRead::Failed;
+        if (held > 0 && viewRecordIn(bytes, static_cast<std::size_t>(held), view, &size))
+            return seekInput(work, tellInput(work) + size) ? LineRead::Line : LineRead::Failed;
     }
-    if (whole) return seekInput(work, tellInput(work) + size) ? LineRead::Line : LineRead::Failed;
     // Longer than the buffer, or cut short by the end of the file.
     LineRead read = readWorkRecord(work, spare);
     if (read != LineRead::Line) return read;
-    const auto* record = reinterpret_cast<const unsigned char*>(spare.data());
-    viewRecordIn(record, spare.size(), view, &size);
+    viewRecordIn(reinterpret_cast<const unsigned char*>(spare.data()), spare.size(), view, &size);
     return LineRead::Line;
 }
 

@@ -9,8 +9,10 @@
 #define QEV_FORMATS_WORK_RECORD_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "formats/entry.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
@@ -41,10 +43,41 @@ struct WorkRecordView {
     const char* keyText = nullptr;  // up to the record's NUL, CR and all
 };
 
+// Shows the record that begins at `bytes`, of which `held` bytes are at
+// hand, and stores its length; false when it does not end within them.
+inline bool viewRecordIn(const unsigned char* bytes, std::size_t held, WorkRecordView& view, std::size_t* size) {
+    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(bytes, '\0', held));
+    if (nameEnd == nullptr) return false;
+    const auto textAt = static_cast<std::size_t>(nameEnd - bytes) + 1 + kLocationBlockSize;
+    if (textAt >= held) return false;
+    const auto* textEnd = static_cast<const unsigned char*>(std::memchr(bytes + textAt, '\0', held - textAt));
+    if (textEnd == nullptr) return false;
+    const auto* first = reinterpret_cast<const char*>(bytes);
+    view.tagFile = first;
+    view.tagFileLength = static_cast<std::size_t>(nameEnd - bytes);
+    view.mark = nameEnd[1];
+    view.location = readU32le(nameEnd + 2);
+    view.keyText = first + textAt;
+    *size = static_cast<std::size_t>(textEnd - bytes) + 1;
+    return true;
+}
+
+// viewWorkRecord for a record that does not lie whole in the input's buffer.
+LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, WorkRecordView& view);
+
 // Reads the record at the work file's position as readWorkRecord does and
 // shows it in `view`: in the input's own buffer when the record lies whole
 // in it (valid until the next read, peek or seek), else read into `spare`.
-LineRead viewWorkRecord(InputFile& work, std::vector<char>& spare, WorkRecordView& view);
+// In line: it runs for every record of a binary index build.
+inline LineRead viewWorkRecord(InputFile& work, std::vector<char>& spare, WorkRecordView& view) {
+    const std::size_t held = work.end - work.begin;
+    std::size_t size = 0;
+    if (held > 0 && viewRecordIn(work.buffer.get() + work.begin, held, view, &size)) {
+        work.begin += size;  // still within the buffer
+        return LineRead::Line;
+    }
+    return viewWorkRecordBeyondBuffer(work, spare, view);
+}
 
 // Sets the entry from the record in `buffer`: tagFile and keyText point into
 // it, keyText cut at its first CR. Returns the record's location mark.

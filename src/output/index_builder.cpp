@@ -18,28 +18,9 @@
 namespace qev {
 namespace {
 
-// The running count shows at most this many bytes of a key.
-constexpr std::size_t kShownKeyBytes = 50;
-// No build holds more entries: one more in any bucket ends it.
-constexpr std::size_t kMostEntries = kHashBuckets * kBucketCapacity + 1;
-
-struct HashedEntry {
-    std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
-    std::uint32_t lineLength = 0;
-    std::uint16_t hash = 0;
-    std::uint8_t shownKey = 0;  // the bytes of its key the running count shows
-};
-
 struct IndexBuild {
-    IndexBuildLimits limits;
-    std::vector<HashedEntry> entries;  // in the order of the work file
-    // The first `heldCount` entries have their lines in `held`; the lines
-    // of the others are made again from the records at `recordAt`.
-    std::size_t heldCount = 0;
-    bool holding = true;
-    std::unique_ptr<char[]> held;
-    std::size_t heldBytes = 0;
-    std::vector<std::uint64_t> recordAt;
+    IndexLines* lines = nullptr;  // the writer's
+    std::vector<std::uint64_t> recordAt;  // where the records of the entries not held begin
     std::uint32_t fill[kHashBuckets] = {};
     std::vector<std::uint32_t> order;  // the entries' numbers in the order of the lines
     std::uint32_t hashedCount = 0;
@@ -60,20 +41,31 @@ std::size_t lineLengthOf(const WorkRecordView& record, IndexKeySpan span) {
     return binaryIndexLineLength(span.length, record.tagFileLength, record.mark != kNoLocationMark, record.location);
 }
 
-// Places the line of the next entry: among the held lines while they have
-// room for it, and from the first that has none on, no line is held.
-char* placeLine(IndexBuild& build, std::size_t lineLength) {
-    if (build.holding && build.limits.heldLineBytes - build.heldBytes >= lineLength) {
-        if (build.held == nullptr) build.held = std::make_unique_for_overwrite<char[]>(build.limits.heldLineBytes);
-        return build.held.get() + build.heldBytes;
-    }
-    build.holding = false;
-    return nullptr;
+// Shows the running count with the key of a held line, which the NUL
+// put behind it for a moment ends.
+void printHeldKey(std::uint32_t count, const HashedEntry& entry, char* line) {
+    const char keyEnd = line[entry.shownKey];
+    line[entry.shownKey] = '\0';
+    printCounter(count, line);
+    line[entry.shownKey] = keyEnd;
+}
+
+// Counts an entry into its hash's bucket; false when the bucket overflows.
+bool countEntry(IndexBuild& build, std::uint16_t hash) {
+    ++build.hashedCount;
+    return ++build.fill[hash / kHashesPerBucket] <= kBucketCapacity;
 }
 
 ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
     printProgress(text::kHashPass);
-    build.entries.reserve(kMostEntries);
+    IndexLines& lines = *build.lines;
+    // The entries noted as their records were written: their lines are held.
+    for (const HashedEntry& entry : lines.entries) {
+        printHeldKey(build.hashedCount, entry, lines.held.get() + entry.place);
+        if (!countEntry(build, entry.hash)) return kTooMuchIndexData;
+    }
+    writer.workReads = lines.notedRecords;
+    if (lines.resumeAt != 0 && !seekInput(build.work, lines.resumeAt)) return kSeekError;
     for (;;) {
         ++writer.workReads;
         const std::uint64_t at = tellInput(build.work);
@@ -83,7 +75,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         if (read == LineRead::End) break;
         const IndexKeySpan span = findIndexKey(record.keyText);
         if (span.length == 0) continue;
-        char* line = placeLine(build, binaryIndexLineRoom(span.length, record.tagFileLength));
+        char* line = placeIndexLine(lines, binaryIndexLineRoom(span.length, record.tagFileLength));
         char* key = line;
         if (line == nullptr) {
             build.key.resize(span.length + 1);
@@ -91,19 +83,14 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         }
         const std::uint16_t hash = copyIndexKey(record.keyText, span, key);
         printCounter(build.hashedCount, key);
-        HashedEntry entry{0, 0, hash, static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))};
         if (line != nullptr) {
-            entry.lineLength = static_cast<std::uint32_t>(putLineTail(record, line + span.length) - line);
-            entry.place = static_cast<std::uint32_t>(build.heldBytes);
-            build.heldBytes += entry.lineLength;
-            build.heldCount = build.entries.size() + 1;
+            holdIndexLine(lines, line, putLineTail(record, line + span.length), span.length, hash);
         } else {
-            entry.lineLength = static_cast<std::uint32_t>(lineLengthOf(record, span));
+            lines.entries.push_back({0, static_cast<std::uint32_t>(lineLengthOf(record, span)), hash,
+                                     static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
             build.recordAt.push_back(at);
         }
-        build.entries.push_back(entry);
-        ++build.hashedCount;
-        if (++build.fill[hash / kHashesPerBucket] > kBucketCapacity) return kTooMuchIndexData;
+        if (!countEntry(build, hash)) return kTooMuchIndexData;
     }
     return build.hashedCount == 0 ? kNoValidData : kSuccess;
 }
@@ -113,10 +100,11 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
 void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     printProgress(text::kSortPass);
     std::vector<std::uint32_t> first(kIndexHashes + 1, 0);
-    for (const HashedEntry& entry : build.entries) ++first[entry.hash + 1u];
+    const std::vector<HashedEntry>& entries = build.lines->entries;
+    for (const HashedEntry& entry : entries) ++first[entry.hash + 1u];
     for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
-    build.order.resize(build.entries.size());
-    for (std::uint32_t i = 0; i < build.entries.size(); ++i) build.order[first[build.entries[i].hash]++] = i;
+    build.order.resize(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) build.order[first[entries[i].hash]++] = i;
     printDone(build.hashedCount, (modeFlags & kInputIndex) ? text::kIndexKind : text::kTagListKind,
               text::kSorted);
 }
@@ -126,8 +114,8 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
 // sweep of the work file. Returns 0, 3 or 4.
 ExitCode makeWindow(IndexBuild& build, const std::vector<std::uint32_t>& swept, char* window) {
     for (std::uint32_t i : swept) {
-        const HashedEntry& entry = build.entries[i];
-        if (!seekInput(build.work, build.recordAt[i - build.heldCount])) return kSeekError;
+        const HashedEntry& entry = build.lines->entries[i];
+        if (!seekInput(build.work, build.recordAt[i - build.lines->heldCount])) return kSeekError;
         WorkRecordView record;
         if (viewWorkRecord(build.work, build.spare, record) != LineRead::Line) return kReadError;
         const IndexKeySpan span = findIndexKey(record.keyText);
@@ -150,14 +138,15 @@ ExitCode writeGroupedLine(IndexBuild& build, OutputFile& out, const HashedEntry&
         if (code != kSuccess) return code;
         build.table.slots[entry.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
     }
-    ExitCode code = writeOutput(out, line, entry.lineLength);
-    if (code != kSuccess) return code;
+    if (unsigned char* room = outputRoom(out, entry.lineLength)) {
+        std::memcpy(room, line, entry.lineLength);
+        commitOutput(out, entry.lineLength);
+    } else {
+        ExitCode code = writeOutput(out, line, entry.lineLength);
+        if (code != kSuccess) return code;
+    }
     ++entryCount;
-    // The key ends the string for a moment: the line is written already.
-    const char keyEnd = line[entry.shownKey];
-    line[entry.shownKey] = '\0';
-    printCounter(entry.hash, line);
-    line[entry.shownKey] = keyEnd;
+    printHeldKey(entry.hash, entry, line);
     return kSuccess;
 }
 
@@ -175,66 +164,83 @@ ExitCode writeOffsetTable(IndexBuild& build, OutputFile& out) {
     return seekOutputToEnd(out);
 }
 
+// The lines of the write pass not held: those of one window at a time.
+struct WindowLines {
+    std::vector<char> bytes;
+    std::vector<std::uint32_t> swept;  // the entries whose lines it holds
+};
+
+// Takes the lines from order[from] on into the window, up to its room (the
+// held ones need none, and one line always goes in), and makes them; gives
+// the end of the lines taken in `to`. Returns 0, 3 or 4.
+ExitCode fillWindow(IndexBuild& build, std::size_t from, std::size_t* to, WindowLines& window) {
+    IndexLines& lines = *build.lines;
+    std::size_t windowBytes = 0;
+    window.swept.clear();
+    std::size_t k = from;
+    for (; k < build.order.size(); ++k) {
+        const std::uint32_t i = build.order[k];
+        if (i < lines.heldCount) continue;
+        HashedEntry& entry = lines.entries[i];
+        if (!window.swept.empty() && windowBytes + entry.lineLength > lines.limits.windowBytes) break;
+        entry.place = static_cast<std::uint32_t>(windowBytes);
+        windowBytes += entry.lineLength;
+        window.swept.push_back(i);
+    }
+    *to = k;
+    if (window.swept.empty()) return kSuccess;
+    window.bytes.resize(std::max(window.bytes.size(), windowBytes));
+    std::sort(window.swept.begin(), window.swept.end());
+    return makeWindow(build, window.swept, window.bytes.data());
+}
+
+// The lines are read in hash order, scattered over the memory that holds
+// them: fetching them this many lines ahead hides the wait.
 constexpr std::size_t kFetchAhead = 8;
+
+char* lineOf(IndexBuild& build, std::uint32_t i, WindowLines& window) {
+    const IndexLines& lines = *build.lines;
+    return (i < lines.heldCount ? lines.held.get() : window.bytes.data()) + lines.entries[i].place;
+}
+
+// Writes the lines order[from] to order[to - 1]. Returns 0 or 9.
+ExitCode writeLines(IndexBuild& build, EntryWriter& writer, std::size_t from, std::size_t to, WindowLines& window) {
+    const std::vector<HashedEntry>& entries = build.lines->entries;
+    for (std::size_t k = from; k < to; ++k) {
+        if (k + 2 * kFetchAhead < to) __builtin_prefetch(&entries[build.order[k + 2 * kFetchAhead]]);
+        if (k + kFetchAhead < to) __builtin_prefetch(lineOf(build, build.order[k + kFetchAhead], window));
+        const std::uint32_t i = build.order[k];
+        const HashedEntry& entry = entries[i];
+        const bool firstOfGroup = k == 0 || entries[build.order[k - 1]].hash != entry.hash;
+        ExitCode code = writeGroupedLine(build, writer.output, entry, firstOfGroup, lineOf(build, i, window),
+                                         writer.entryCount);
+        if (code != kSuccess) return code;
+    }
+    return kSuccess;
+}
 
 ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer) {
     printProgress(text::kWritePass);
     // The lines go just past the room of the offset table, which is written last.
     ExitCode code = seekOutput(writer.output, kIndexTableSize);
     if (code != kSuccess) return code;
-    std::vector<char> window;
-    std::vector<std::uint32_t> swept;
-    const std::size_t count = build.order.size();
-    std::size_t from = 0;
-    while (from < count) {
-        // The lines from `from` on up to the window's room: the held ones
-        // need none.
-        std::size_t to = from;
-        std::size_t windowBytes = 0;
-        swept.clear();
-        for (; to < count; ++to) {
-            const std::uint32_t i = build.order[to];
-            if (i < build.heldCount) continue;
-            HashedEntry& entry = build.entries[i];
-            if (!swept.empty() && windowBytes + entry.lineLength > build.limits.windowBytes) break;
-            entry.place = static_cast<std::uint32_t>(windowBytes);
-            windowBytes += entry.lineLength;
-            swept.push_back(i);
-        }
-        if (!swept.empty()) {
-            window.resize(std::max(window.size(), windowBytes));
-            std::sort(swept.begin(), swept.end());
-            code = makeWindow(build, swept, window.data());
-            if (code != kSuccess) return code;
-        }
-        for (std::size_t k = from; k < to; ++k) {
-            // The lines are read in hash order, scattered over the memory
-            // that holds them: fetching them ahead hides the wait.
-            if (k + 2 * kFetchAhead < to) __builtin_prefetch(&build.entries[build.order[k + 2 * kFetchAhead]]);
-            if (k + kFetchAhead < to) {
-                const std::uint32_t ahead = build.order[k + kFetchAhead];
-                const char* base = ahead < build.heldCount ? build.held.get() : window.data();
-                __builtin_prefetch(base + build.entries[ahead].place);
-            }
-            const std::uint32_t i = build.order[k];
-            const HashedEntry& entry = build.entries[i];
-            const bool firstOfGroup = k == 0 || build.entries[build.order[k - 1]].hash != entry.hash;
-            char* line = (i < build.heldCount ? build.held.get() : window.data()) + entry.place;
-            code = writeGroupedLine(build, writer.output, entry, firstOfGroup, line, writer.entryCount);
-            if (code != kSuccess) return code;
-        }
-        from = to;
+    WindowLines window;
+    for (std::size_t from = 0, to = 0; from < build.order.size(); from = to) {
+        code = fillWindow(build, from, &to, window);
+        if (code == kSuccess) code = writeLines(build, writer, from, to, window);
+        if (code != kSuccess) return code;
     }
     return writeOffsetTable(build, writer.output);
 }
 
 }  // namespace
 
-ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) { return buildBinaryIndex(writer, IndexBuildLimits{}); }
-
-ExitCode buildBinaryIndex(EntryWriter& writer, const IndexBuildLimits& limits) {
+ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
+    // The lines are the build's from now on, and go with it.
+    std::unique_ptr<IndexLines> lines = std::move(writer.indexLines);
+    if (lines == nullptr) lines = startIndexLines(false);
     auto build = std::make_unique<IndexBuild>();
-    build->limits = limits;
+    build->lines = lines.get();
     // The work file is read back through the descriptor it was written with,
     // from its start: its name is not looked up again, so nothing put in its
     // place meanwhile can be read instead.

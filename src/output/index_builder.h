@@ -1,9 +1,10 @@
 // The binary index builder. The entries of the analysis phase are in the
 // work file; three passes turn them into the binary index:
-//  - the hash pass reads every work record once, in file order, takes its
+//  - the hash pass takes every work record once, in file order, with its
 //    key (the first word of its text, upper-cased), its hash (six ranges of
-//    171 hash values, 10899 entries each) and makes its index line, which is
-//    held in memory as long as the lines fit their room;
+//    171 hash values, 10899 entries each) and its index line, which is held
+//    in memory as long as the lines fit their room (see index_lines.h): the
+//    records whose lines the analysis phase made already are not read;
 //  - the sort pass orders the entries by hash, counting the entries of each
 //    of the 1024 hashes, so that lines of one hash keep the order of the
 //    work file;
@@ -19,30 +20,17 @@
 
 #include "formats/entry.h"
 #include "output/entry_writer.h"
+#include "output/index_lines.h"
 #include "system/exit_code.h"
 
 namespace qev {
 
-inline constexpr std::size_t kHashBuckets = 6;
-inline constexpr std::uint16_t kHashesPerBucket = 171;
-// The 10900th entry of one bucket ends the build.
-inline constexpr std::uint32_t kBucketCapacity = 10899;
-
-// The memory of the lines: those that fit in `heldLineBytes` (in the order
-// of the work file) are made in the hash pass and held until they are
-// written; the others are made in the write pass, `windowBytes` of them at a
-// time. Any limits give the same index and the same console.
-struct IndexBuildLimits {
-    std::size_t heldLineBytes = 9u << 18;  // 2.25 MiB
-    std::size_t windowBytes = 1u << 19;    // 512 KiB
-};
-
 // Builds the binary index from the work file (the writer's, open for reading
-// too; read from its start and left open) into the (empty) output. The
-// entry is not needed: the lines are made from the work records themselves.
-// Returns 0, 3, 4, 5, 7 or 9.
+// too, and left open) into the (empty) output: from the lines the writer
+// holds, made as the records were written, and from the records after them,
+// read back. The entry is not needed. `limits` hold for the records read
+// back. Returns 0, 3, 4, 5, 7 or 9.
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry);
-ExitCode buildBinaryIndex(EntryWriter& writer, const IndexBuildLimits& limits);
 
 }  // namespace qev
 

@@ -33,16 +33,21 @@ struct WorkEntry {
 
 class IndexBuilderTest : public ::testing::Test {
 protected:
-    void writeWork(std::vector<WorkEntry> entries) {
+    // Writes the work file; with `noted`, as the analysis phase of a binary
+    // index writes it, noting the lines of the entries under those limits.
+    void writeWork(std::vector<WorkEntry> entries, const IndexBuildLimits* noted = nullptr) {
         ::unlink("work");
         ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::CreateNew));
+        if (noted != nullptr) state->writer.indexLines = startIndexLines(true, *noted);
         for (WorkEntry& e : entries) {
             state->entry.tagFile = e.tagFile.data();
             state->entry.locationText = e.locationText.data();
             state->entry.locationKind = e.locationKind;
             state->entry.location = e.location;
             state->entry.keyText = e.keyText.data();
-            ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
+            ASSERT_EQ(noted != nullptr ? writeWorkEntry(state->writer, state->entry)
+                                       : writeWorkRecord(state->writer.workFile, state->entry),
+                      kSuccess);
         }
         // Left open and unflushed, as the analysis phase may leave it.
         state->writer.workFileName = "work";
@@ -51,8 +56,9 @@ protected:
     ExitCode build(const IndexBuildLimits* limits = nullptr) {
         state->writer.modeFlags = kOutputIndex | kOutputBinary;  // from a TAG list
         EXPECT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
-        ExitCode code = limits != nullptr ? buildBinaryIndex(state->writer, *limits)
-                                          : buildBinaryIndex(state->writer, state->entry);
+        if (limits != nullptr && state->writer.indexLines == nullptr)
+            state->writer.indexLines = startIndexLines(false, *limits);
+        ExitCode code = buildBinaryIndex(state->writer, state->entry);
         EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
         EXPECT_EQ(closeOutput(state->writer.workFile), kSuccess) << "the builder leaves the work file open";
         return code;
@@ -292,9 +298,11 @@ std::vector<WorkEntry> troublesomeEntries(std::size_t count) {
         }
         if (pick(2) == 0) key += " and a comment";
         if (pick(3) == 0) key += "\r\n";
-        std::string tagFile = pick(5) == 0 ? "" : "DIR\\F" + std::to_string(pick(40)) + (pick(4) == 0 ? "\x95\x5C.TXT" : ".TXT");
+        std::string tagFile = "DIR\\F" + std::to_string(pick(40)) + (pick(4) == 0 ? "\x95\x5C.TXT" : ".TXT");
+        if (pick(5) == 0) tagFile.clear();
         const std::size_t form = pick(3);
-        entries.push_back({tagFile, form == 0 ? "" : "1", form == 2 ? kFilePointer : kLineNumber, locations[pick(6)], key});
+        const std::uint16_t kind = form == 2 ? kFilePointer : kLineNumber;
+        entries.push_back({tagFile, form == 0 ? "" : "1", kind, locations[pick(6)], key});
     }
     return entries;
 }
@@ -332,26 +340,44 @@ std::string referenceIndex(const std::vector<WorkEntry>& entries) {
 }
 
 // However much of the index is held in memory and however small the windows
-// that make the rest, the index and the console are the same, and the lines
-// of one hash keep the order of the entries.
+// that make the rest, and whether the lines were made as the work file was
+// written or from the work file read back, the index, the console and the
+// result are the same, and the lines of one hash keep the order of the
+// entries: for entries that trouble the build, for a bucket filled to the
+// last entry it takes and one past it, and for no entry at all.
 TEST_F(IndexBuilderTest, AnyMemoryLimitsGiveTheSameIndexAndConsole) {
-    const std::vector<WorkEntry> entries = troublesomeEntries(3000);
-    const std::string expected = referenceIndex(entries);
+    struct WorkCase {
+        const char* name;
+        std::vector<WorkEntry> entries;
+        ExitCode result;
+    };
+    const WorkCase cases[] = {
+        {"troublesome entries", troublesomeEntries(3000), kSuccess},
+        {"a full bucket", crowdedBucket(10899), kSuccess},
+        {"an overfull bucket", crowdedBucket(10900), kTooMuchIndexData},
+        {"no entry", {}, kNoValidData},
+    };
     const IndexBuildLimits limits[] = {{}, {0, 1}, {0, 4096}, {20000, 700}, {60000, 1u << 20}};
-    std::string firstConsole;
-    for (const IndexBuildLimits& limit : limits) {
-        SCOPED_TRACE("held " + std::to_string(limit.heldLineBytes) + ", window " + std::to_string(limit.windowBytes));
-        writeWork(entries);
-        console.clear();
-        ASSERT_EQ(build(&limit), kSuccess);
-        const std::string file = output();
-        ASSERT_EQ(file.size(), expected.size());
-        for (std::size_t at = 0; at < file.size(); ++at)
-            ASSERT_EQ(file[at], expected[at]) << "first difference at " << at << ": "
-                                              << hex(file.substr(at, 40)) << "\nexpected " << hex(expected.substr(at, 40));
-        if (firstConsole.empty()) firstConsole = console.out();
-        EXPECT_TRUE(console.out() == firstConsole) << "the console differs";
-        EXPECT_EQ(state->writer.workReads, entries.size() + 1);
+    for (const WorkCase& c : cases) {
+        const std::string expected = c.result == kSuccess ? referenceIndex(c.entries) : "";
+        std::string firstConsole;
+        for (const bool noted : {false, true}) {
+            for (const IndexBuildLimits& limit : limits) {
+                SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", read back") + ", held " +
+                             std::to_string(limit.heldLineBytes) + ", window " + std::to_string(limit.windowBytes));
+                writeWork(c.entries, noted ? &limit : nullptr);
+                console.clear();
+                ASSERT_EQ(build(&limit), c.result);
+                const std::string file = output();
+                ASSERT_EQ(file.size(), expected.size());
+                for (std::size_t at = 0; at < file.size(); ++at)
+                    ASSERT_EQ(file[at], expected[at]) << "first difference at " << at << ": "
+                                                      << hex(file.substr(at, 40)) << "\nexpected "
+                                                      << hex(expected.substr(at, 40));
+                if (firstConsole.empty()) firstConsole = console.out();
+                EXPECT_TRUE(console.out() == firstConsole) << "the console differs";
+            }
+        }
     }
 }
 
