@@ -1,6 +1,5 @@
 #include "output/index_lines.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace qev {
@@ -12,24 +11,6 @@ std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits&
     // Reserved, not used: only the pages of the entries taken are touched.
     lines->entries.reserve(kMostIndexEntries);
     return lines;
-}
-
-char* placeIndexLine(IndexLines& lines, std::size_t room) {
-    if (lines.holding && lines.limits.heldLineBytes - lines.heldBytes >= room) {
-        if (lines.held == nullptr) lines.held = std::make_unique_for_overwrite<char[]>(lines.limits.heldLineBytes);
-        return lines.held.get() + lines.heldBytes;
-    }
-    lines.holding = false;
-    return nullptr;
-}
-
-void holdIndexLine(IndexLines& lines, const char* line, const char* lineEnd, std::size_t keyLength,
-                   std::uint16_t hash) {
-    const auto length = static_cast<std::size_t>(lineEnd - line);
-    lines.entries.push_back({static_cast<std::uint32_t>(lines.heldBytes), static_cast<std::uint32_t>(length), hash,
-                             static_cast<std::uint8_t>(std::min(keyLength, kShownKeyBytes))});
-    lines.heldBytes += length;
-    lines.heldCount = lines.entries.size();
 }
 
 void noteIndexEntry(IndexLines& lines, const Entry& entry, std::uint64_t recordEnd) {

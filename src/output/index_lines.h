@@ -65,12 +65,26 @@ std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits&
 
 // Room for a line of up to `room` bytes among the held lines, or null when
 // there is none (and from then on no line is held).
-char* placeIndexLine(IndexLines& lines, std::size_t room);
+inline char* placeIndexLine(IndexLines& lines, std::size_t room) {
+    if (lines.holding && lines.limits.heldLineBytes - lines.heldBytes >= room) {
+        if (lines.held == nullptr) lines.held = std::make_unique_for_overwrite<char[]>(lines.limits.heldLineBytes);
+        return lines.held.get() + lines.heldBytes;
+    }
+    lines.holding = false;
+    return nullptr;
+}
 
-// Takes the entry that `line` holds from `keyLength` on and the entry's
-// hash as the next held one.
-void holdIndexLine(IndexLines& lines, const char* line, const char* lineEnd, std::size_t keyLength,
-                   std::uint16_t hash);
+// Takes the line made at `line` up to `lineEnd`, whose key is `keyLength`
+// bytes long, with the key's hash as the next held one.
+inline void holdIndexLine(IndexLines& lines, const char* line, const char* lineEnd, std::size_t keyLength,
+                          std::uint16_t hash) {
+    const auto length = static_cast<std::size_t>(lineEnd - line);
+    const auto shown = static_cast<std::uint8_t>(keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes);
+    lines.entries.push_back({static_cast<std::uint32_t>(lines.heldBytes), static_cast<std::uint32_t>(length), hash,
+                             shown});
+    lines.heldBytes += length;
+    lines.heldCount = lines.entries.size();
+}
 
 // Notes the entry that was just stored as the work record that ends at
 // `recordEnd`: its line is made and held, or noting ends before it. An entry
