@@ -1,9 +1,9 @@
 #include "locate/line_table.h"
 
-#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "scan/byte_scan.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
@@ -81,15 +81,27 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
-    // One sweep over each block read: a line ends after its LF, or after
-    // kLineLimit bytes without one; the count of a line is written when it
-    // starts, and once more for the end of the file.
+    // A line ends after its LF, or after kLineLimit bytes without one; the
+    // count of a line is written when it starts, and once more for the end
+    // of the file. Each block read is swept once for its LFs; the pieces of
+    // a line longer than the limit are counted as soon as they are complete,
+    // so the counts of a block are all out before the next read.
     constexpr std::size_t kLineLimit = kLineBufferSize - 1;
     auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
-    std::size_t inLine = 0;  // bytes of the current line in the blocks before
+    std::uint64_t lineAt = 0;  // where the current line begins
     LineCounts counts;
     startLine(table, counts, 0);
+    auto nextLine = [&](std::uint64_t at) {
+        while (at - lineAt > kLineLimit) {
+            lineAt += kLineLimit;
+            endLine(table);
+            startLine(table, counts, lineAt);
+        }
+        lineAt = at;
+        endLine(table);
+        startLine(table, counts, at);
+    };
     ExitCode code = kSuccess;
     for (;;) {
         writeCounts(counts);
@@ -100,28 +112,38 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
             break;
         }
         if (n == 0) {
-            if (inLine > 0) {
-                endLine(table);
-                startLine(table, counts, blockAt);
-            }
+            if (blockAt > lineAt) nextLine(blockAt);
             break;
         }
         const auto size = static_cast<std::size_t>(n);
-        std::size_t at = 0;
-        while (at < size) {
-            const std::size_t room = kLineLimit - inLine;
-            const std::size_t span = size - at < room ? size - at : room;
-            const void* lf = std::memchr(block.get() + at, '\n', span);
-            if (lf == nullptr && span < room) {
-                inLine += span;
-                break;
-            }
-            at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.get()) + 1 : at + span;
-            inLine = 0;
-            endLine(table);
-            startLine(table, counts, blockAt + at);
+        const std::uint64_t blockEnd = blockAt + size;
+        if (blockEnd <= std::numeric_limits<std::uint32_t>::max() &&
+            table.lineCount < std::numeric_limits<std::uint32_t>::max() - size - 1) {
+            // The common block: every line in it is kept and counted, so
+            // only its start is noted; the count follows from the table.
+            std::vector<std::uint32_t>& offsets = table.offsets;
+            const std::size_t before = offsets.size();
+            auto pieces = [&](std::uint64_t end) {
+                while (end - lineAt >= kLineLimit) {
+                    lineAt += kLineLimit;
+                    offsets.push_back(static_cast<std::uint32_t>(lineAt));
+                }
+            };
+            forEachByte(block.get(), size, '\n', [&](std::size_t lf) {
+                const std::uint64_t at = blockAt + lf + 1;
+                if (at - lineAt > kLineLimit) pieces(at - 1);
+                lineAt = at;
+                offsets.push_back(static_cast<std::uint32_t>(at));
+            });
+            pieces(blockEnd);
+            const auto added = static_cast<std::uint32_t>(offsets.size() - before);
+            table.lineCount += added;
+            counts.pending += added;
+        } else {
+            forEachByte(block.get(), size, '\n', [&](std::size_t lf) { nextLine(blockAt + lf + 1); });
+            if (blockEnd - lineAt >= kLineLimit) nextLine(lineAt + (blockEnd - lineAt) / kLineLimit * kLineLimit);
         }
-        blockAt += size;
+        blockAt = blockEnd;
     }
     writeCounts(counts);
     platform::ops().close(fd);

@@ -2,7 +2,9 @@
 // or a set is never taken for a member.
 #include "scan/byte_scan.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,3 +81,19 @@ TEST(ByteScan, InSet) {
 }
 
 }  // namespace
+
+// forEachByte finds every occurrence, in order, whatever the length of the
+// block and wherever in its 64-byte steps and its tail the bytes fall.
+TEST(ByteScan, ForEachByteFindsEveryOccurrenceInOrder) {
+    std::mt19937 random(64);
+    for (std::size_t size = 0; size < 300; ++size) {
+        std::string block(size, 'a');
+        for (char& c : block) c = random() % 5 == 0 ? '\n' : static_cast<char>(random() % 256);
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < size; ++i)
+            if (block[i] == '\n') expected.push_back(i);
+        std::vector<std::size_t> found;
+        qev::forEachByte(block.data(), block.size(), '\n', [&](std::size_t at) { found.push_back(at); });
+        EXPECT_EQ(found, expected) << "block of " << size << " bytes";
+    }
+}
