@@ -8,11 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qev {
 
@@ -26,33 +21,37 @@ char* findFirstOf(char* at, const char* set);
 // The common sets.
 inline constexpr const char* kBlanks = " \t";
 
+// Sets bit k of masks[w] when byte 64 * w + k of `data` is `byte`, for the
+// `words` times 64 bytes at `data`.
+// The best way this processor has of making them.
+void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* masks);
+
+// Each way of making them, for a test that compares them.
+enum class MaskWay { Plain, Sse2, Avx2 };
+bool maskWayAvailable(MaskWay way);
+void byteMasksBy(MaskWay way, const char* data, std::size_t words, char byte, std::uint64_t* masks);
+
 // Calls found(i) for the offset i of every `byte` in the `size` bytes at
-// `data`, in order. A block is swept 64 bytes at a time, each compared at
-// once, so that a block of many short lines costs no call per line.
+// `data`, in order. The bytes are compared 64 at a time, a window of them
+// before the calls, so that a block of many short lines costs no scan call
+// per line.
 template <typename Found>
 inline void forEachByte(const char* data, std::size_t size, char byte, Found&& found) {
+    constexpr std::size_t kWindowWords = 64;
+    std::uint64_t masks[kWindowWords];
     std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(byte);
-    auto mask16 = [&](std::size_t from) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))));
-    };
-    for (; size - at >= 64; at += 64) {
-        std::uint64_t hits = mask16(at) | mask16(at + 16) << 16 | mask16(at + 32) << 32 | mask16(at + 48) << 48;
-        while (hits != 0) {
-            found(at + static_cast<std::size_t>(__builtin_ctzll(hits)));
-            hits &= hits - 1;
+    while (size - at >= 64) {
+        const std::size_t left = (size - at) / 64;
+        const std::size_t words = left < kWindowWords ? left : kWindowWords;
+        byteMasks(data + at, words, byte, masks);
+        for (std::size_t w = 0; w < words; ++w) {
+            for (std::uint64_t hits = masks[w]; hits != 0; hits &= hits - 1)
+                found(at + 64 * w + static_cast<std::size_t>(__builtin_ctzll(hits)));
         }
+        at += 64 * words;
     }
-#endif
-    while (at < size) {
-        const void* hit = std::memchr(data + at, byte, size - at);
-        if (hit == nullptr) return;
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        found(at);
-        ++at;
-    }
+    for (; at < size; ++at)
+        if (data[at] == byte) found(at);
 }
 
 }  // namespace qev

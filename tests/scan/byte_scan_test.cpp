@@ -97,3 +97,20 @@ TEST(ByteScan, ForEachByteFindsEveryOccurrenceInOrder) {
         EXPECT_EQ(found, expected) << "block of " << size << " bytes";
     }
 }
+
+// Every way of making the masks gives the bits of a plain comparison, for
+// bytes of every value, the one looked for among them.
+TEST(ByteScan, ByteMasksOfEveryWayAgree) {
+    std::mt19937 random(4096);
+    std::string block(64 * 40, '\0');
+    for (char& c : block) c = static_cast<char>(random() % 4 == 0 ? 0x8a : random() % 256);
+    std::vector<std::uint64_t> expected(40);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        if (block[i] == '\x8a') expected[i / 64] |= std::uint64_t{1} << (i % 64);
+    for (qev::MaskWay way : {qev::MaskWay::Plain, qev::MaskWay::Sse2, qev::MaskWay::Avx2}) {
+        if (!qev::maskWayAvailable(way)) continue;
+        std::vector<std::uint64_t> masks(40);
+        qev::byteMasksBy(way, block.data(), 40, '\x8a', masks.data());
+        EXPECT_EQ(masks, expected) << "way " << static_cast<int>(way);
+    }
+}
