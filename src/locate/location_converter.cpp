@@ -47,7 +47,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     if (!toPointer && !toLine) return kSuccess;
 
     LineTableStore& store = state.lineTables;
-    if (!store.nameMade || store.listed != entry.tagFile) {
+    if (!store.nameMade || std::strcmp(store.listed.c_str(), entry.tagFile) != 0) {
         store.nameKept = nameTagFile(entry.tagFile, store.name) || (state.keepLongNames && !store.name.empty());
         store.listed = entry.tagFile;
         store.nameMade = true;
