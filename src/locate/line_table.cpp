@@ -72,6 +72,74 @@ void endLine(LineTable& table) {
     if (table.lineCount < std::numeric_limits<std::uint32_t>::max()) ++table.lineCount;
 }
 
+// A line ends after its LF, or after kLineLimit bytes without one.
+constexpr std::size_t kLineLimit = kLineBufferSize - 1;
+// The bytes of a block whose line ends are found in one go.
+constexpr std::size_t kWindowSize = 4096;
+
+// A measuring under way: the table, its counts not written yet, and where
+// the current line begins.
+struct Measuring {
+    LineTable& table;
+    LineCounts counts;
+    std::uint64_t lineAt = 0;
+};
+
+// Ends the current line, and the pieces of the limit's length before it, at
+// `at`; the next line begins there.
+void nextLine(Measuring& m, std::uint64_t at) {
+    while (at - m.lineAt > kLineLimit) {
+        m.lineAt += kLineLimit;
+        endLine(m.table);
+        startLine(m.table, m.counts, m.lineAt);
+    }
+    m.lineAt = at;
+    endLine(m.table);
+    startLine(m.table, m.counts, at);
+}
+
+// Takes the `found` line ends of a window, `base` + ends[i], as they are
+// when each of its lines fits the limit and is kept and counted; false, with
+// nothing taken, when one does not fit.
+bool takeWindow(Measuring& m, const std::uint32_t* ends, std::size_t found, std::uint64_t base) {
+    std::uint32_t starts[kWindowSize + 4];
+    std::uint64_t longest = 0;
+    std::uint64_t previous = m.lineAt;
+    for (std::size_t i = 0; i < found; ++i) {
+        const std::uint64_t end = base + ends[i];
+        longest = end - previous > longest ? end - previous : longest;
+        previous = end;
+        starts[i] = static_cast<std::uint32_t>(end);
+    }
+    if (longest > kLineLimit) return false;
+    m.table.offsets.insert(m.table.offsets.end(), starts, starts + found);
+    m.table.lineCount += static_cast<std::uint32_t>(found);
+    m.counts.pending += static_cast<std::uint32_t>(found);
+    if (found != 0) m.lineAt = previous;
+    return true;
+}
+
+// Sweeps the `size` bytes read at `blockAt` for their line ends. The pieces
+// of a line longer than the limit are ended as soon as they are complete, so
+// the counts of a block are all known before the next read.
+void sweepBlock(Measuring& m, const char* block, std::size_t size, std::uint64_t blockAt) {
+    const LineTable& table = m.table;
+    const std::uint64_t blockEnd = blockAt + size;
+    // In the common block every line is kept and counted: a window of it
+    // whose lines all fit the limit is taken as it is.
+    const bool common = blockEnd <= std::numeric_limits<std::uint32_t>::max() &&
+                        table.lineCount < std::numeric_limits<std::uint32_t>::max() - size - 1;
+    std::uint32_t ends[kWindowSize + 4];
+    for (std::size_t from = 0; from < size; from += kWindowSize) {
+        const std::size_t length = size - from < kWindowSize ? size - from : kWindowSize;
+        const std::size_t found = offsetsAfter(block + from, length, '\n', ends);
+        const std::uint64_t base = blockAt + from;
+        if (common && takeWindow(m, ends, found, base)) continue;
+        for (std::size_t i = 0; i < found; ++i) nextLine(m, base + ends[i]);
+    }
+    if (blockEnd - m.lineAt >= kLineLimit) nextLine(m, m.lineAt + (blockEnd - m.lineAt) / kLineLimit * kLineLimit);
+}
+
 }  // namespace
 
 ExitCode buildLineTable(LineTable& table, const std::string& name) {
@@ -81,30 +149,15 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
-    // A line ends after its LF, or after kLineLimit bytes without one; the
-    // count of a line is written when it starts, and once more for the end
-    // of the file. Each block read is swept once for its LFs; the pieces of
-    // a line longer than the limit are counted as soon as they are complete,
-    // so the counts of a block are all out before the next read.
-    constexpr std::size_t kLineLimit = kLineBufferSize - 1;
+    // The count of a line is written when it starts, and once more for the
+    // end of the file; the counts of a block before the next read.
     auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
-    std::uint64_t lineAt = 0;  // where the current line begins
-    LineCounts counts;
-    startLine(table, counts, 0);
-    auto nextLine = [&](std::uint64_t at) {
-        while (at - lineAt > kLineLimit) {
-            lineAt += kLineLimit;
-            endLine(table);
-            startLine(table, counts, lineAt);
-        }
-        lineAt = at;
-        endLine(table);
-        startLine(table, counts, at);
-    };
+    Measuring m{.table = table, .counts = {}, .lineAt = 0};
+    startLine(table, m.counts, 0);
     ExitCode code = kSuccess;
     for (;;) {
-        writeCounts(counts);
+        writeCounts(m.counts);
         // Read straight into the block: only where each line ends matters.
         const long n = platform::ops().read(fd, block.get(), kStreamBufferSize);
         if (n < 0) {
@@ -112,40 +165,13 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
             break;
         }
         if (n == 0) {
-            if (blockAt > lineAt) nextLine(blockAt);
+            if (blockAt > m.lineAt) nextLine(m, blockAt);
             break;
         }
-        const auto size = static_cast<std::size_t>(n);
-        const std::uint64_t blockEnd = blockAt + size;
-        if (blockEnd <= std::numeric_limits<std::uint32_t>::max() &&
-            table.lineCount < std::numeric_limits<std::uint32_t>::max() - size - 1) {
-            // The common block: every line in it is kept and counted, so
-            // only its start is noted; the count follows from the table.
-            std::vector<std::uint32_t>& offsets = table.offsets;
-            const std::size_t before = offsets.size();
-            auto pieces = [&](std::uint64_t end) {
-                while (end - lineAt >= kLineLimit) {
-                    lineAt += kLineLimit;
-                    offsets.push_back(static_cast<std::uint32_t>(lineAt));
-                }
-            };
-            forEachByte(block.get(), size, '\n', [&](std::size_t lf) {
-                const std::uint64_t at = blockAt + lf + 1;
-                if (at - lineAt > kLineLimit) pieces(at - 1);
-                lineAt = at;
-                offsets.push_back(static_cast<std::uint32_t>(at));
-            });
-            pieces(blockEnd);
-            const auto added = static_cast<std::uint32_t>(offsets.size() - before);
-            table.lineCount += added;
-            counts.pending += added;
-        } else {
-            forEachByte(block.get(), size, '\n', [&](std::size_t lf) { nextLine(blockAt + lf + 1); });
-            if (blockEnd - lineAt >= kLineLimit) nextLine(lineAt + (blockEnd - lineAt) / kLineLimit * kLineLimit);
-        }
-        blockAt = blockEnd;
+        sweepBlock(m, block.get(), static_cast<std::size_t>(n), blockAt);
+        blockAt += static_cast<std::uint64_t>(n);
     }
-    writeCounts(counts);
+    writeCounts(m.counts);
     platform::ops().close(fd);
     return code;
 }

@@ -1,5 +1,6 @@
 #include "scan/byte_scan.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,6 +94,35 @@ void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* ma
                                 : maskWayAvailable(MaskWay::Sse2) ? MaskWay::Sse2
                                                                   : MaskWay::Plain;
     byteMasksBy(best, data, words, byte, masks);
+}
+
+std::size_t offsetsAfter(const char* data, std::size_t size, char byte, std::uint32_t* after) {
+    constexpr std::size_t kWindowWords = 64;
+    std::uint64_t masks[kWindowWords];
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (size - at >= 64) {
+        const std::size_t left = (size - at) / 64;
+        const std::size_t words = left < kWindowWords ? left : kWindowWords;
+        byteMasks(data + at, words, byte, masks);
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t hits = masks[w];
+            const auto first = static_cast<std::uint32_t>(at + 64 * w + 1);
+            std::uint32_t* out = after + count;
+            std::size_t found = 0;
+            for (int k = 0; k < 4; ++k) {
+                out[k] = first + static_cast<std::uint32_t>(std::countr_zero(hits));
+                found += hits != 0 ? 1 : 0;
+                hits &= hits - 1;
+            }
+            for (; hits != 0; hits &= hits - 1) out[found++] = first + static_cast<std::uint32_t>(std::countr_zero(hits));
+            count += found;
+        }
+        at += 64 * words;
+    }
+    for (; at < size; ++at)
+        if (data[at] == byte) after[count++] = static_cast<std::uint32_t>(at + 1);
+    return count;
 }
 
 }  // namespace qev

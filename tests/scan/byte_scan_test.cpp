@@ -82,19 +82,21 @@ TEST(ByteScan, InSet) {
 
 }  // namespace
 
-// forEachByte finds every occurrence, in order, whatever the length of the
-// block and wherever in its 64-byte steps and its tail the bytes fall.
-TEST(ByteScan, ForEachByteFindsEveryOccurrenceInOrder) {
+// offsetsAfter finds every occurrence, in order, whatever
+// the length of the block, wherever in its 64-byte steps and its tail the
+// bytes fall, and however many a step holds.
+TEST(ByteScan, EveryOccurrenceIsFoundInOrder) {
     std::mt19937 random(64);
-    for (std::size_t size = 0; size < 300; ++size) {
+    for (std::size_t size = 0; size < 600; ++size) {
+        const unsigned spacing = size % 3 == 0 ? 2 : size % 3 == 1 ? 5 : 50;
         std::string block(size, 'a');
-        for (char& c : block) c = random() % 5 == 0 ? '\n' : static_cast<char>(random() % 256);
-        std::vector<std::size_t> expected;
+        for (char& c : block) c = random() % spacing == 0 ? '\n' : static_cast<char>(random() % 256);
+        std::vector<std::uint32_t> after(size + 4);
+        after.resize(qev::offsetsAfter(block.data(), block.size(), '\n', after.data()));
+        std::vector<std::uint32_t> expectedAfter;
         for (std::size_t i = 0; i < size; ++i)
-            if (block[i] == '\n') expected.push_back(i);
-        std::vector<std::size_t> found;
-        qev::forEachByte(block.data(), block.size(), '\n', [&](std::size_t at) { found.push_back(at); });
-        EXPECT_EQ(found, expected) << "block of " << size << " bytes";
+            if (block[i] == '\n') expectedAfter.push_back(static_cast<std::uint32_t>(i + 1));
+        EXPECT_EQ(after, expectedAfter) << "offsetsAfter, block of " << size << " bytes";
     }
 }
 
