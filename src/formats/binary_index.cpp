@@ -1,6 +1,7 @@
 #include "formats/binary_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "scan/byte_scan.h"
@@ -24,17 +25,61 @@ char* cutIndexKey(char* text) {
     return key;
 }
 
-void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocation, std::uint16_t locationKind,
-                           std::uint32_t location, std::string& line) {
-    // Put together in place, in room for its longest form: this runs for
-    // every line of a binary index.
-    const std::size_t keyLength = std::strlen(key);
-    const std::size_t nameLength = std::strlen(tagFile);
-    line.resize(keyLength + 1 + nameLength + kMaxNumberLength + 3 + 2);
-    char* out = line.data();
-    out = std::copy_n(key, keyLength, out);
+IndexKeySpan findIndexKey(const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t start = 0;
+    while (bytes[start] == ' ' || bytes[start] == '\t') ++start;
+    // The word ends at a blank, a tab, the CR that ends the text or its NUL,
+    // all of them at most a blank.
+    auto endsWord = [](unsigned char c) { return c <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == 0); };
+    std::size_t end = start;
+    while (!endsWord(bytes[end])) ++end;
+    return {start, end - start};
+}
+
+namespace {
+
+// Each byte of a key as the key holds it once upper-cased, and 0 for a lead
+// byte, whose next byte stays as it is.
+constexpr std::array<unsigned char, 256> kKeyByte = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool lower = byte >= 'a' && byte <= 'z';
+        table[c] = isLeadByte(byte) ? 0 : static_cast<unsigned char>(lower ? byte & ~0x20 : byte);
+    }
+    return table;
+}();
+
+}  // namespace
+
+std::uint16_t copyIndexKey(const char* text, IndexKeySpan span, char* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text) + span.start;
+    auto* to = reinterpret_cast<unsigned char*>(out);
+    std::uint16_t v = 1;
+    for (std::size_t i = 0; i < span.length; ++i) {
+        unsigned char c = kKeyByte[in[i]];
+        if (c == 0) {
+            // A lead byte and the byte after it; a lead byte that ends the
+            // key stays as it is.
+            c = in[i];
+            if (i + 1 < span.length) {
+                to[i] = c;
+                v = static_cast<std::uint16_t>(static_cast<std::uint16_t>(v * c) ^ c);
+                c = in[++i];
+            }
+        }
+        to[i] = c;
+        v = static_cast<std::uint16_t>(static_cast<std::uint16_t>(v * c) ^ c);
+    }
+    to[span.length] = '\0';
+    return static_cast<std::uint16_t>(v & kHashMask);
+}
+
+char* putBinaryIndexLineTail(char* out, const char* tagFile, std::size_t tagFileLength, bool hasLocation,
+                             std::uint16_t locationKind, std::uint32_t location) {
     *out++ = '=';
-    out = std::copy_n(tagFile, nameLength, out);
+    out = std::copy_n(tagFile, tagFileLength, out);
     if (hasLocation) {
         const bool pointer = locationKind == kFilePointer;
         *out++ = ' ';
@@ -44,18 +89,18 @@ void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocatio
     }
     *out++ = '\r';
     *out++ = '\n';
-    line.resize(static_cast<std::size_t>(out - line.data()));
+    return out;
 }
 
 std::size_t binaryIndexLineLength(std::size_t keyLength, std::size_t tagFileLength, bool hasLocation,
                                   std::uint32_t location) {
     std::size_t length = keyLength + 1 + tagFileLength + 2;
-    if (hasLocation) {
-        std::size_t digits = 1;
-        for (std::uint32_t rest = location / 10; rest != 0; rest /= 10) ++digits;
-        length += 3 + (digits < 7 ? 7 : digits);
-    }
+    if (hasLocation) length += 3 + std::max<std::size_t>(decimalDigits(location), 7);
     return length;
+}
+
+std::size_t binaryIndexLineRoom(std::size_t keyLength, std::size_t tagFileLength) {
+    return keyLength + 1 + tagFileLength + 3 + kMaxNumberLength + 2;
 }
 
 }  // namespace qev

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "formats/entry.h"
 
@@ -31,16 +30,33 @@ std::uint16_t indexKeyHash(const char* key);
 // empty string when the text has no word).
 char* cutIndexKey(char* text);
 
-// The line of a binary index for an entry, CR LF included: the key, "=", the
-// TAG file name, then " (0000012)" for a line number or " <0000012>" for a
-// file pointer (at least seven digits), nothing when there is no location.
-void formatBinaryIndexLine(const char* key, const char* tagFile, bool hasLocation, std::uint16_t locationKind,
-                           std::uint32_t location, std::string& line);
+// Where the key of an entry's text lies, found without changing the text:
+// the same word cutIndexKey takes once the text is cut at its first CR, its
+// first `length` bytes from `start` on (length 0 when it has none).
+struct IndexKeySpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+IndexKeySpan findIndexKey(const char* text);
 
-// The length of that line for a key and a TAG file name of these lengths,
-// known before the line is made.
+// Copies that key of `text` to `out` upper-cased as cutIndexKey has it, with
+// a NUL after it, and returns its indexKeyHash: one walk over its bytes.
+std::uint16_t copyIndexKey(const char* text, IndexKeySpan span, char* out);
+
+// Writes the line of a binary index for an entry behind its key, which is
+// already at `out` - 1 and before: "=", the TAG file name, then " (0000012)"
+// for a line number or " <0000012>" for a file pointer (at least seven
+// digits), nothing when there is no location, and CR LF. Returns the end of
+// what it wrote.
+char* putBinaryIndexLineTail(char* out, const char* tagFile, std::size_t tagFileLength, bool hasLocation,
+                             std::uint16_t locationKind, std::uint32_t location);
+
+// The length of that line, key included, for a key and a TAG file name of
+// these lengths, known before the line is made; and the longest it can be
+// whatever the location.
 std::size_t binaryIndexLineLength(std::size_t keyLength, std::size_t tagFileLength, bool hasLocation,
                                   std::uint32_t location);
+std::size_t binaryIndexLineRoom(std::size_t keyLength, std::size_t tagFileLength);
 
 }  // namespace qev
 

@@ -50,13 +50,9 @@ bool takeBufferedRecord(InputFile& work, std::vector<char>& buffer, std::size_t*
     const std::size_t held = work.end - work.begin;
     const unsigned char* bytes = nullptr;
     if (held == 0 || peekInput(work, held, &bytes) != static_cast<long>(held)) return false;
-    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(bytes, '\0', held));
-    if (nameEnd == nullptr) return false;
-    const auto textAt = static_cast<std::size_t>(nameEnd - bytes) + 1 + kLocationBlockSize;
-    if (textAt >= held) return false;
-    const auto* textEnd = static_cast<const unsigned char*>(std::memchr(bytes + textAt, '\0', held - textAt));
-    if (textEnd == nullptr) return false;
-    const auto size = static_cast<std::size_t>(textEnd - bytes) + 1;
+    WorkRecordView view;
+    std::size_t size = 0;
+    if (!viewRecordIn(bytes, held, view, &size)) return false;
     const auto* first = reinterpret_cast<const char*>(bytes);
     buffer.assign(first, first + size);
     if (!seekInput(work, tellInput(work) + size)) return false;
@@ -96,9 +92,21 @@ LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t*
     return LineRead::Line;
 }
 
-ExitCode readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer) {
-    buffer.assign(length + kLocationBlockSize + 3, '\0');
-    return readInputAt(work, offset, buffer.data(), length) ? kSuccess : kReadError;
+LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, WorkRecordView& view) {
+    std::size_t size = 0;
+    const unsigned char* bytes = nullptr;
+    // The buffer is filled up behind what is left of the record.
+    if (work.end - work.begin < work.capacity && work.fd >= 0 && !work.atEnd) {
+        const long held = peekInput(work, work.capacity, &bytes);
+        if (held < 0) return LineRead::Failed;
+        if (held > 0 && viewRecordIn(bytes, static_cast<std::size_t>(held), view, &size))
+            return seekInput(work, tellInput(work) + size) ? LineRead::Line : LineRead::Failed;
+    }
+    // Longer than the buffer, or cut short by the end of the file.
+    LineRead read = readWorkRecord(work, spare);
+    if (read != LineRead::Line) return read;
+    viewRecordIn(reinterpret_cast<const unsigned char*>(spare.data()), spare.size(), view, &size);
+    return LineRead::Line;
 }
 
 unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {

@@ -9,8 +9,10 @@
 #define QEV_FORMATS_WORK_RECORD_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "formats/entry.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
@@ -32,9 +34,50 @@ ExitCode writeWorkRecord(OutputFile& work, Entry& entry);
 // of the file.
 LineRead readWorkRecord(InputFile& work, std::vector<char>& buffer, std::size_t* length = nullptr);
 
-// Reads the record of `length` bytes at `offset` (as readWorkRecord found
-// it) into `buffer`, leaving the position alone. Returns 0 or kReadError.
-ExitCode readWorkRecordAt(InputFile& work, std::uint64_t offset, std::size_t length, std::vector<char>& buffer);
+// A record as it lies in a buffer, read without copying or changing it.
+struct WorkRecordView {
+    const char* tagFile = nullptr;  // NUL-terminated
+    std::size_t tagFileLength = 0;
+    unsigned char mark = kNoLocationMark;
+    std::uint32_t location = 0;
+    const char* keyText = nullptr;  // up to the record's NUL, CR and all
+};
+
+// Shows the record that begins at `bytes`, of which `held` bytes are at
+// hand, and stores its length; false when it does not end within them.
+inline bool viewRecordIn(const unsigned char* bytes, std::size_t held, WorkRecordView& view, std::size_t* size) {
+    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(bytes, '\0', held));
+    if (nameEnd == nullptr) return false;
+    const auto textAt = static_cast<std::size_t>(nameEnd - bytes) + 1 + kLocationBlockSize;
+    if (textAt >= held) return false;
+    const auto* textEnd = static_cast<const unsigned char*>(std::memchr(bytes + textAt, '\0', held - textAt));
+    if (textEnd == nullptr) return false;
+    const auto* first = reinterpret_cast<const char*>(bytes);
+    view.tagFile = first;
+    view.tagFileLength = static_cast<std::size_t>(nameEnd - bytes);
+    view.mark = nameEnd[1];
+    view.location = readU32le(nameEnd + 2);
+    view.keyText = first + textAt;
+    *size = static_cast<std::size_t>(textEnd - bytes) + 1;
+    return true;
+}
+
+// viewWorkRecord for a record that does not lie whole in the input's buffer.
+LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, WorkRecordView& view);
+
+// Reads the record at the work file's position as readWorkRecord does and
+// shows it in `view`: in the input's own buffer when the record lies whole
+// in it (valid until the next read, peek or seek), else read into `spare`.
+// In line: it runs for every record of a binary index build.
+inline LineRead viewWorkRecord(InputFile& work, std::vector<char>& spare, WorkRecordView& view) {
+    const std::size_t held = work.end - work.begin;
+    std::size_t size = 0;
+    if (held > 0 && viewRecordIn(work.buffer.get() + work.begin, held, view, &size)) {
+        work.begin += size;  // still within the buffer
+        return LineRead::Line;
+    }
+    return viewWorkRecordBeyondBuffer(work, spare, view);
+}
 
 // Sets the entry from the record in `buffer`: tagFile and keyText point into
 // it, keyText cut at its first CR. Returns the record's location mark.

@@ -116,9 +116,16 @@ ExitCode writeTagRecord(EntryWriter& writer, Entry& entry) {
     return writeOutput(writer.output, record, sizeof record);
 }
 
+ExitCode writeWorkEntry(EntryWriter& writer, Entry& entry) {
+    ExitCode code = writeWorkRecord(writer.workFile, entry);
+    if (code == kSuccess && writer.indexLines != nullptr)
+        noteIndexEntry(*writer.indexLines, entry, tellOutput(writer.workFile));
+    return code;
+}
+
 ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     // With -D every entry goes to the work file, whatever the output.
-    ExitCode code = writer.workDump ? writeWorkRecord(writer.workFile, entry)
+    ExitCode code = writer.workDump ? writeWorkEntry(writer, entry)
                                     : outputModeOf(writer.modeFlags).write(writer, entry);
     if (code != kSuccess) return code;
 

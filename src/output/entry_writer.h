@@ -6,11 +6,13 @@
 #define QEV_OUTPUT_ENTRY_WRITER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "formats/binary_tag_list.h"
 #include "formats/entry.h"
 #include "formats/tag_file_table.h"
+#include "output/index_lines.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
 
@@ -32,7 +34,13 @@ struct EntryWriter {
     unsigned char outputHeader[kBatchHeaderSize] = {};
     TagFileTable outputTable{.header = outputHeader};  // the output's TagFileTable
     std::string textLine;  // the text line being written, kept for its capacity
+    // For a binary index: the lines of its build, made as the work file is written.
+    std::unique_ptr<IndexLines> indexLines;
 };
+
+// Stores `entry` as a work record and, for a binary index, notes its line
+// for the build. Returns 0 or 9.
+ExitCode writeWorkEntry(EntryWriter& writer, Entry& entry);
 
 // Writes `entry` in the form of the output (see output_modes.h), counts it
 // and shows the count. Returns 0, 9 when a write fails, or for a binary TAG

@@ -33,16 +33,18 @@ ExitCode batchHeaderPlaceholder(EntryWriter& writer) {
     return writeOutput(writer.output, kBlankHeader, kBatchHeaderSize);
 }
 
-// The binary index's offset table is written once the lines are in place.
-ExitCode nothing(EntryWriter& /*writer*/) { return kSuccess; }
+// The binary index's offset table is written once the lines are in place;
+// the lines of its entries are made as they go into the work file.
+ExitCode startIndexBuild(EntryWriter& writer) {
+    writer.indexLines = startIndexLines(true);
+    return kSuccess;
+}
 
 ExitCode writeBatchHeader(EntryWriter& writer) {
     putBatchMagic(writer.outputHeader);
     if (batchRecordCount(writer.outputHeader) == 0) return kNoValidData;
     return rewriteOutput(writer.output, 0, writer.outputHeader, kBatchHeaderSize);
 }
-
-ExitCode writeWorkEntry(EntryWriter& writer, Entry& entry) { return writeWorkRecord(writer.workFile, entry); }
 
 // By index, then binary.
 const OutputMode kOutputModes[2][2] = {
@@ -55,7 +57,7 @@ const OutputMode kOutputModes[2][2] = {
     {
         {.kindName = &text::kIndexKind, .extension = ".TXT", .preamble = indexComment, .write = writeTextIndexLine,
          .endAnalysis = nullptr, .build = nullptr},
-        {.kindName = &text::kIndexKind, .extension = ".BDX", .preamble = nothing, .write = writeWorkEntry,
+        {.kindName = &text::kIndexKind, .extension = ".BDX", .preamble = startIndexBuild, .write = writeWorkEntry,
          .endAnalysis = nullptr, .build = buildBinaryIndex},
     },
 };

@@ -1,6 +1,10 @@
 // Work records: the bytes writeWorkRecord stores for an entry, and what
 // readWorkRecord and decodeWorkRecord give back from them.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -170,6 +174,51 @@ TEST(WorkRecord, RecordsAtTheEndOfTheWriteBufferAreWrittenWhole) {
                 << hex(expected.substr(expected.size() - 16));
             EXPECT_TRUE(stored == expected);
         }
+    }
+}
+
+// Viewing a record in place gives what reading and decoding it gives, the
+// key text up to its first CR, and leaves the position where reading does:
+// for records that lie whole in the input's buffer, run past its end, are
+// longer than all of it, or are cut short by the end of the file.
+TEST(WorkRecord, ViewsGiveWhatReadingGives) {
+    using std::string;
+    const string z(1, '\0');
+    string records;
+    for (int i = 0; i < 40; ++i) {
+        const string name = i % 7 == 0 ? "" : "DIR\\F" + std::to_string(i) + ".TXT";
+        // Every fifth text is longer than the 64-byte buffer it is read through.
+        string text = "key " + std::to_string(i) + (i % 3 ? "\r\n" : "\rrest");
+        if (i % 5 == 0) text = string(150 + i, 'k');
+        records += name + z + (i % 2 ? "(" : "<") + string("\x01\0\x02", 3) + static_cast<char>(i) + text + z;
+    }
+    for (const string& tail : {string(), string("CUT.TXT\0(\x05", 10), string("CUT.TXT\0<\x01\0\0\0no end", 18),
+                               string("CUT")}) {
+        SCOPED_TRACE("tail " + hex(tail));
+        qevtest::ScratchDir scratch(true);
+        qevtest::writeFile("work", records + tail);
+        InputFile read;
+        ASSERT_TRUE(openInput(read, "work"));
+        InputFile viewed;
+        attachInput(viewed, ::open("work", O_RDONLY | O_CLOEXEC), 64);
+        std::vector<char> buffer;
+        std::vector<char> spare;
+        for (int n = 0;; ++n) {
+            SCOPED_TRACE("record " + std::to_string(n));
+            WorkRecordView view;
+            const LineRead expected = readWorkRecord(read, buffer);
+            ASSERT_EQ(viewWorkRecord(viewed, spare, view), expected);
+            if (expected != LineRead::Line) break;
+            EXPECT_EQ(tellInput(viewed), tellInput(read));
+            Entry decoded;
+            EXPECT_EQ(view.mark, decodeWorkRecord(buffer, decoded));
+            EXPECT_EQ(string(view.tagFile, view.tagFileLength), decoded.tagFile);
+            EXPECT_EQ(std::strlen(view.tagFile), view.tagFileLength);
+            EXPECT_EQ(view.location, decoded.location);
+            EXPECT_EQ(string(view.keyText).substr(0, string(view.keyText).find('\r')), decoded.keyText);
+        }
+        closeInput(read);
+        closeInput(viewed);
     }
 }
 

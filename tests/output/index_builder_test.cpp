@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,24 +33,31 @@ struct WorkEntry {
 
 class IndexBuilderTest : public ::testing::Test {
 protected:
-    void writeWork(std::vector<WorkEntry> entries) {
+    // Writes the work file; with `noted`, as the analysis phase of a binary
+    // index writes it, noting the lines of the entries under those limits.
+    void writeWork(std::vector<WorkEntry> entries, const IndexBuildLimits* noted = nullptr) {
         ::unlink("work");
         ASSERT_TRUE(openOutput(state->writer.workFile, "work", platform::OpenMode::CreateNew));
+        if (noted != nullptr) state->writer.indexLines = startIndexLines(true, *noted);
         for (WorkEntry& e : entries) {
             state->entry.tagFile = e.tagFile.data();
             state->entry.locationText = e.locationText.data();
             state->entry.locationKind = e.locationKind;
             state->entry.location = e.location;
             state->entry.keyText = e.keyText.data();
-            ASSERT_EQ(writeWorkRecord(state->writer.workFile, state->entry), kSuccess);
+            ASSERT_EQ(noted != nullptr ? writeWorkEntry(state->writer, state->entry)
+                                       : writeWorkRecord(state->writer.workFile, state->entry),
+                      kSuccess);
         }
         // Left open and unflushed, as the analysis phase may leave it.
         state->writer.workFileName = "work";
     }
     // Builds the index into "out" and returns the build's result.
-    ExitCode build() {
+    ExitCode build(const IndexBuildLimits* limits = nullptr) {
         state->writer.modeFlags = kOutputIndex | kOutputBinary;  // from a TAG list
         EXPECT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
+        if (limits != nullptr && state->writer.indexLines == nullptr)
+            state->writer.indexLines = startIndexLines(false, *limits);
         ExitCode code = buildBinaryIndex(state->writer, state->entry);
         EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
         EXPECT_EQ(closeOutput(state->writer.workFile), kSuccess) << "the builder leaves the work file open";
@@ -255,6 +263,122 @@ TEST_F(IndexBuilderTest, The10900thEntryOfABucketEndsTheBuild) {
     writeWork(crowdedBucket(10900));
     EXPECT_EQ(build(), kTooMuchIndexData);
     EXPECT_EQ(output().size(), 0u);
+}
+
+// Entries made to trouble the build: keys that share a hash (they differ in
+// their first byte only), keys longer than the 50 bytes a running count
+// shows, Shift-JIS keys whose second bytes look like lower-case letters or
+// that end in a lead byte, blanks and tabs before a key, a CR inside the
+// text, texts without a key, names empty or in Shift-JIS, and locations of
+// every width.
+std::vector<WorkEntry> troublesomeEntries(std::size_t count) {
+    std::mt19937 random(20);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    const std::uint32_t locations[] = {0, 7, 123, 9999999, 10000000, 4294967295u};
+    std::vector<WorkEntry> entries;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string key;
+        switch (pick(6)) {
+        case 0: key = std::string(1, static_cast<char>('A' + pick(26))) + "bc"; break;  // hash of ?BC
+        case 1:
+            for (std::size_t i = 40 + pick(200); i > 0; --i) key.push_back(lower[pick(26)]);
+            break;
+        case 2:
+            for (std::size_t i = 1 + pick(6); i > 0; --i) {
+                key.push_back(static_cast<char>(0x82 + pick(2)));
+                key.push_back(static_cast<char>(pick(2) == 0 ? 0x61 + pick(26) : 0x40 + pick(0xBD)));
+                if (pick(3) == 0) key.push_back(lower[pick(26)]);
+            }
+            if (pick(4) == 0) key.push_back('\x88');  // a lead byte that ends the key
+            break;
+        case 3: key = std::string(pick(3), ' ') + "\t" + lower.substr(pick(20), 3); break;
+        case 4: key = lower.substr(pick(20), 4) + "\r" + lower.substr(0, 3); break;
+        default: key = pick(2) == 0 ? "" : " \t"; break;
+        }
+        if (pick(2) == 0) key += " and a comment";
+        if (pick(3) == 0) key += "\r\n";
+        std::string tagFile = "DIR\\F" + std::to_string(pick(40)) + (pick(4) == 0 ? "\x95\x5C.TXT" : ".TXT");
+        if (pick(5) == 0) tagFile.clear();
+        const std::size_t form = pick(3);
+        const std::uint16_t kind = form == 2 ? kFilePointer : kLineNumber;
+        entries.push_back({tagFile, form == 0 ? "" : "1", kind, locations[pick(6)], key});
+    }
+    return entries;
+}
+
+// The index those entries must give: each record read back and its key cut
+// as every reader of an index cuts it, the lines ordered by hash and, within
+// a hash, as the entries came.
+std::string referenceIndex(const std::vector<WorkEntry>& entries) {
+    std::vector<std::pair<std::uint16_t, std::string>> lines;
+    for (const WorkEntry& e : entries) {
+        std::string text = e.keyText.substr(0, e.keyText.find('\r'));
+        const std::string key = cutIndexKey(text.data());
+        if (key.empty()) continue;
+        std::string line = key + "=" + e.tagFile;
+        if (!e.locationText.empty()) {
+            std::string digits = std::to_string(e.location);
+            if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
+            line += e.locationKind == kLineNumber ? " (" + digits + ")" : " <" + digits + ">";
+        }
+        lines.emplace_back(indexKeyHash(key.c_str()), line + "\r\n");
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string table(4104, '\0');
+    std::string data;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k == 0 || lines[k].first != lines[k - 1].first) {
+            data.push_back('\0');
+            table.replace((lines[k].first + 1u) * 4, 4, qevtest::le32(static_cast<std::uint32_t>(4104 + data.size())));
+        }
+        data += lines[k].second;
+    }
+    data.push_back('\0');
+    table.replace(1025 * 4, 4, qevtest::le32(static_cast<std::uint32_t>(4104 + data.size())));
+    return table + data;
+}
+
+// However much of the index is held in memory and however small the windows
+// that make the rest, and whether the lines were made as the work file was
+// written or from the work file read back, the index, the console and the
+// result are the same, and the lines of one hash keep the order of the
+// entries: for entries that trouble the build, for a bucket filled to the
+// last entry it takes and one past it, and for no entry at all.
+TEST_F(IndexBuilderTest, AnyMemoryLimitsGiveTheSameIndexAndConsole) {
+    struct WorkCase {
+        const char* name;
+        std::vector<WorkEntry> entries;
+        ExitCode result;
+    };
+    const WorkCase cases[] = {
+        {"troublesome entries", troublesomeEntries(3000), kSuccess},
+        {"a full bucket", crowdedBucket(10899), kSuccess},
+        {"an overfull bucket", crowdedBucket(10900), kTooMuchIndexData},
+        {"no entry", {}, kNoValidData},
+    };
+    const IndexBuildLimits limits[] = {{}, {0, 1}, {0, 4096}, {20000, 700}, {60000, 1u << 20}};
+    for (const WorkCase& c : cases) {
+        const std::string expected = c.result == kSuccess ? referenceIndex(c.entries) : "";
+        std::string firstConsole;
+        for (const bool noted : {false, true}) {
+            for (const IndexBuildLimits& limit : limits) {
+                SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", read back") + ", held " +
+                             std::to_string(limit.heldLineBytes) + ", window " + std::to_string(limit.windowBytes));
+                writeWork(c.entries, noted ? &limit : nullptr);
+                console.clear();
+                ASSERT_EQ(build(&limit), c.result);
+                const std::string file = output();
+                ASSERT_EQ(file.size(), expected.size());
+                for (std::size_t at = 0; at < file.size(); ++at)
+                    ASSERT_EQ(file[at], expected[at]) << "first difference at " << at << ": "
+                                                      << hex(file.substr(at, 40)) << "\nexpected "
+                                                      << hex(expected.substr(at, 40));
+                if (firstConsole.empty()) firstConsole = console.out();
+                EXPECT_TRUE(console.out() == firstConsole) << "the console differs";
+            }
+        }
+    }
 }
 
 // The write pass formats a bucket's lines in one sweep of the work file when
