@@ -3,7 +3,6 @@
 namespace qev {
 namespace {
 
-constexpr std::uint64_t kFirstStretch = 262144;
 constexpr std::uint64_t kLastStretch = 1ULL << 30;
 
 // True when the reader stands where the pipeline can take the list up: at
@@ -18,13 +17,13 @@ bool pipelineMayStart(const ListReader& reader, std::uint64_t readerUntil) {
 
 ExitCode readEntries(AnalysisPhase phase) {
     std::uint64_t readerUntil = 0;
-    std::uint64_t stretch = kFirstStretch;
+    std::uint64_t stretch = textPipelineSettings().readerStretch;
     for (;;) {
         if (phase.pipeline != nullptr && pipelineMayStart(phase.reader, readerUntil)) {
             ExitCode code = phase.pipeline->run(phase.reader, phase.writer);
             if (code != kSuccess) return code;
             readerUntil = tellInput(phase.reader.input) + stretch;
-            if (stretch < kLastStretch) stretch *= 2;
+            if (stretch < kLastStretch) stretch *= 2;  // 0 stays 0: the pipeline takes up the next line
         }
         EntryRead read = nextEntry(phase.reader, phase.entry);
         if (read.status == EntryStatus::End) return kSuccess;

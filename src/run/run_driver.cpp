@@ -250,7 +250,7 @@ std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
     const std::uint16_t flags = state.mode.modeFlags;
     const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.conversion == None &&
                        state.mode.workDump == 0 && !state.reader.lines.utf8;
-    const unsigned workers = textPipelineWorkers();
+    const unsigned workers = textPipelineSettings().workers;
     if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
     const TextChunkForm form{.indexInput = state.reader.kind == IndexList, .indexOutput = (flags & kOutputIndex) != 0};
     return std::make_unique<TextPipeline>(form, workers);

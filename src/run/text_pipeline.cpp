@@ -32,7 +32,6 @@ unsigned defaultWorkers() {
     return threads >= kWritingThreads + 2 ? threads - kWritingThreads : 0;
 }
 
-unsigned workersSetting = defaultWorkers();
 
 // A chunk and its place in the run. Guarded by the shared mutex: `done`
 // and the count before the chunk, which each worker takes from the chunk
@@ -471,8 +470,9 @@ ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer) {
     return pipelineRun.run(reader, writer);
 }
 
-unsigned textPipelineWorkers() { return workersSetting; }
-
-void setTextPipelineWorkers(unsigned workers) { workersSetting = workers; }
+TextPipelineSettings& textPipelineSettings() {
+    static TextPipelineSettings settings{.workers = defaultWorkers(), .readerStretch = 262144};
+    return settings;
+}
 
 }  // namespace qev

@@ -17,6 +17,7 @@
 #ifndef QEV_RUN_TEXT_PIPELINE_H
 #define QEV_RUN_TEXT_PIPELINE_H
 
+#include <cstdint>
 #include <memory>
 
 #include "output/entry_writer.h"
@@ -46,10 +47,16 @@ private:
     std::unique_ptr<Shared> shared_;
 };
 
-// The number of conversion threads a run uses, 0 for none (the entries are
-// then read one by one); for a test, which may set it.
-unsigned textPipelineWorkers();
-void setTextPipelineWorkers(unsigned workers);
+// How runs use the pipeline; a test may change it. `workers`: the conversion
+// threads, 0 for none (the entries are then read one by one). After a line
+// that ends a run of the pipeline, the list reader reads on for
+// `readerStretch` bytes before the pipeline takes up the list again, twice as
+// far after each next such line.
+struct TextPipelineSettings {
+    unsigned workers = 0;
+    std::uint64_t readerStretch = 0;
+};
+TextPipelineSettings& textPipelineSettings();
 
 }  // namespace qev
 

@@ -195,17 +195,24 @@ long readInputSome(InputFile& file, void* target, std::size_t size) {
 }
 
 void restoreInput(InputFile& file, const char* bytes, std::size_t size, std::uint64_t offset, LineRead after) {
-    if (file.capacity < size) {
-        file.buffer.reset(new unsigned char[size]);
-        file.capacity = size;
+    // What the buffer still holds comes after the bytes given back, and so
+    // does what comes after it.
+    const std::size_t left = file.end - file.begin;
+    if (file.capacity < size + left) {
+        std::unique_ptr<unsigned char[]> larger(new unsigned char[size + left]);
+        if (left > 0) std::memcpy(larger.get() + size, file.buffer.get() + file.begin, left);
+        file.buffer = std::move(larger);
+        file.capacity = size + left;
+    } else if (left > 0) {
+        std::memmove(file.buffer.get() + size, file.buffer.get() + file.begin, left);
     }
     if (size > 0) std::memcpy(file.buffer.get(), bytes, size);
     file.begin = 0;
-    file.end = size;
+    file.end = size + left;
     file.bufferAt = offset;
     file.atEnd = false;
     file.failed = false;
-    file.afterHeld = after;
+    if (left == 0) file.afterHeld = after;
 }
 
 bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size) {
