@@ -33,8 +33,8 @@ struct TextChunk {
     // `ends`. A chunk whose lines make more than its room (or than its room
     // of counts, or more than kMaxEntries entries) stops at the line that
     // does not fit, with `full` set.
-    static constexpr std::size_t kOutputRoom = 196608;
-    static constexpr std::size_t kMaxEntries = 16384;
+    static constexpr std::size_t kOutputRoom = 163840;
+    static constexpr std::size_t kMaxEntries = 8192;
     std::unique_ptr<char[]> output{new char[kOutputRoom]};
     std::size_t outputSize = 0;
     std::vector<std::uint32_t> ends;
@@ -45,7 +45,7 @@ struct TextChunk {
     std::vector<char> shown;
     // The running counts of the entries, made by makeChunkCounts, and the
     // end of each entry's in `countEnds`.
-    static constexpr std::size_t kCountRoom = 262144;
+    static constexpr std::size_t kCountRoom = 131072;
     std::unique_ptr<char[]> counts{new char[kCountRoom]};
     std::size_t countsSize = 0;
     std::vector<std::uint32_t> countEnds;

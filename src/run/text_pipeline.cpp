@@ -23,6 +23,7 @@ namespace {
 // being filled, and the runs of counts waiting for standard output.
 constexpr std::size_t kPiecesAhead = 4;
 constexpr std::size_t kSegmentsAhead = 3;
+constexpr std::size_t kSegmentRoom = 65536;
 // The threads that a run starts at most, the two writing threads included.
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kWritingThreads = 2;
@@ -209,6 +210,7 @@ private:
     bool commit(const TextChunk& chunk);
     bool seal();
     void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
+    void sendCounts();
     void finish(bool failedSeen);
     void giveBack(std::uint64_t at);
 
@@ -273,27 +275,39 @@ bool PipelineRun::fill(TextChunk& chunk) {
 }
 
 // Puts the counts of the chunk's entries `first` to `last` (not included)
-// into the runs of counts that wait for standard output.
+// into the runs of counts that wait for standard output. A run that grows
+// past its room goes at once, waiting for the same pieces as the rest of the
+// counts of this piece, so that the counts held stay few.
 void PipelineRun::putCounts(const TextChunk& chunk, std::size_t first, std::size_t last) {
     if (!showCounts_ || first == last) return;
-    const std::size_t from = first == 0 ? 0 : chunk.countEnds[first - 1];
-    const std::size_t size = chunk.countEnds[last - 1] - from;
-    Segment& segment = *segment_;
-    if (segment.bytes.size() - segment.size < size)
-        segment.bytes.resize(std::max(segment.size + size, 2 * segment.bytes.size()));
-    std::memcpy(segment.bytes.data() + segment.size, chunk.counts.get() + from, size);
-    segment.size += size;
+    const char* from = chunk.counts.get() + (first == 0 ? 0 : chunk.countEnds[first - 1]);
+    std::size_t left = chunk.countEnds[last - 1] - static_cast<std::size_t>(from - chunk.counts.get());
+    while (left > 0) {
+        Segment& segment = *segment_;
+        const std::size_t take = std::min(left, kSegmentRoom - segment.size);
+        std::memcpy(segment.bytes.data() + segment.size, from, take);
+        segment.size += take;
+        from += take;
+        left -= take;
+        if (segment.size == kSegmentRoom) sendCounts();
+    }
 }
 
-// Hands the full piece to the writing thread and the counts of the entries
-// that end in it to standard output; false once a write has failed.
-bool PipelineRun::seal() {
+// Hands the counts held to the writing thread of standard output: they are
+// written once the pieces sealed so far are.
+void PipelineRun::sendCounts() {
     segment_->needPieces = sealed_;
     segment_->countAfter = count_;
     shared_.toShow.push(segment_);
     ++segmentsSent_;
     shared_.freeSegments.pop(segment_);
     segment_->size = 0;
+}
+
+// Hands the full piece to the writing thread and the counts of the entries
+// that end in it to standard output; false once a write has failed.
+bool PipelineRun::seal() {
+    sendCounts();
 
     shared_.toWrite.push({.piece = piece_, .at = pieceAt_});
     ++sealed_;
@@ -371,17 +385,22 @@ void PipelineRun::finish(bool failedSeen) {
 // Gives the list's input back the bytes read ahead from `at` on (in the
 // chunk first in flight, or after all of them), for the list reader.
 void PipelineRun::giveBack(std::uint64_t at) {
-    std::vector<char> held;
-    for (const Job* job : inFlight_) {
-        const TextChunk& chunk = job->chunk;
-        const std::uint64_t end = chunk.inputAt + chunk.inputSize;
-        if (end <= at) continue;
+    // The bytes from `at` on in each chunk in flight, then the carried start.
+    auto heldOf = [at](const TextChunk& chunk) -> std::pair<const char*, std::size_t> {
+        if (chunk.inputAt + chunk.inputSize <= at) return {nullptr, 0};
         const std::size_t from = at > chunk.inputAt ? static_cast<std::size_t>(at - chunk.inputAt) : 0;
-        held.insert(held.end(), chunk.input.get() + from, chunk.input.get() + chunk.inputSize);
-    }
-    held.insert(held.end(), carry_, carry_ + carrySize_);
+        return {chunk.input.get() + from, chunk.inputSize - from};
+    };
+    std::size_t size = carrySize_;
+    for (const Job* job : inFlight_) size += heldOf(job->chunk).second;
     const LineRead after = readFailed_ ? LineRead::Failed : ended_ ? LineRead::End : LineRead::Line;
-    restoreInput(input_, held.data(), held.size(), at, after);
+    unsigned char* out = restoreInput(input_, size, at, after);
+    for (const Job* job : inFlight_) {
+        const auto [bytes, count] = heldOf(job->chunk);
+        if (count > 0) std::memcpy(out, bytes, count);
+        out += count;
+    }
+    if (carrySize_ > 0) std::memcpy(out, carry_, carrySize_);
 }
 
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
@@ -442,13 +461,16 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
-    for (unsigned i = 0; i < workers + 2; ++i) shared.jobs.push_back(std::make_unique<Job>());
+    for (unsigned i = 0; i < workers + 1; ++i) shared.jobs.push_back(std::make_unique<Job>());
     for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
     }
     shared.segments.resize(kSegmentsAhead + 1);
-    for (Segment& segment : shared.segments) shared.freeSegments.push(&segment);
+    for (Segment& segment : shared.segments) {
+        segment.bytes.resize(kSegmentRoom);
+        shared.freeSegments.push(&segment);
+    }
     for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
     shared.threads.emplace_back([&shared] { shared.writePieces(); });
     shared.threads.emplace_back([&shared] { shared.showCounts(); });

@@ -194,7 +194,7 @@ long readInputSome(InputFile& file, void* target, std::size_t size) {
     return n;
 }
 
-void restoreInput(InputFile& file, const char* bytes, std::size_t size, std::uint64_t offset, LineRead after) {
+unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after) {
     // What the buffer still holds comes after the bytes given back, and so
     // does what comes after it.
     const std::size_t left = file.end - file.begin;
@@ -206,13 +206,13 @@ void restoreInput(InputFile& file, const char* bytes, std::size_t size, std::uin
     } else if (left > 0) {
         std::memmove(file.buffer.get() + size, file.buffer.get() + file.begin, left);
     }
-    if (size > 0) std::memcpy(file.buffer.get(), bytes, size);
     file.begin = 0;
     file.end = size + left;
     file.bufferAt = offset;
     file.atEnd = false;
     file.failed = false;
     if (left == 0) file.afterHeld = after;
+    return file.buffer.get();
 }
 
 bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size) {

@@ -97,10 +97,11 @@ LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& ta
 long readInputSome(InputFile& file, void* target, std::size_t size);
 
 // Gives back `size` bytes that were read ahead from offset `offset` on (with
-// readInputSome) and not used: they are read again first, then what the
-// buffer still held, then what `after` says when it held nothing (the file
-// goes on, ends, or fails as the read after them did).
-void restoreInput(InputFile& file, const char* bytes, std::size_t size, std::uint64_t offset, LineRead after);
+// readInputSome) and not used: the caller puts them where the result points,
+// and they are read again first, then what the buffer still held, then what
+// `after` says when it held nothing (the file goes on, ends, or fails as the
+// read after them did).
+unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after);
 
 // Reads exactly `size` bytes at `offset` without using or moving the
 // buffered position; false when they cannot all be read.
