@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,7 +43,7 @@ struct Job {
     const Job* before = nullptr;  // the chunk read before this one; null for the run's first
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
     bool countKnown = false;
-    bool done = false;  // converted, its counts made
+    bool done = false;  // converted and committed (or passed over once the run has halted)
 };
 
 // A piece of the output and where in the file it goes.
@@ -68,6 +69,9 @@ struct TextPipeline::Shared {
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
     bool makeCounts = true;  // set for each run before its first chunk
+    // Puts a converted chunk into the output and the counts, chunk after
+    // chunk in their order, on the thread that converted it; set for each run.
+    std::function<void(const TextChunk&)> commit;
 
     std::vector<std::unique_ptr<unsigned char[]>> pieces;
     WorkQueue<PieceOrder> toWrite;
@@ -108,10 +112,17 @@ struct TextPipeline::Shared {
             }
             countsWait.notify_all();
             if (makeCounts) makeChunkCounts(chunk, before);
+            // Committed once the chunk before it is.
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                countsWait.wait(lock, [job] { return job->before == nullptr || job->before->done; });
+            }
+            commit(chunk);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 job->done = true;
             }
+            countsWait.notify_all();
             mainWaits.notify_one();
         }
     }
@@ -183,6 +194,7 @@ public:
         : shared_(shared), input_(reader.input), output_(writer.output), count_(writer.entryCount),
           showCounts_(countsShown()) {
         shared_.makeCounts = showCounts_;
+        shared_.commit = [this](const TextChunk& chunk) { commitInTurn(chunk); };
         readAt_ = tellInput(input_);
         for (auto& job : shared_.jobs) idle_.push_back(job.get());
         // The piece being filled is the output's own buffer, with what it holds.
@@ -208,10 +220,11 @@ public:
 private:
     bool fill(TextChunk& chunk);
     bool commit(const TextChunk& chunk);
+    void commitInTurn(const TextChunk& chunk);
     bool seal();
     void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
     void sendCounts();
-    void finish(bool failedSeen);
+    void finish();
     void giveBack(std::uint64_t at);
 
     TextPipeline::Shared& shared_;
@@ -227,7 +240,12 @@ private:
     std::size_t carrySize_ = 0;
     std::vector<Job*> idle_;
     std::deque<Job*> inFlight_;
+    // Set by the thread that commits: the chunks after a line that ends the
+    // run, or after a failed write, are passed over.
     std::uint32_t lines_ = 0;
+    bool halted_ = false;
+    bool failedSeen_ = false;
+    std::uint64_t stopAt_ = 0;
 
     std::size_t piece_ = 0;
     std::uint64_t pieceAt_ = 0;  // the file offset of the piece's first byte
@@ -351,10 +369,27 @@ bool PipelineRun::commit(const TextChunk& chunk) {
     return true;
 }
 
-// Sends the last counts, waits for every thread to be done with this run and
-// gives the output its buffer back.
-void PipelineRun::finish(bool failedSeen) {
-    if (!failedSeen) {
+// Commits the chunk unless the run has halted; a line that ends the run or
+// a failed write halts it.
+void PipelineRun::commitInTurn(const TextChunk& chunk) {
+    if (halted_) return;
+    if (!commit(chunk)) {
+        halted_ = true;
+        failedSeen_ = true;
+    } else if (chunk.stopped) {
+        halted_ = true;
+        stopAt_ = chunk.inputAt + chunk.stopAt;
+    }
+}
+
+// Waits for every chunk in flight, sends the last counts, waits for the
+// writing threads to be done with this run and gives the output its buffer
+// back.
+void PipelineRun::finish() {
+    std::unique_lock<std::mutex> lock(shared_.mutex);
+    shared_.mainWaits.wait(
+        lock, [&] { return std::all_of(inFlight_.begin(), inFlight_.end(), [](const Job* job) { return job->done; }); });
+    if (!failedSeen_) {
         segment_->needPieces = sealed_;
         segment_->countAfter = count_;
         shared_.toShow.push(segment_);
@@ -363,11 +398,8 @@ void PipelineRun::finish(bool failedSeen) {
         shared_.freeSegments.push(segment_);
     }
     segment_ = nullptr;
-    std::unique_lock<std::mutex> lock(shared_.mutex);
-    shared_.mainWaits.wait(lock, [&] {
-        if (shared_.piecesHandled != sealed_ || shared_.segmentsHandled != segmentsSent_) return false;
-        return std::all_of(inFlight_.begin(), inFlight_.end(), [](const Job* job) { return job->done; });
-    });
+    shared_.mainWaits.wait(
+        lock, [&] { return shared_.piecesHandled == sealed_ && shared_.segmentsHandled == segmentsSent_; });
     std::swap(output_.buffer, shared_.pieces[piece_]);
     shared_.freePieces.push(piece_);
     if (shared_.failed) {
@@ -405,17 +437,15 @@ void PipelineRun::giveBack(std::uint64_t at) {
 
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     const std::size_t depth = shared_.jobs.size();
-    bool failedSeen = false;
-    std::uint64_t stopAt = 0;
-    bool stopped = false;
-    const Job* last = nullptr;
+    const Job* last = nullptr;  // the chunk read last, while it is in flight
     for (;;) {
         while (!ended_ && inFlight_.size() < depth) {
             Job* job = idle_.back();
             if (!fill(job->chunk)) break;
             idle_.pop_back();
             job->before = last;
-            job->countBefore = count_;
+            // With nothing in flight the count stands still.
+            if (last == nullptr) job->countBefore = count_;
             job->countKnown = false;
             job->done = false;
             last = job;
@@ -427,15 +457,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
         {
             std::unique_lock<std::mutex> lock(shared_.mutex);
             shared_.mainWaits.wait(lock, [job] { return job->done; });
-        }
-        if (!commit(job->chunk)) {
-            failedSeen = true;
-            break;
-        }
-        if (job->chunk.stopped) {
-            stopped = true;
-            stopAt = job->chunk.inputAt + job->chunk.stopAt;
-            break;
+            if (halted_) break;
         }
         inFlight_.pop_front();
         idle_.push_back(job);
@@ -449,13 +471,14 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
             next->before = nullptr;
         }
     }
-    finish(failedSeen);
+    finish();
     writer.entryCount = count_;
     if (output_.failed) return kWriteError;
     reader.currentLine += lines_;
-    giveBack(stopped ? stopAt : readAt_ - carrySize_);
+    giveBack(halted_ ? stopAt_ : readAt_ - carrySize_);
     return kSuccess;
 }
+
 }  // namespace
 
 TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
