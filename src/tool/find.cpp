@@ -112,16 +112,15 @@ std::size_t readCount(int fd, unsigned char* target, std::size_t size, std::uint
 
 // The first fault of a table that does not describe a file of `size`
 // bytes, or "".
-std::string tableFault(const unsigned char* tableBytes, std::uint64_t size) {
-    auto table = std::make_unique<IndexHashTable>();
-    decodeIndexHashTable(tableBytes, *table);
+std::string tableFault(const IndexHashTable& table, std::uint64_t size) {
     std::vector<SlotProblem> problems;
     std::vector<std::uint16_t> groups;
-    checkIndexHashTable(*table, size, problems, groups);
+    groups.reserve(kIndexHashes);
+    checkIndexHashTable(table, size, problems, groups);
     if (problems.empty()) return "";
     const SlotProblem& first = problems.front();
     const std::string holds =
-        "slot " + std::to_string(first.slot) + " holds " + std::to_string(table->slots[first.slot]);
+        "slot " + std::to_string(first.slot) + " holds " + std::to_string(table.slots[first.slot]);
     std::string why;
     switch (first.fault) {
     case SlotFault::SlotZeroNotZero: why = holds + ", not 0"; break;
@@ -178,17 +177,17 @@ bool lookUpKeys(Search& search, Index& index, const unsigned char* tableBytes, s
         *reason = "cannot be read";
         return false;
     }
-    if (std::string fault = tableFault(tableBytes, static_cast<std::uint64_t>(end)); !fault.empty()) {
+    IndexHashTable table;
+    decodeIndexHashTable(tableBytes, table);
+    if (std::string fault = tableFault(table, static_cast<std::uint64_t>(end)); !fault.empty()) {
         *reason = fault;
         return false;
     }
-    auto table = std::make_unique<IndexHashTable>();
-    decodeIndexHashTable(tableBytes, *table);
     std::set<std::uint16_t> searched;
     for (const std::string& key : search.keys) {
         const std::uint16_t hash = indexKeyHash(key.c_str());
         IndexGroup group;
-        if (!searched.insert(hash).second || !findIndexGroup(*table, hash, &group)) continue;
+        if (!searched.insert(hash).second || !findIndexGroup(table, hash, &group)) continue;
         if (group.end < group.start || group.end > static_cast<unsigned long long>(end)) {
             *reason = "ends inside the group its IndexHashTable names";
             return false;
@@ -208,7 +207,9 @@ bool readThrough(Search& search, Index& index, std::string* reason) {
     if (!walkListEntries(list, visitor, reason)) return false;
     if (index.deferring) {
         const ListReader& reader = *list.reader;
-        if (std::string fault = tableFault(reader.indexTable, tellInput(reader.input)); !fault.empty()) {
+        auto table = std::make_unique<IndexHashTable>();
+        decodeIndexHashTable(reader.indexTable, *table);
+        if (std::string fault = tableFault(*table, tellInput(reader.input)); !fault.empty()) {
             *reason = fault;
             return false;
         }
@@ -220,13 +221,16 @@ bool readThrough(Search& search, Index& index, std::string* reason) {
 bool searchIndex(Search& search, Index& index, std::string* reason) {
     ListFile& list = index.list;
     if (!list.stream && !search.options->prefix && !search.options->list) {
-        // A file: its table is read where it stands, and then only the
-        // groups of the keys, so that a large index costs two reads a key.
-        std::vector<unsigned char> head(kIndexTableSize);
-        const std::size_t count = readCount(list.input().fd, head.data(), head.size());
-        if (count > 0 && !showsBatchMagic(head.data(), count) && showsBinaryIndex(head.data(), count)) {
+        // A file: its table is read where it stands, into the reader's room
+        // for it, and then only the groups of the keys, so that a large
+        // index costs two reads a key. A file that turns out no binary index
+        // is read from its start as any list is; its reader never takes
+        // these bytes for a table.
+        unsigned char* head = list.reader->indexTable;
+        const std::size_t count = readCount(list.input().fd, head, kIndexTableSize);
+        if (count > 0 && !showsBatchMagic(head, count) && showsBinaryIndex(head, count)) {
             list.form = ListForm::BinaryIndex;
-            return lookUpKeys(search, index, head.data(), count, reason);
+            return lookUpKeys(search, index, head, count, reason);
         }
     }
     if (!startList(list, TextKind::Detect, reason)) return false;

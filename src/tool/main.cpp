@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "scan/sjis.h"
 #include "system/platform.h"
+#include "tool/command_parser.h"
 #include "tool/commands.h"
 #include "tool/places.h"
 #include "tool/tool_console.h"
@@ -215,6 +214,7 @@ int run(int argc, char** argv) {
         qev::tool::startToolConsole();
         return finish(qev::tool::runFind(find));
     }
+    qev::tool::startStandardStreams();
     CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);

@@ -57,13 +57,14 @@ platform::TextConverter* utf8ToSjisConverter() {
 // What is known of the locale and --raw is asked only when a text that is
 // no ASCII is first converted or shown: an ASCII text is the same bytes in
 // every character set, and neither the locale nor a conversion need be
-// loaded for it.
+// loaded for it. Whether standard output is a terminal matters only with
+// --raw, and is asked only then.
 enum class Known { No, Yes, NotYet };
 
 struct Settings {
     Known localeUtf8 = Known::NotYet;  // the locale's character set is UTF-8
     Known utf8 = Known::NotYet;        // list texts are written in UTF-8
-    bool terminal = false;             // standard output is a terminal
+    Known terminal = Known::NotYet;    // standard output is a terminal
     bool raw = false;
 };
 
@@ -79,6 +80,12 @@ bool textsUtf8() {
     Settings& now = settings();
     if (now.utf8 == Known::NotYet) now.utf8 = knownAs(!now.raw && localeUsesUtf8() && sjisToUtf8Converter() != nullptr);
     return now.utf8 == Known::Yes;
+}
+
+bool outputIsTerminal() {
+    Settings& now = settings();
+    if (now.terminal == Known::NotYet) now.terminal = knownAs(platform::ops().isTerminal(1) == 1);
+    return now.terminal == Known::Yes;
 }
 
 bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
@@ -186,7 +193,7 @@ void startToolConsole(bool raw) {
     settings().raw = raw;
     settings().localeUtf8 = Known::NotYet;
     settings().utf8 = Known::NotYet;
-    settings().terminal = platform::ops().isTerminal(1) == 1;
+    settings().terminal = Known::NotYet;
 }
 
 void writeOut(const std::string& bytes) { append(out(), bytes); }
@@ -206,7 +213,7 @@ bool flushToolConsole() {
 std::string shownOut(const std::string& sjisText, Escape how) {
     const Settings& now = settings();
     if (how == Escape::Exact) {
-        if (now.raw && !now.terminal) return sjisText;
+        if (now.raw && !outputIsTerminal()) return sjisText;
         how = Escape::Line;
     }
     return shown(sjisText, how, !isAsciiText(sjisText) && textsUtf8());

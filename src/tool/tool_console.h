@@ -23,9 +23,9 @@
 
 namespace qev::tool {
 
-// Looks at standard output (a terminal?), and forgets what it knew of the
-// locale, which is looked at when a text first needs it. With `raw` list
-// texts keep their own bytes whatever the locale.
+// Forgets what it knew of the locale and of standard output (a terminal?),
+// which are looked at when a text first needs them. With `raw` list texts
+// keep their own bytes whatever the locale.
 void startToolConsole(bool raw = false);
 
 void writeOut(const std::string& bytes);
