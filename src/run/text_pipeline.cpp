@@ -41,6 +41,8 @@ unsigned defaultWorkers() {
 struct Job {
     TextChunk chunk;
     const Job* before = nullptr;  // the chunk read before this one; null for the run's first
+    Job* after = nullptr;         // the chunk read after this one, woken when this one moves on
+    std::condition_variable wake;  // this chunk's thread waits here for the chunk before it
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
     bool countKnown = false;
     bool done = false;  // converted and committed (or passed over once the run has halted)
@@ -83,7 +85,6 @@ struct TextPipeline::Shared {
     // Guarded by `mutex`: what the threads report.
     std::mutex mutex;
     std::condition_variable mainWaits;     // a chunk is done, or a writing thread has handled something
-    std::condition_variable countsWait;    // a chunk knows the count before it
     std::condition_variable piecesWait;    // a piece is written, or the writing failed
     int outputFd = -1;
     std::uint64_t piecesWritten = 0;   // written whole, in order
@@ -92,6 +93,16 @@ struct TextPipeline::Shared {
     bool failed = false;
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
+
+    // Wakes the thread of the chunk after `job`, which may wait for it.
+    void wakeNext(const Job& job) {
+        Job* next = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            next = job.after;
+        }
+        if (next != nullptr) next->wake.notify_one();
+    }
 
     void convertChunks() {
         Job* job = nullptr;
@@ -105,24 +116,24 @@ struct TextPipeline::Shared {
                 std::unique_lock<std::mutex> lock(mutex);
                 // Once the chunk before is committed and read again, this
                 // thread finds the count set and the link cut.
-                countsWait.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
+                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
                 if (job->before != nullptr) job->countBefore = job->before->countBefore + job->before->chunk.counted;
                 job->countKnown = true;
                 before = job->countBefore;
             }
-            countsWait.notify_all();
+            wakeNext(*job);
             if (makeCounts) makeChunkCounts(chunk, before);
             // Committed once the chunk before it is.
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                countsWait.wait(lock, [job] { return job->before == nullptr || job->before->done; });
+                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->done; });
             }
             commit(chunk);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 job->done = true;
             }
-            countsWait.notify_all();
+            wakeNext(*job);
             mainWaits.notify_one();
         }
     }
@@ -372,14 +383,15 @@ bool PipelineRun::commit(const TextChunk& chunk) {
 // Commits the chunk unless the run has halted; a line that ends the run or
 // a failed write halts it.
 void PipelineRun::commitInTurn(const TextChunk& chunk) {
+    // Written by the committing threads alone, one after another, and read
+    // by this thread under the lock.
     if (halted_) return;
-    if (!commit(chunk)) {
-        halted_ = true;
-        failedSeen_ = true;
-    } else if (chunk.stopped) {
-        halted_ = true;
-        stopAt_ = chunk.inputAt + chunk.stopAt;
-    }
+    const bool committed = commit(chunk);
+    if (committed && !chunk.stopped) return;
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    halted_ = true;
+    failedSeen_ = !committed;
+    if (committed) stopAt_ = chunk.inputAt + chunk.stopAt;
 }
 
 // Waits for every chunk in flight, sends the last counts, waits for the
@@ -437,17 +449,22 @@ void PipelineRun::giveBack(std::uint64_t at) {
 
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     const std::size_t depth = shared_.jobs.size();
-    const Job* last = nullptr;  // the chunk read last, while it is in flight
+    Job* last = nullptr;  // the chunk read last, while it is in flight
     for (;;) {
         while (!ended_ && inFlight_.size() < depth) {
             Job* job = idle_.back();
             if (!fill(job->chunk)) break;
             idle_.pop_back();
             job->before = last;
+            job->after = nullptr;
             // With nothing in flight the count stands still.
             if (last == nullptr) job->countBefore = count_;
             job->countKnown = false;
             job->done = false;
+            if (last != nullptr) {
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                last->after = job;
+            }
             last = job;
             inFlight_.push_back(job);
             shared_.work.push(job);
@@ -465,10 +482,13 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
         if (last == job) {
             last = nullptr;
         } else {
-            std::lock_guard<std::mutex> lock(shared_.mutex);
             Job* next = inFlight_.front();
-            next->countBefore = job->countBefore + job->chunk.counted;
-            next->before = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                next->countBefore = job->countBefore + job->chunk.counted;
+                next->before = nullptr;
+            }
+            next->wake.notify_one();
         }
     }
     finish();
