@@ -455,15 +455,17 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
             Job* job = idle_.back();
             if (!fill(job->chunk)) break;
             idle_.pop_back();
-            job->before = last;
-            job->after = nullptr;
-            // With nothing in flight the count stands still.
-            if (last == nullptr) job->countBefore = count_;
-            job->countKnown = false;
-            job->done = false;
-            if (last != nullptr) {
+            {
+                // The thread that had the chunk last may still be waking
+                // the one after it.
                 std::lock_guard<std::mutex> lock(shared_.mutex);
-                last->after = job;
+                job->before = last;
+                job->after = nullptr;
+                // With nothing in flight the count stands still.
+                if (last == nullptr) job->countBefore = count_;
+                job->countKnown = false;
+                job->done = false;
+                if (last != nullptr) last->after = job;
             }
             last = job;
             inFlight_.push_back(job);
