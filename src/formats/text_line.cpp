@@ -51,6 +51,10 @@ char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
     return out;
 }
 
+// A line whose first byte after its blanks is ";" is a comment; one that
+// ends there is empty.
+bool commentOrEmpty(char first) { return first == ';' || first == '\r'; }
+
 LineResult refuse(ExitCode code, ExitCode* refusal) {
     *refusal = code;
     return LineResult::Refused;
@@ -62,7 +66,7 @@ LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal) {
     entry.locationKind = kLineNumber;
     char* name = skipSet(line, kBlanks);
     entry.tagFile = name;
-    if (inSet(*name, ";\r")) return LineResult::Skipped;
+    if (commentOrEmpty(*name)) return LineResult::Skipped;
 
     LocationScan scan;
     scanLocation(name, true, scan);
@@ -84,7 +88,7 @@ LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal) {
 
 LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusal) {
     char* key = skipSet(line, kBlanks);
-    if (inSet(*key, ";\r")) return LineResult::Skipped;
+    if (commentOrEmpty(*key)) return LineResult::Skipped;
 
     char* end = findFirstOf(key, " =\t\r");
     if (*end == '\r' || *end == '\0') {

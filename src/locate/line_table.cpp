@@ -1,9 +1,9 @@
 #include "locate/line_table.h"
 
-#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "scan/byte_scan.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
@@ -72,6 +72,74 @@ void endLine(LineTable& table) {
     if (table.lineCount < std::numeric_limits<std::uint32_t>::max()) ++table.lineCount;
 }
 
+// A line ends after its LF, or after kLineLimit bytes without one.
+constexpr std::size_t kLineLimit = kLineBufferSize - 1;
+// The bytes of a block whose line ends are found in one go.
+constexpr std::size_t kWindowSize = 4096;
+
+// A measuring under way: the table, its counts not written yet, and where
+// the current line begins.
+struct Measuring {
+    LineTable& table;
+    LineCounts counts;
+    std::uint64_t lineAt = 0;
+};
+
+// Ends the current line, and the pieces of the limit's length before it, at
+// `at`; the next line begins there.
+void nextLine(Measuring& m, std::uint64_t at) {
+    while (at - m.lineAt > kLineLimit) {
+        m.lineAt += kLineLimit;
+        endLine(m.table);
+        startLine(m.table, m.counts, m.lineAt);
+    }
+    m.lineAt = at;
+    endLine(m.table);
+    startLine(m.table, m.counts, at);
+}
+
+// Takes the `found` line ends of a window, `base` + ends[i], as they are
+// when each of its lines fits the limit and is kept and counted; false, with
+// nothing taken, when one does not fit.
+bool takeWindow(Measuring& m, const std::uint32_t* ends, std::size_t found, std::uint64_t base) {
+    std::uint32_t starts[kWindowSize + 4];
+    std::uint64_t longest = 0;
+    std::uint64_t previous = m.lineAt;
+    for (std::size_t i = 0; i < found; ++i) {
+        const std::uint64_t end = base + ends[i];
+        longest = end - previous > longest ? end - previous : longest;
+        previous = end;
+        starts[i] = static_cast<std::uint32_t>(end);
+    }
+    if (longest > kLineLimit) return false;
+    m.table.offsets.insert(m.table.offsets.end(), starts, starts + found);
+    m.table.lineCount += static_cast<std::uint32_t>(found);
+    m.counts.pending += static_cast<std::uint32_t>(found);
+    if (found != 0) m.lineAt = previous;
+    return true;
+}
+
+// Sweeps the `size` bytes read at `blockAt` for their line ends. The pieces
+// of a line longer than the limit are ended as soon as they are complete, so
+// the counts of a block are all known before the next read.
+void sweepBlock(Measuring& m, const char* block, std::size_t size, std::uint64_t blockAt) {
+    const LineTable& table = m.table;
+    const std::uint64_t blockEnd = blockAt + size;
+    // In the common block every line is kept and counted: a window of it
+    // whose lines all fit the limit is taken as it is.
+    const bool common = blockEnd <= std::numeric_limits<std::uint32_t>::max() &&
+                        table.lineCount < std::numeric_limits<std::uint32_t>::max() - size - 1;
+    std::uint32_t ends[kWindowSize + 4];
+    for (std::size_t from = 0; from < size; from += kWindowSize) {
+        const std::size_t length = size - from < kWindowSize ? size - from : kWindowSize;
+        const std::size_t found = offsetsAfter(block + from, length, '\n', ends);
+        const std::uint64_t base = blockAt + from;
+        if (common && takeWindow(m, ends, found, base)) continue;
+        for (std::size_t i = 0; i < found; ++i) nextLine(m, base + ends[i]);
+    }
+    if (blockEnd - m.lineAt >= kLineLimit) nextLine(m, m.lineAt + (blockEnd - m.lineAt) / kLineLimit * kLineLimit);
+}
+
 }  // namespace
 
 ExitCode buildLineTable(LineTable& table, const std::string& name) {
@@ -81,18 +149,15 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
-    // One sweep over each block read: a line ends after its LF, or after
-    // kLineLimit bytes without one; the count of a line is written when it
-    // starts, and once more for the end of the file.
-    constexpr std::size_t kLineLimit = kLineBufferSize - 1;
+    // The count of a line is written when it starts, and once more for the
+    // end of the file; the counts of a block before the next read.
     auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
-    std::size_t inLine = 0;  // bytes of the current line in the blocks before
-    LineCounts counts;
-    startLine(table, counts, 0);
+    Measuring m{.table = table, .counts = {}, .lineAt = 0};
+    startLine(table, m.counts, 0);
     ExitCode code = kSuccess;
     for (;;) {
-        writeCounts(counts);
+        writeCounts(m.counts);
         // Read straight into the block: only where each line ends matters.
         const long n = platform::ops().read(fd, block.get(), kStreamBufferSize);
         if (n < 0) {
@@ -100,30 +165,13 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
             break;
         }
         if (n == 0) {
-            if (inLine > 0) {
-                endLine(table);
-                startLine(table, counts, blockAt);
-            }
+            if (blockAt > m.lineAt) nextLine(m, blockAt);
             break;
         }
-        const auto size = static_cast<std::size_t>(n);
-        std::size_t at = 0;
-        while (at < size) {
-            const std::size_t room = kLineLimit - inLine;
-            const std::size_t span = size - at < room ? size - at : room;
-            const void* lf = std::memchr(block.get() + at, '\n', span);
-            if (lf == nullptr && span < room) {
-                inLine += span;
-                break;
-            }
-            at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.get()) + 1 : at + span;
-            inLine = 0;
-            endLine(table);
-            startLine(table, counts, blockAt + at);
-        }
-        blockAt += size;
+        sweepBlock(m, block.get(), static_cast<std::size_t>(n), blockAt);
+        blockAt += static_cast<std::uint64_t>(n);
     }
-    writeCounts(counts);
+    writeCounts(m.counts);
     platform::ops().close(fd);
     return code;
 }

@@ -23,6 +23,20 @@ ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
     return kTagFileNotFound;
 }
 
+// How many of the `count` ascending starts are at or before `pointer`
+// (count is at least 1). The halving takes the upper or the lower half by
+// a mask, not a branch: which half is as good as random, and a missed
+// guess costs more than the few steps of a table of any size.
+std::uint32_t linesStartingBy(const std::uint32_t* starts, std::size_t count, std::uint32_t pointer) {
+    const std::uint32_t* at = starts;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        at += half & (std::size_t{0} - static_cast<std::size_t>(at[half] <= pointer));
+        count -= half;
+    }
+    return static_cast<std::uint32_t>(at - starts) + (*at <= pointer ? 1 : 0);
+}
+
 }  // namespace
 
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
@@ -33,7 +47,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     if (!toPointer && !toLine) return kSuccess;
 
     LineTableStore& store = state.lineTables;
-    if (!store.nameMade || store.listed != entry.tagFile) {
+    if (!store.nameMade || std::strcmp(store.listed.c_str(), entry.tagFile) != 0) {
         store.nameKept = nameTagFile(entry.tagFile, store.name) || (state.keepLongNames && !store.name.empty());
         store.listed = entry.tagFile;
         store.nameMade = true;
@@ -63,8 +77,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
         // one past the end gives lineCount and none gives line 0. Lines
         // beyond the stored starts begin past every pointer.
         entry.locationKind = kLineNumber;
-        auto first = table->offsets.begin() + 1;
-        entry.location = static_cast<std::uint32_t>(std::upper_bound(first, table->offsets.end(), entry.location) - first);
+        entry.location = linesStartingBy(table->offsets.data() + 1, table->offsets.size() - 1, entry.location);
     }
     return kSuccess;
 }

@@ -1,10 +1,14 @@
-// Scanners over NUL-terminated byte strings against a set of bytes.
+// Scanners over NUL-terminated byte strings against a set of bytes, and the
+// sweep of a block of bytes for every place of one byte.
 //
 // A set is a NUL-terminated string whose bytes are its members; the NUL that
 // ends it is never a member, so no scanner ever matches the end of a string.
 // Positions returned always lie in the scanned string, at worst on its NUL.
 #ifndef QEV_SCAN_BYTE_SCAN_H
 #define QEV_SCAN_BYTE_SCAN_H
+
+#include <cstddef>
+#include <cstdint>
 
 namespace qev {
 
@@ -17,6 +21,22 @@ char* findFirstOf(char* at, const char* set);
 
 // The common sets.
 inline constexpr const char* kBlanks = " \t";
+
+// Sets bit k of masks[w] when byte 64 * w + k of `data` is `byte`, for the
+// `words` times 64 bytes at `data`, the best way this processor has.
+void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* masks);
+
+// Each way of making them, for a test that compares them.
+enum class MaskWay { Plain, Sse2, Avx2 };
+bool maskWayAvailable(MaskWay way);
+void byteMasksBy(MaskWay way, const char* data, std::size_t words, char byte, std::uint64_t* masks);
+
+// Puts i + 1, the offset just past it, for every `byte` at offset i of the
+// `size` bytes at `data` (fewer than 2^32) into `after`, in order, and
+// returns how many. `after` has room for size + 4 offsets: a step of 64
+// bytes writes four of them whether they are all found or not, so that the
+// common step takes no branch that depends on the bytes.
+std::size_t offsetsAfter(const char* data, std::size_t size, char byte, std::uint32_t* after);
 
 }  // namespace qev
 

@@ -50,6 +50,11 @@ struct ConsoleState {
 ConsoleState console;
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
+// A running count saves the cursor; after the count and the name it erases
+// to the end of the line and restores the cursor.
+constexpr char kSave[] = {'\x1b', '[', 's'};
+constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
+constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
 
 // A number in decimal, zero-padded to at least `digits` digits, in `text`.
 std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
@@ -252,10 +257,6 @@ void printCounter(std::uint32_t count, const char* name) {
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     char* out = console.pending + console.used;
-    // Save the cursor; after the count and the name, erase to the end of the
-    // line and restore the cursor.
-    constexpr char kSave[] = {'\x1b', '[', 's'};
-    constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
     std::memcpy(out, kSave, sizeof kSave);
     out += sizeof kSave;
     makeCounterDigits(count);
@@ -276,8 +277,6 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 bool countsShown() { return !console.quiet; }
 
 char* CounterText::put(char* out, std::uint32_t count, const char* name, std::size_t nameLength) {
-    constexpr char kSave[] = {'\x1b', '[', 's'};
-    constexpr char kEraseRestore[] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
     // Most counts are one more than the last: its last digits step in place.
     bool stepped = false;
     if (length_ != 0 && count == value_ + 1) {
@@ -304,6 +303,57 @@ char* CounterText::put(char* out, std::uint32_t count, const char* name, std::si
 
 void writeOutNow(std::string_view bytes) { writeShown(1, bytes, console.outUtf8); }
 
+namespace {
+
+// The lines of the counts first to last one by one: the few of a run
+// before and after its full tens.
+void appendCounterLines(std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t count = first;; ++count) {
+        printCounter(count, "");
+        if (count == last) return;
+    }
+}
+
+// Ten lines of counts that differ in their last digit alone, 0 to 9: the
+// lines of the next ten are these with the digits before the last stepped.
+struct CounterTen {
+    char lines[10 * 32];
+    std::size_t lineLength;
+    std::size_t width;  // digits of each count
+    std::size_t size;   // bytes of the ten lines
+};
+
+void makeCounterTen(CounterTen& ten, std::uint32_t first) {
+    makeCounterDigits(first);
+    ten.width = console.counterLength;
+    ten.lineLength = sizeof kSave + ten.width + sizeof kBlankEraseRestore;
+    ten.size = 10 * ten.lineLength;
+    for (std::size_t i = 0; i < 10; ++i) {
+        char* line = ten.lines + i * ten.lineLength;
+        std::memcpy(line, kSave, sizeof kSave);
+        std::memcpy(line + sizeof kSave, console.counterDigits, ten.width);
+        line[sizeof kSave + ten.width - 1] = static_cast<char>('0' + i);
+        std::memcpy(line + sizeof kSave + ten.width, kBlankEraseRestore, sizeof kBlankEraseRestore);
+    }
+}
+
+// Steps the digits before the last of each of the ten lines to the next
+// ten; false when the count gains a digit, and the lines must be made anew.
+bool stepCounterTen(CounterTen& ten) {
+    char* const digits = ten.lines + sizeof kSave;
+    std::size_t at = ten.width - 1;
+    while (at > 0 && digits[at - 1] == '9') --at;
+    if (at == 0) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        char* line = digits + i * ten.lineLength;
+        ++line[at - 1];
+        for (std::size_t k = at; k < ten.width - 1; ++k) line[k] = '0';
+    }
+    return true;
+}
+
+}  // namespace
+
 void printCounterRun(std::uint32_t first, std::uint32_t last) {
     if (console.quiet || first > last) return;
     // A terminal shows at most the last of them, as printCounter would.
@@ -311,36 +361,30 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
         printCounter(last, "");
         return;
     }
-    constexpr char kSave[] = {'\x1b', '[', 's'};
-    constexpr char kBlankEraseRestore[] = {' ', '\x1b', '[', '0', 'K', '\x1b', '[', 'u'};
-    // The whole line of a count is made once and copied for each count, its
-    // last digits stepped in place between copies; it is made anew only
-    // when the count gains a digit.
-    char line[48] = {};
-    std::memcpy(line, kSave, sizeof kSave);
-    char* const digits = line + sizeof kSave;
-    std::size_t length = 0;
-    auto makeLine = [&](std::uint32_t count) {
-        makeCounterDigits(count);
-        length = console.counterLength;
-        std::memcpy(digits, console.counterDigits, length);
-        std::memcpy(digits + length, kBlankEraseRestore, sizeof kBlankEraseRestore);
-    };
-    makeLine(first);
-    for (std::uint32_t count = first;; ++count) {
-        if (kPendingLimit - console.used < kCounterRoom) flushConsole();
-        std::memcpy(console.pending + console.used, line, sizeof line);
-        console.used += sizeof kSave + length + sizeof kBlankEraseRestore;
-        if (count == last) break;
-        std::size_t at = length;
-        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
-        if (at > 0) ++digits[at - 1];
-        else makeLine(count + 1);
+    // The counts up to the first full ten one by one, the full tens ten
+    // lines at a time, the rest one by one again.
+    const std::uint32_t firstTen = first % 10 == 0 ? first : first + (10 - first % 10);
+    if (firstTen < first || last - first < 19 || last - firstTen < 9) {
+        appendCounterLines(first, last);
+        return;
     }
+    if (firstTen > first) appendCounterLines(first, firstTen - 1);
+    const std::uint32_t tens = (last - firstTen + 1) / 10;
+    CounterTen ten;
+    makeCounterTen(ten, firstTen);
+    for (std::uint32_t i = 0;;) {
+        if (kPendingLimit - console.used < ten.size) flushConsole();
+        std::memcpy(console.pending + console.used, ten.lines, ten.size);
+        console.used += ten.size;
+        if (++i == tens) break;
+        if (!stepCounterTen(ten)) makeCounterTen(ten, firstTen + 10 * i);
+    }
+    const std::uint32_t lastTen = firstTen + 10 * (tens - 1);
     // The count last written is known to the next one.
-    std::memcpy(console.counterDigits, digits, length);
-    console.counterLength = length;
-    console.counterValue = last;
+    std::memcpy(console.counterDigits, ten.lines + 9 * ten.lineLength + sizeof kSave, ten.width);
+    console.counterLength = ten.width;
+    console.counterValue = lastTen + 9;
+    if (lastTen + 9 < last) appendCounterLines(lastTen + 10, last);
 }
 
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb) {

@@ -30,9 +30,19 @@ inline std::size_t decimalDigits(std::uint32_t value) {
 // Writes `value` in decimal with at least `digits` digits (at most ten),
 // zero-padded, at `out`; returns the end of what it wrote. In line: it runs
 // for every running count and every location written.
-inline char* putDigits(char* out, std::uint32_t value, std::size_t digits) {
+__attribute__((always_inline)) inline char* putDigits(char* out, std::uint32_t value, std::size_t digits) {
     // The powers of ten below 2^32: a number below 10^digits fills exactly
     // `digits` places, the common case, found without counting its digits.
+    if (digits == 7 && value < 10000000) {
+        // The location of a text line: seven places, one and three pairs.
+        const std::uint32_t high = value / 1000000;
+        const std::uint32_t low = value % 1000000;
+        out[0] = static_cast<char>('0' + high);
+        std::memcpy(out + 1, kDigitPairs + 2 * static_cast<std::size_t>(low / 10000), 2);
+        std::memcpy(out + 3, kDigitPairs + 2 * static_cast<std::size_t>(low / 100 % 100), 2);
+        std::memcpy(out + 5, kDigitPairs + 2 * static_cast<std::size_t>(low % 100), 2);
+        return out + 7;
+    }
     constexpr std::uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     std::size_t width = digits < kMaxNumberLength ? digits : kMaxNumberLength;
     if (width < kMaxNumberLength && value >= kPowers[width]) width = decimalDigits(value);

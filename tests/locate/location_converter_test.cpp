@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "support/bytes.h"
 #include "support/console_capture.h"
+#include "support/console_texts.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -25,6 +27,7 @@ namespace {
 using qev::kFilePointer;
 using qev::kLineNumber;
 using qevtest::hex;
+using qevtest::runningCounts;
 
 // Every path the converter opens, in order.
 std::vector<std::string>& opened() {
@@ -342,6 +345,96 @@ TEST_F(ConvertLocation, ReadFailureEndsWithFourAndIsTriedAgain) {
     qev::platform::ops().read = qev::platform::systemOps().read;
     EXPECT_EQ(toPointer("T.TXT", 2), 4u);
     EXPECT_EQ(opened().size(), 2u);
+}
+
+// The line starts of `bytes` read line by line, at most 1999 bytes a read:
+// entries 1 to lineCount of its table.
+std::vector<std::uint32_t> lineStartsByReads(const std::string& bytes) {
+    std::vector<std::uint32_t> starts{0, 0};
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = at;
+        while (end < bytes.size() && end - at < 1999 && (end == at || bytes[end - 1] != '\n')) ++end;
+        at = end;
+        starts.push_back(static_cast<std::uint32_t>(at));
+    }
+    return starts;
+}
+
+// Reads of a measured file that return short pieces of random size and
+// fail once `failAt` bytes have been given.
+struct ChoppyReads {
+    std::mt19937 random{20261220};
+    std::uint64_t given = 0;
+    std::uint64_t failAt = UINT64_MAX;
+};
+
+ChoppyReads& choppy() {
+    static ChoppyReads reads;
+    return reads;
+}
+
+long choppyRead(int fd, void* buffer, std::size_t size) {
+    ChoppyReads& reads = choppy();
+    if (reads.given >= reads.failAt) return -1;
+    std::size_t want = reads.random() % 3 == 0 ? size : 1 + reads.random() % 70000;
+    want = std::min({want, size, static_cast<std::size_t>(reads.failAt - reads.given)});
+    long n = qev::platform::systemOps().read(fd, buffer, want);
+    if (n > 0) reads.given += static_cast<std::uint64_t>(n);
+    return n;
+}
+
+// Generated files of short lines, long lines and lines of about the limit,
+// LF and CR LF, read in pieces of every size: the table and the running
+// counts are those of reading the file line by line. A read that fails
+// midway leaves the counts of the lines begun in the bytes read.
+TEST_F(ConvertLocation, GeneratedFilesReadInPiecesGiveTheTablesOfLineReads) {
+    const std::string reading = "\xcc\xa7\xb2\xd9\x8d\x73\x8f\xee\x95\xf1\x8e\xe6\x93\xbe\x92\x86...";
+    const std::string& progress = qevtest::kAnalysisProgress;
+    std::mt19937 random(1220);
+    qev::platform::ops().read = choppyRead;
+    for (int file = 0; file < 12; ++file) {
+        std::string bytes;
+        const std::size_t target = 1 + random() % 300000;
+        while (bytes.size() < target) {
+            const unsigned shape = random() % 10;
+            std::size_t length = shape < 6 ? random() % 60 : shape < 9 ? 1990 + random() % 20 : random() % 9000;
+            bytes += std::string(length, static_cast<char>('a' + random() % 26));
+            if (random() % 20 != 0) bytes += random() % 2 ? "\r\n" : "\n";
+        }
+        const std::string name = "G" + std::to_string(file) + ".TXT";
+        dir.write(name, bytes);
+        const std::vector<std::uint32_t> starts = lineStartsByReads(bytes);
+        const auto lineCount = static_cast<std::uint32_t>(starts.size() - 1);
+
+        choppy() = {};
+        choppy().random.seed(static_cast<unsigned>(file));
+        console.clear();
+        for (std::uint32_t line = 1; line <= lineCount; ++line)
+            ASSERT_EQ(toPointer(name, line), starts[line]) << name << " line " << line;
+        EXPECT_EQ(toPointer(name, lineCount + 1), bytes.size()) << name;
+        EXPECT_TRUE(console.out() == reading + runningCounts(1, lineCount) + progress)
+            << name << ": the counts of its " << lineCount << " lines";
+        for (std::uint32_t pointer = 0; pointer < bytes.size(); pointer += 1 + random() % 500) {
+            const auto line = static_cast<std::uint32_t>(std::upper_bound(starts.begin() + 1, starts.end(), pointer) -
+                                                         (starts.begin() + 1));
+            ASSERT_EQ(toLine(name, pointer), line) << name << " pointer " << pointer;
+        }
+
+        // The same file again, failing midway.
+        const std::string failing = "F" + name;
+        dir.write(failing, bytes);
+        choppy() = {};
+        choppy().failAt = random() % bytes.size();
+        console.clear();
+        EXPECT_EQ(convert(failing, kLineNumber, 1, qev::Pointer), qev::kReadError) << failing;
+        const auto begun = static_cast<std::uint32_t>(
+            std::upper_bound(starts.begin() + 1, starts.end(), static_cast<std::uint32_t>(choppy().failAt)) -
+            (starts.begin() + 1));
+        EXPECT_TRUE(console.out() == reading + runningCounts(1, begun) + progress)
+            << failing << " failing after " << choppy().failAt << " bytes: " << hex(console.out().substr(0, 200));
+    }
+    qev::platform::ops().read = qev::platform::systemOps().read;
 }
 
 TEST_F(ConvertLocation, EntriesThatNeedNoConversionReadNothing) {

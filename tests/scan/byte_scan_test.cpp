@@ -2,7 +2,9 @@
 // or a set is never taken for a member.
 #include "scan/byte_scan.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,3 +81,38 @@ TEST(ByteScan, InSet) {
 }
 
 }  // namespace
+
+// offsetsAfter finds every occurrence, in order, whatever
+// the length of the block, wherever in its 64-byte steps and its tail the
+// bytes fall, and however many a step holds.
+TEST(ByteScan, EveryOccurrenceIsFoundInOrder) {
+    std::mt19937 random(64);
+    for (std::size_t size = 0; size < 600; ++size) {
+        const unsigned spacing = size % 3 == 0 ? 2 : size % 3 == 1 ? 5 : 50;
+        std::string block(size, 'a');
+        for (char& c : block) c = random() % spacing == 0 ? '\n' : static_cast<char>(random() % 256);
+        std::vector<std::uint32_t> after(size + 4);
+        after.resize(qev::offsetsAfter(block.data(), block.size(), '\n', after.data()));
+        std::vector<std::uint32_t> expectedAfter;
+        for (std::size_t i = 0; i < size; ++i)
+            if (block[i] == '\n') expectedAfter.push_back(static_cast<std::uint32_t>(i + 1));
+        EXPECT_EQ(after, expectedAfter) << "offsetsAfter, block of " << size << " bytes";
+    }
+}
+
+// Every way of making the masks gives the bits of a plain comparison, for
+// bytes of every value, the one looked for among them.
+TEST(ByteScan, ByteMasksOfEveryWayAgree) {
+    std::mt19937 random(4096);
+    std::string block(64 * 40, '\0');
+    for (char& c : block) c = static_cast<char>(random() % 4 == 0 ? 0x8a : random() % 256);
+    std::vector<std::uint64_t> expected(40);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        if (block[i] == '\x8a') expected[i / 64] |= std::uint64_t{1} << (i % 64);
+    for (qev::MaskWay way : {qev::MaskWay::Plain, qev::MaskWay::Sse2, qev::MaskWay::Avx2}) {
+        if (!qev::maskWayAvailable(way)) continue;
+        std::vector<std::uint64_t> masks(40);
+        qev::byteMasksBy(way, block.data(), 40, '\x8a', masks.data());
+        EXPECT_EQ(masks, expected) << "way " << static_cast<int>(way);
+    }
+}

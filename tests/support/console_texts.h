@@ -1,8 +1,10 @@
-// The console texts that the reader tests compare: a reported line and the
-// progress line of the analysis after it, as Shift-JIS bytes.
+// The console texts that the tests compare: a reported line and the
+// progress line of the analysis after it, as Shift-JIS bytes, and running
+// counts.
 #ifndef QEV_TESTS_SUPPORT_CONSOLE_TEXTS_H
 #define QEV_TESTS_SUPPORT_CONSOLE_TEXTS_H
 
+#include <cstdint>
 #include <string>
 
 namespace qevtest {
@@ -18,6 +20,17 @@ inline const std::string kAnalysisProgress =
 // line of the analysis again.
 inline std::string lineReport(const std::string& number, const std::string& message, const std::string& shown) {
     return kEraseLine + "   ERORR:" + number + "\x81\x69" + message + "\x81\x6a" + shown + "\n" + kAnalysisProgress;
+}
+
+// The running counts first to last with no name, one by one.
+inline std::string runningCounts(std::uint32_t first, std::uint32_t last) {
+    std::string text;
+    for (std::uint64_t count = first; count <= last; ++count) {
+        std::string digits = std::to_string(count);
+        if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+        text += "\x1b[s" + digits + " \x1b[0K\x1b[u";
+    }
+    return text;
 }
 
 }  // namespace qevtest

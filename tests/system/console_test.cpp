@@ -10,11 +10,13 @@
 
 #include "support/bytes.h"
 #include "support/console_capture.h"
+#include "support/console_texts.h"
 #include "system/platform.h"
 
 namespace {
 
 using qevtest::hex;
+using qevtest::runningCounts;
 
 const std::string kErase = "\x1b[2K\x1b[80D";
 // Shift-JIS bytes of the texts in the lines below.
@@ -48,17 +50,6 @@ struct ConsoleCase {
     std::string err;  // expected on standard error
 };
 
-// The running counts first to last with no name, one by one.
-std::string counts(std::uint32_t first, std::uint32_t last) {
-    std::string text;
-    for (std::uint64_t count = first; count <= last; ++count) {
-        std::string digits = std::to_string(count);
-        if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-        text += "\x1b[s" + digits + " \x1b[0K\x1b[u";
-    }
-    return text;
-}
-
 TEST(Console, LinesByteForByte) {
     const std::string text60 = counting(60);
     const std::string reportStart = kErase + "   ERORR:";
@@ -78,12 +69,22 @@ TEST(Console, LinesByteForByte) {
         {"counter past 65535", [] { qev::printCounter(1000000, "NAME"); }, "\x1b[s1000000 NAME\x1b[0K\x1b[u", ""},
         // A run of counts is the counts one by one: carries, a new digit in
         // front, more than standard output holds at once.
-        {"run of one count", [] { qev::printCounterRun(9, 9); }, counts(9, 9), ""},
-        {"run over a carry", [] { qev::printCounterRun(8, 111); }, counts(8, 111), ""},
-        {"run past five digits", [] { qev::printCounterRun(99998, 100001); }, counts(99998, 100001), ""},
-        {"run longer than the buffer", [] { qev::printCounterRun(1, 20000); }, counts(1, 20000), ""},
+        {"run of one count", [] { qev::printCounterRun(9, 9); }, runningCounts(9, 9), ""},
+        {"run over a carry", [] { qev::printCounterRun(8, 111); }, runningCounts(8, 111), ""},
+        {"run past five digits", [] { qev::printCounterRun(99998, 100001); }, runningCounts(99998, 100001), ""},
+        {"run longer than the buffer", [] { qev::printCounterRun(1, 20000); }, runningCounts(1, 20000), ""},
         {"run up to the largest count", [] { qev::printCounterRun(4294967294u, 4294967295u); },
-         counts(4294967294u, 4294967295u), ""},
+         runningCounts(4294967294u, 4294967295u), ""},
+        // Long runs go ten counts at a time: runs that begin and end inside a
+        // ten or on one, a carry through many digits, a new digit, the end.
+        {"runs of whole tens", [] { qev::printCounterRun(10, 29); qev::printCounterRun(30, 59); },
+         runningCounts(10, 59), ""},
+        {"run over tens with a carry and a new digit", [] { qev::printCounterRun(99893, 1000217); },
+         runningCounts(99893, 1000217), ""},
+        {"run of tens up to the largest count", [] { qev::printCounterRun(4294967185u, 4294967295u); },
+         runningCounts(4294967185u, 4294967295u), ""},
+        {"count after a run of tens", [] { qev::printCounterRun(7, 40); qev::printCounter(41, "X"); },
+         runningCounts(7, 40) + "\x1b[s00041 X\x1b[0K\x1b[u", ""},
         {"empty run", [] { qev::printCounterRun(5, 4); }, "", ""},
         {"done line of twelve", [] { qev::printDone(12, qev::text::kTagKind, qev::text::kAnalysed); },
          kErase + "   00012" + kDoneCount + "TAG" + kDoneObject + kAnalysed + kDoneEnd + "\n", ""},
