@@ -34,10 +34,9 @@ unsigned defaultWorkers() {
     return threads >= kWritingThreads + 2 ? threads - kWritingThreads : 0;
 }
 
-
-// A chunk and its place in the run. Guarded by the shared mutex: `done`
-// and the count before the chunk, which each worker takes from the chunk
-// before its own to make the running counts.
+// A chunk and its place in the run. Guarded by the shared mutex: the links
+// to the chunks before and after it, the count before it (which each worker
+// takes from the chunk before its own to make the running counts) and `done`.
 struct Job {
     TextChunk chunk;
     const Job* before = nullptr;  // the chunk read before this one; null for the run's first

@@ -1,15 +1,17 @@
 // The conversion of a text list into a text output spread over threads.
 //
-// The list is read in blocks and cut at line ends into chunks; worker
-// threads convert the chunks' plain lines (output/text_chunk.h); this
-// thread takes the chunks in their order, puts their lines into the
-// output's 64 KiB pieces and makes the running counts; one thread writes the
-// pieces to the output and another the counts to standard output. The output
-// is written in the pieces, and each count appears, exactly as the entry
-// writer writes them one entry at a time: a count reaches standard output
-// only once every piece before the one its entry completes has been written,
-// so a failed write of the output leaves standard output with the counts of
-// the entries before the one whose write failed.
+// This thread reads the list in blocks and cuts them at line ends into
+// chunks; worker threads convert the chunks' plain lines
+// (output/text_chunk.h) and make their running counts, each from the count
+// the chunk before it ends with; then each worker, in the chunks' order, puts
+// its chunk's lines into the output's 64 KiB pieces and its counts after the
+// others; one thread writes the pieces to the output and another the counts
+// to standard output. The output is written in the pieces, and each count
+// appears, exactly as the entry writer writes them one entry at a time: a
+// count reaches standard output only once every piece before the one its
+// entry completes has been written, so a failed write of the output leaves
+// standard output with the counts of the entries before the one whose write
+// failed.
 //
 // The first line that is no plain line ends the run of the pipeline: the
 // bytes read ahead are given back to the list's input, and the list reader
