@@ -9,6 +9,7 @@
 #include "output/output_modes.h"
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
+#include "run/text_pipeline.h"
 #include "scan/decimal.h"
 #include "scan/utf8.h"
 #include "system/console.h"
@@ -241,6 +242,22 @@ ExitCode createWorkFile(RunState& state) {
     return kSuccess;
 }
 
+namespace {
+
+// A text list converted into a text output with no other change, its counts
+// going to a file or a pipe (or nowhere), is converted on several threads.
+std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
+    const std::uint16_t flags = state.mode.modeFlags;
+    const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.conversion == None &&
+                       state.mode.workDump == 0 && !state.reader.lines.utf8;
+    const unsigned workers = textPipelineSettings().workers;
+    if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
+    const TextChunkForm form{.indexInput = state.reader.kind == IndexList, .indexOutput = (flags & kOutputIndex) != 0};
+    return std::make_unique<TextPipeline>(form, workers);
+}
+
+}  // namespace
+
 ExitCode runAnalysisPhase(RunState& state) {
     EntryWriter& writer = state.writer;
     writer.modeFlags = state.mode.modeFlags;
@@ -252,7 +269,11 @@ ExitCode runAnalysisPhase(RunState& state) {
     state.reader.reportRefusals = true;
     writer.entryCount = 0;
     printProgress(text::kAnalysis);
-    code = readEntries(state.analysis());
+    std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
+    AnalysisPhase phase = state.analysis();
+    phase.pipeline = pipeline.get();
+    code = readEntries(phase);
+    pipeline.reset();
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,
     // which the driver closes after the build.

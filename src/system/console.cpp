@@ -272,6 +272,37 @@ void printCounter(std::uint32_t count, const char* name) {
     if (console.outTerminal) flushConsole();
 }
 
+bool everyCountWritten() { return console.quiet || !console.outTerminal; }
+
+bool countsShown() { return !console.quiet; }
+
+char* CounterText::put(char* out, std::uint32_t count, const char* name, std::size_t nameLength) {
+    // Most counts are one more than the last: its last digits step in place.
+    bool stepped = false;
+    if (length_ != 0 && count == value_ + 1) {
+        std::size_t at = length_;
+        while (at > sizeof kSave && line_[at - 1] == '9') line_[--at] = '0';
+        if (at > sizeof kSave) {
+            ++line_[at - 1];
+            stepped = true;
+        }
+    }
+    if (!stepped && (length_ == 0 || count != value_)) {
+        std::memcpy(line_, kSave, sizeof kSave);
+        length_ = static_cast<std::size_t>(putDigits(line_ + sizeof kSave, count, 5) - line_);
+    }
+    value_ = count;
+    std::memcpy(out, line_, sizeof line_);
+    out += length_;
+    *out++ = ' ';
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
+    return out + sizeof kEraseRestore;
+}
+
+void writeOutNow(std::string_view bytes) { writeShown(1, bytes, console.outUtf8); }
+
 namespace {
 
 // The lines of the counts first to last one by one: the few of a run

@@ -57,6 +57,33 @@ void printCounter(std::uint32_t count, const char* name);
 // The running counts first to last with no name, as printCounter(count, "")
 // for each in turn would write them.
 void printCounterRun(std::uint32_t first, std::uint32_t last);
+// True when every running count is written as it comes: standard output is
+// no terminal, or nothing is shown at all (quiet).
+bool everyCountWritten();
+// False when no running count is shown at all (quiet).
+bool countsShown();
+
+// The running counts of a file or a pipe made into a caller's buffer, as
+// printCounter writes them there, for a writer that makes them away from the
+// console; writeOutNow then writes them.
+class CounterText {
+public:
+    // The most bytes one count takes.
+    static constexpr std::size_t kRoom = 80;
+    // Puts the count `count` and the first `nameLength` bytes of `name` (at
+    // most 50) at `out`; returns the end of what it put.
+    char* put(char* out, std::uint32_t count, const char* name, std::size_t nameLength);
+
+private:
+    char line_[32] = {};  // the escape that saves the cursor and the digits of the last count
+    std::size_t length_ = 0;  // its bytes
+    std::uint32_t value_ = 0;
+};
+// Writes bytes to standard output now, after what it holds; failures are
+// ignored as for every write there. It may be called from another thread
+// than the one that prints, while that one prints nothing.
+void writeOutNow(std::string_view bytes);
+
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb);
 // "\e[2K\e[80D   ERORR:%05u（%s）%.45s\n" with the message of `code`, or

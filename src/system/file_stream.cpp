@@ -8,16 +8,26 @@ namespace qev {
 namespace {
 
 // Refills an exhausted buffer; false at the end of the file or on failure.
+// True, with the file's state set, when the bytes given back are all read
+// and the end or the failure met after them comes now.
+bool endsAfterHeld(InputFile& file) {
+    if (file.afterHeld == LineRead::Line) return false;
+    if (file.afterHeld == LineRead::Failed) file.failed = true;
+    else file.atEnd = true;
+    return true;
+}
+
 bool fillInput(InputFile& file) {
     if (file.failed) return false;
     if (file.fd < 0) {
         file.atEnd = true;  // held bytes: nothing behind them
         return false;
     }
+    if (endsAfterHeld(file)) return false;
     file.bufferAt += file.end;
     file.begin = 0;
     file.end = 0;
-    long n = platform::ops().read(file.fd, file.buffer.get(), file.capacity);
+    long n = platform::ops().read(file.fd, file.buffer.get(), file.readSize);
     if (n < 0) {
         file.failed = true;
         return false;
@@ -49,6 +59,7 @@ void attachInput(InputFile& file, int fd, std::size_t capacity) {
     file = InputFile{};
     file.fd = fd;
     file.capacity = capacity;
+    file.readSize = capacity;
     file.buffer.reset(new unsigned char[capacity]);
 }
 
@@ -109,7 +120,7 @@ long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes) {
         file.bufferAt += file.begin;
         file.end -= file.begin;
         file.begin = 0;
-        while (file.end < size && file.fd >= 0) {
+        while (file.end < size && file.fd >= 0 && !endsAfterHeld(file)) {
             long n = platform::ops().read(file.fd, file.buffer.get() + file.end, file.capacity - file.end);
             if (n < 0) file.failed = true;
             if (n <= 0) break;
@@ -156,6 +167,54 @@ LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& ta
     }
 }
 
+long readInputSome(InputFile& file, void* target, std::size_t size) {
+    if (file.begin < file.end) {
+        std::size_t take = file.end - file.begin;
+        if (take > size) take = size;
+        std::memcpy(target, file.buffer.get() + file.begin, take);
+        file.begin += take;
+        return static_cast<long>(take);
+    }
+    if (file.failed) return -1;
+    if (file.fd < 0) {
+        file.atEnd = true;
+        return 0;
+    }
+    if (endsAfterHeld(file)) return file.failed ? -1 : 0;
+    file.bufferAt += file.end;
+    file.begin = 0;
+    file.end = 0;
+    long n = platform::ops().read(file.fd, target, size);
+    if (n < 0) {
+        file.failed = true;
+        return -1;
+    }
+    file.atEnd = n == 0;
+    file.bufferAt += static_cast<std::uint64_t>(n);
+    return n;
+}
+
+unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after) {
+    // What the buffer still holds comes after the bytes given back, and so
+    // does what comes after it.
+    const std::size_t left = file.end - file.begin;
+    if (file.capacity < size + left) {
+        std::unique_ptr<unsigned char[]> larger(new unsigned char[size + left]);
+        if (left > 0) std::memcpy(larger.get() + size, file.buffer.get() + file.begin, left);
+        file.buffer = std::move(larger);
+        file.capacity = size + left;
+    } else if (left > 0) {
+        std::memmove(file.buffer.get() + size, file.buffer.get() + file.begin, left);
+    }
+    file.begin = 0;
+    file.end = size + left;
+    file.bufferAt = offset;
+    file.atEnd = false;
+    file.failed = false;
+    if (left == 0) file.afterHeld = after;
+    return file.buffer.get();
+}
+
 bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size) {
     auto* out = static_cast<unsigned char*>(target);
     std::size_t done = 0;
@@ -184,6 +243,7 @@ bool seekInput(InputFile& file, std::uint64_t offset) {
     file.end = 0;
     file.atEnd = false;
     file.failed = false;
+    file.afterHeld = LineRead::Line;
     return true;
 }
 

@@ -42,6 +42,13 @@ struct InputFile {
     // Offset at which the last line piece read began, after the NUL bytes
     // passed over before it (kept by the line reader).
     std::uint64_t lineStart = 0;
+    // How many bytes a refill asks the system for: the first capacity, kept
+    // when bytes given back (restoreInput) make the buffer larger.
+    std::size_t readSize = 0;
+    // What comes once the bytes given back are read: more of the file
+    // (Line), its end (End), or the failed read that was met reading them
+    // ahead (Failed).
+    LineRead afterHeld = LineRead::Line;
 };
 
 struct OutputFile {
@@ -82,6 +89,19 @@ LineRead readInputLine(InputFile& file, char* target, std::size_t limit, std::si
 // Gives Line when the delimiter was found, End at the end of the file (what
 // came before it is appended), Failed when a read fails.
 LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& target);
+
+// Reads up to `size` bytes with one read at most: what the buffer holds
+// first, else straight from the file into `target`, one read of the system
+// as a refill would make it. Returns the count, 0 at the end, -1 when the
+// read fails.
+long readInputSome(InputFile& file, void* target, std::size_t size);
+
+// Gives back `size` bytes that were read ahead from offset `offset` on (with
+// readInputSome) and not used: the caller puts them where the result points,
+// and they are read again first, then what the buffer still held, then what
+// `after` says when it held nothing (the file goes on, ends, or fails as the
+// read after them did).
+unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after);
 
 // Reads exactly `size` bytes at `offset` without using or moving the
 // buffered position; false when they cannot all be read.

@@ -128,7 +128,9 @@ TEST(Process, ConsoleThatNobodyReadsChangesNothing) {
 // In the child: standard output becomes a pipe of one page that a helper
 // process leaves unread until it is full, so the run blocks writing its
 // console; the helper then sends `signal` and reads the pipe to its end.
-void stopWhenBlocked(pid_t run, int signal) {
+// With `anyBytes` the helper waits only for the first bytes and a moment
+// more: a run whose writes are whole pages blocks before the pipe is full.
+void stopWhenBlocked(pid_t run, int signal, bool anyBytes = false) {
     int readEnd = stdoutToPipe();
     int capacity = ::fcntl(1, F_SETPIPE_SZ, 4096);
     if (capacity < 0) _exit(126);
@@ -137,10 +139,15 @@ void stopWhenBlocked(pid_t run, int signal) {
         // hold the pipe's writing end itself, or it would wait for ever.
         ::close(1);
         int held = 0;
-        for (int wait = 0; wait < 10000 && held < capacity; ++wait) {
+        const int enough = anyBytes ? 1 : capacity;
+        for (int wait = 0; wait < 10000 && held < enough; ++wait) {
             struct timespec pause = {0, 1000000};
             ::nanosleep(&pause, nullptr);
             if (::ioctl(readEnd, FIONREAD, &held) != 0) break;
+        }
+        if (anyBytes) {
+            struct timespec moment = {0, 100000000};
+            ::nanosleep(&moment, nullptr);
         }
         ::kill(run, signal);
         char drain[4096];
@@ -210,6 +217,31 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
         EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
                                                   : std::vector<std::string>{});
         EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
+    }
+}
+
+// A text conversion with no option runs on several threads, one of them
+// blocked writing the counts; the stopping signal still ends it.
+TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch scratch;
+        writeBigList(scratch, "IN.LST", 20000, "entry");
+        RunOptions options;
+        options.args = {"TTI", "IN.LST", "OUT.TXT"};
+        options.outputs = {"OUT.TXT"};
+        options.endedBySignal = signal;
+        options.beforeExec = [signal](pid_t pid) {
+            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            stopWhenBlocked(pid, signal, /*anyBytes=*/true);
+        };
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
+        expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", indexKind(), "OUT.TXT"), r.err);
+        EXPECT_TRUE(scratch.workFiles().empty());
     }
 }
 

@@ -1,0 +1,544 @@
+#include "run/text_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "scan/line_reader.h"
+#include "system/console.h"
+#include "system/file_stream.h"
+#include "system/platform.h"
+#include "system/work_queue.h"
+
+namespace qev {
+namespace {
+
+// The pieces of the output handed to its writing thread, beside the one
+// being filled, and the runs of counts waiting for standard output.
+constexpr std::size_t kPiecesAhead = 4;
+constexpr std::size_t kSegmentsAhead = 3;
+constexpr std::size_t kSegmentRoom = 65536;
+// The threads that a run starts at most, the two writing threads included.
+constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kWritingThreads = 2;
+
+unsigned defaultWorkers() {
+    const unsigned threads = std::min(kMaxThreads, hardwareThreads());
+    return threads >= kWritingThreads + 2 ? threads - kWritingThreads : 0;
+}
+
+// A chunk and its place in the run. Guarded by the shared mutex: the links
+// to the chunks before and after it, the count before it (which each worker
+// takes from the chunk before its own to make the running counts) and `done`.
+struct Job {
+    TextChunk chunk;
+    const Job* before = nullptr;  // the chunk read before this one; null for the run's first
+    Job* after = nullptr;         // the chunk read after this one, woken when this one moves on
+    std::condition_variable wake;  // this chunk's thread waits here for the chunk before it
+    std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
+    bool countKnown = false;
+    bool done = false;  // converted and committed (or passed over once the run has halted)
+};
+
+// A piece of the output and where in the file it goes.
+struct PieceOrder {
+    std::size_t piece = 0;
+    std::uint64_t at = 0;
+};
+
+// The counts of the entries whose lines end in one piece of the output (or
+// in the last, unfinished one): written once `needPieces` pieces are.
+struct Segment {
+    std::string bytes;
+    std::size_t size = 0;
+    std::uint64_t needPieces = 0;
+    std::uint32_t countAfter = 0;
+};
+
+}  // namespace
+
+struct TextPipeline::Shared {
+    TextChunkForm form;
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Job>> jobs;
+    WorkQueue<Job*> work;
+    bool makeCounts = true;  // set for each run before its first chunk
+    // Puts a converted chunk into the output and the counts, chunk after
+    // chunk in their order, on the thread that converted it; set for each run.
+    std::function<void(const TextChunk&)> commit;
+
+    std::vector<std::unique_ptr<unsigned char[]>> pieces;
+    WorkQueue<PieceOrder> toWrite;
+    WorkQueue<std::size_t> freePieces;
+    std::vector<Segment> segments;
+    WorkQueue<Segment*> toShow;
+    WorkQueue<Segment*> freeSegments;
+
+    // Guarded by `mutex`: what the threads report.
+    std::mutex mutex;
+    std::condition_variable mainWaits;     // a chunk is done, or a writing thread has handled something
+    std::condition_variable piecesWait;    // a piece is written, or the writing failed
+    int outputFd = -1;
+    std::uint64_t piecesWritten = 0;   // written whole, in order
+    std::uint64_t piecesHandled = 0;   // written or passed over after a failure
+    std::uint64_t segmentsHandled = 0;
+    bool failed = false;
+    std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
+    std::uint32_t countShown = 0;
+
+    // Wakes the thread of the chunk after `job`, which may wait for it.
+    void wakeNext(const Job& job) {
+        Job* next = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            next = job.after;
+        }
+        if (next != nullptr) next->wake.notify_one();
+    }
+
+    void convertChunks() {
+        Job* job = nullptr;
+        while (work.pop(job)) {
+            TextChunk& chunk = job->chunk;
+            convertTextChunk(chunk, form);
+            // The chunk's counts follow from the count before it, which the
+            // chunk before it tells once it is converted.
+            std::uint32_t before = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                // Once the chunk before is committed and read again, this
+                // thread finds the count set and the link cut.
+                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
+                if (job->before != nullptr) job->countBefore = job->before->countBefore + job->before->chunk.counted;
+                job->countKnown = true;
+                before = job->countBefore;
+            }
+            wakeNext(*job);
+            if (makeCounts) makeChunkCounts(chunk, before);
+            // Committed once the chunk before it is.
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->done; });
+            }
+            commit(chunk);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                job->done = true;
+            }
+            wakeNext(*job);
+            mainWaits.notify_one();
+        }
+    }
+
+    // Writes each piece as the output's own buffer is written out: until all
+    // of it is taken or a write fails, which ends the writing of the run.
+    void writePieces() {
+        PieceOrder order;
+        while (toWrite.pop(order)) {
+            int fd = -1;
+            bool skip = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                fd = outputFd;
+                skip = failed;
+            }
+            std::size_t done = 0;
+            bool ok = !skip;
+            while (ok && done < kStreamBufferSize) {
+                long n = platform::ops().write(fd, pieces[order.piece].get() + done, kStreamBufferSize - done);
+                if (n <= 0) ok = false;
+                else done += static_cast<std::size_t>(n);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (ok) {
+                    ++piecesWritten;
+                } else if (!failed) {
+                    failed = true;
+                    failedAt = order.at + done;
+                }
+                ++piecesHandled;
+            }
+            piecesWait.notify_one();
+            mainWaits.notify_one();
+            freePieces.push(order.piece);
+        }
+    }
+
+    // Writes each run of counts once the pieces before it are written; after
+    // a failed write, only those that came before the failed piece.
+    void showCounts() {
+        Segment* segment = nullptr;
+        while (toShow.pop(segment)) {
+            bool show = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                piecesWait.wait(lock, [&] { return piecesWritten >= segment->needPieces || failed; });
+                show = piecesWritten >= segment->needPieces;
+            }
+            if (show && segment->size > 0) writeOutNow({segment->bytes.data(), segment->size});
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (show) countShown = segment->countAfter;
+                ++segmentsHandled;
+            }
+            mainWaits.notify_one();
+            freeSegments.push(segment);
+        }
+    }
+};
+
+namespace {
+
+// One run of the pipeline over the list, from the reader's position.
+class PipelineRun {
+public:
+    PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer)
+        : shared_(shared), input_(reader.input), output_(writer.output), count_(writer.entryCount),
+          showCounts_(countsShown()) {
+        shared_.makeCounts = showCounts_;
+        shared_.commit = [this](const TextChunk& chunk) { commitInTurn(chunk); };
+        readAt_ = tellInput(input_);
+        for (auto& job : shared_.jobs) idle_.push_back(job.get());
+        // The piece being filled is the output's own buffer, with what it holds.
+        shared_.freePieces.pop(piece_);
+        std::swap(output_.buffer, shared_.pieces[piece_]);
+        pieceAt_ = output_.bufferAt;
+        used_ = output_.used;
+        shared_.freeSegments.pop(segment_);
+        segment_->size = 0;
+        {
+            std::lock_guard<std::mutex> lock(shared_.mutex);
+            shared_.outputFd = output_.fd;
+            shared_.piecesWritten = 0;
+            shared_.piecesHandled = 0;
+            shared_.segmentsHandled = 0;
+            shared_.failed = false;
+            shared_.countShown = count_;
+        }
+    }
+
+    ExitCode run(ListReader& reader, EntryWriter& writer);
+
+private:
+    bool fill(TextChunk& chunk);
+    bool commit(const TextChunk& chunk);
+    void commitInTurn(const TextChunk& chunk);
+    bool seal();
+    void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
+    void sendCounts();
+    void finish();
+    void giveBack(std::uint64_t at);
+
+    TextPipeline::Shared& shared_;
+    InputFile& input_;
+    OutputFile& output_;
+    std::uint32_t count_;
+    const bool showCounts_;
+
+    std::uint64_t readAt_ = 0;  // the list's offset of the next byte read
+    bool ended_ = false;        // the list's end, or a failed read, was met
+    bool readFailed_ = false;
+    char carry_[kLineBufferSize] = {};  // the start of a line after the last block's last line end
+    std::size_t carrySize_ = 0;
+    std::vector<Job*> idle_;
+    std::deque<Job*> inFlight_;
+    // Set by the thread that commits: the chunks after a line that ends the
+    // run, or after a failed write, are passed over.
+    std::uint32_t lines_ = 0;
+    bool halted_ = false;
+    bool failedSeen_ = false;
+    std::uint64_t stopAt_ = 0;
+
+    std::size_t piece_ = 0;
+    std::uint64_t pieceAt_ = 0;  // the file offset of the piece's first byte
+    std::size_t used_ = 0;
+    std::uint64_t sealed_ = 0;
+    std::uint64_t segmentsSent_ = 0;
+    Segment* segment_ = nullptr;
+};
+
+// Reads the next block of the list into `chunk` after the line start carried
+// from the last one, and keeps the start of the last line, when it has no
+// line end yet and may be a plain line, for the next. False when there is
+// nothing more to convert.
+bool PipelineRun::fill(TextChunk& chunk) {
+    char* bytes = chunk.input.get();
+    std::memcpy(bytes, carry_, carrySize_);
+    std::size_t size = carrySize_;
+    chunk.inputAt = readAt_ - carrySize_;
+    carrySize_ = 0;
+    while (!ended_) {
+        long n = readInputSome(input_, bytes + size, kStreamBufferSize);
+        if (n <= 0) {
+            ended_ = true;
+            readFailed_ = n < 0;
+            break;
+        }
+        const std::size_t from = size;
+        size += static_cast<std::size_t>(n);
+        readAt_ += static_cast<std::uint64_t>(n);
+        const void* lf = memrchr(bytes + from, '\n', static_cast<std::size_t>(n));
+        if (lf != nullptr) {
+            const auto cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) + 1;
+            // A start longer than a line can be stays: the chunk stops at it.
+            if (size - cut < kLineBufferSize - 1) {
+                carrySize_ = size - cut;
+                std::memcpy(carry_, bytes + cut, carrySize_);
+                size = cut;
+            }
+            break;
+        }
+        if (size >= kLineBufferSize - 1) break;
+    }
+    chunk.inputSize = size;
+    return size > 0;
+}
+
+// Puts the counts of the chunk's entries `first` to `last` (not included)
+// into the runs of counts that wait for standard output. A run that grows
+// past its room goes at once, waiting for the same pieces as the rest of the
+// counts of this piece, so that the counts held stay few.
+void PipelineRun::putCounts(const TextChunk& chunk, std::size_t first, std::size_t last) {
+    if (!showCounts_ || first == last) return;
+    const char* from = chunk.counts.get() + (first == 0 ? 0 : chunk.countEnds[first - 1]);
+    std::size_t left = chunk.countEnds[last - 1] - static_cast<std::size_t>(from - chunk.counts.get());
+    while (left > 0) {
+        Segment& segment = *segment_;
+        const std::size_t take = std::min(left, kSegmentRoom - segment.size);
+        std::memcpy(segment.bytes.data() + segment.size, from, take);
+        segment.size += take;
+        from += take;
+        left -= take;
+        if (segment.size == kSegmentRoom) sendCounts();
+    }
+}
+
+// Hands the counts held to the writing thread of standard output: they are
+// written once the pieces sealed so far are.
+void PipelineRun::sendCounts() {
+    segment_->needPieces = sealed_;
+    segment_->countAfter = count_;
+    shared_.toShow.push(segment_);
+    ++segmentsSent_;
+    shared_.freeSegments.pop(segment_);
+    segment_->size = 0;
+}
+
+// Hands the full piece to the writing thread and the counts of the entries
+// that end in it to standard output; false once a write has failed.
+bool PipelineRun::seal() {
+    sendCounts();
+
+    shared_.toWrite.push({.piece = piece_, .at = pieceAt_});
+    ++sealed_;
+    pieceAt_ += kStreamBufferSize;
+    used_ = 0;
+    shared_.freePieces.pop(piece_);
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    return !shared_.failed;
+}
+
+// Puts the chunk's lines into the pieces and their counts into the runs of
+// counts. A piece is sealed when the next entry's line goes past it, as the
+// output's buffer is written out when a line does not fit. False once a
+// write has failed.
+bool PipelineRun::commit(const TextChunk& chunk) {
+    const char* bytes = chunk.output.get();
+    const std::uint64_t start = pieceAt_ + used_;
+    const std::vector<std::uint32_t>& ends = chunk.ends;
+    std::size_t copied = 0;
+    std::size_t entry = 0;  // the first entry not yet counted
+    const std::uint32_t before = count_;
+    for (;;) {
+        // The entries whose lines end in this piece.
+        const std::uint64_t room = pieceAt_ + kStreamBufferSize - start;
+        const std::size_t last = static_cast<std::size_t>(
+            std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(entry), ends.end(), room) - ends.begin());
+        putCounts(chunk, entry, last);
+        if (last > 0) count_ = before + chunk.countedBy[last - 1];
+        entry = last;
+        if (entry == ends.size()) break;
+        const std::size_t take = kStreamBufferSize - used_;
+        std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, take);
+        copied += take;
+        used_ = kStreamBufferSize;
+        if (!seal()) return false;
+    }
+    const std::size_t rest = chunk.outputSize - copied;
+    std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, rest);
+    used_ += rest;
+    lines_ += chunk.lines;
+    return true;
+}
+
+// Commits the chunk unless the run has halted; a line that ends the run or
+// a failed write halts it.
+void PipelineRun::commitInTurn(const TextChunk& chunk) {
+    // Written by the committing threads alone, one after another, and read
+    // by this thread under the lock.
+    if (halted_) return;
+    const bool committed = commit(chunk);
+    if (committed && !chunk.stopped) return;
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    halted_ = true;
+    failedSeen_ = !committed;
+    if (committed) stopAt_ = chunk.inputAt + chunk.stopAt;
+}
+
+// Waits for every chunk in flight, sends the last counts, waits for the
+// writing threads to be done with this run and gives the output its buffer
+// back.
+void PipelineRun::finish() {
+    std::unique_lock<std::mutex> lock(shared_.mutex);
+    shared_.mainWaits.wait(
+        lock, [&] { return std::all_of(inFlight_.begin(), inFlight_.end(), [](const Job* job) { return job->done; }); });
+    if (!failedSeen_) {
+        segment_->needPieces = sealed_;
+        segment_->countAfter = count_;
+        shared_.toShow.push(segment_);
+        ++segmentsSent_;
+    } else {
+        shared_.freeSegments.push(segment_);
+    }
+    segment_ = nullptr;
+    shared_.mainWaits.wait(
+        lock, [&] { return shared_.piecesHandled == sealed_ && shared_.segmentsHandled == segmentsSent_; });
+    std::swap(output_.buffer, shared_.pieces[piece_]);
+    shared_.freePieces.push(piece_);
+    if (shared_.failed) {
+        // As a failed write of the buffer leaves the output.
+        output_.failed = true;
+        output_.used = 0;
+        output_.bufferAt = shared_.failedAt;
+        count_ = shared_.countShown;
+    } else {
+        output_.used = used_;
+        output_.bufferAt = pieceAt_;
+    }
+}
+
+// Gives the list's input back the bytes read ahead from `at` on (in the
+// chunk first in flight, or after all of them), for the list reader.
+void PipelineRun::giveBack(std::uint64_t at) {
+    // The bytes from `at` on in each chunk in flight, then the carried start.
+    auto heldOf = [at](const TextChunk& chunk) -> std::pair<const char*, std::size_t> {
+        if (chunk.inputAt + chunk.inputSize <= at) return {nullptr, 0};
+        const std::size_t from = at > chunk.inputAt ? static_cast<std::size_t>(at - chunk.inputAt) : 0;
+        return {chunk.input.get() + from, chunk.inputSize - from};
+    };
+    std::size_t size = carrySize_;
+    for (const Job* job : inFlight_) size += heldOf(job->chunk).second;
+    const LineRead after = readFailed_ ? LineRead::Failed : ended_ ? LineRead::End : LineRead::Line;
+    unsigned char* out = restoreInput(input_, size, at, after);
+    for (const Job* job : inFlight_) {
+        const auto [bytes, count] = heldOf(job->chunk);
+        if (count > 0) std::memcpy(out, bytes, count);
+        out += count;
+    }
+    if (carrySize_ > 0) std::memcpy(out, carry_, carrySize_);
+}
+
+ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
+    const std::size_t depth = shared_.jobs.size();
+    Job* last = nullptr;  // the chunk read last, while it is in flight
+    for (;;) {
+        while (!ended_ && inFlight_.size() < depth) {
+            Job* job = idle_.back();
+            if (!fill(job->chunk)) break;
+            idle_.pop_back();
+            {
+                // The thread that had the chunk last may still be waking
+                // the one after it.
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                job->before = last;
+                job->after = nullptr;
+                // With nothing in flight the count stands still.
+                if (last == nullptr) job->countBefore = count_;
+                job->countKnown = false;
+                job->done = false;
+                if (last != nullptr) last->after = job;
+            }
+            last = job;
+            inFlight_.push_back(job);
+            shared_.work.push(job);
+        }
+        if (inFlight_.empty()) break;
+        Job* job = inFlight_.front();
+        {
+            std::unique_lock<std::mutex> lock(shared_.mutex);
+            shared_.mainWaits.wait(lock, [job] { return job->done; });
+            if (halted_) break;
+        }
+        inFlight_.pop_front();
+        idle_.push_back(job);
+        // The chunk is read again: the one after it takes its count from it now.
+        if (last == job) {
+            last = nullptr;
+        } else {
+            Job* next = inFlight_.front();
+            {
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                next->countBefore = job->countBefore + job->chunk.counted;
+                next->before = nullptr;
+            }
+            next->wake.notify_one();
+        }
+    }
+    finish();
+    writer.entryCount = count_;
+    if (output_.failed) return kWriteError;
+    reader.currentLine += lines_;
+    giveBack(halted_ ? stopAt_ : readAt_ - carrySize_);
+    return kSuccess;
+}
+
+}  // namespace
+
+TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
+    Shared& shared = *shared_;
+    shared.form = form;
+    for (unsigned i = 0; i < workers + 1; ++i) shared.jobs.push_back(std::make_unique<Job>());
+    for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
+        shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
+        shared.freePieces.push(i);
+    }
+    shared.segments.resize(kSegmentsAhead + 1);
+    for (Segment& segment : shared.segments) {
+        segment.bytes.resize(kSegmentRoom);
+        shared.freeSegments.push(&segment);
+    }
+    for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
+    shared.threads.emplace_back([&shared] { shared.writePieces(); });
+    shared.threads.emplace_back([&shared] { shared.showCounts(); });
+}
+
+TextPipeline::~TextPipeline() {
+    shared_->work.close();
+    shared_->toWrite.close();
+    shared_->toShow.close();
+    for (std::thread& thread : shared_->threads) thread.join();
+}
+
+ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer) {
+    // What standard output holds goes before the counts of this run.
+    flushConsole();
+    reader.head = nullptr;
+    reader.headSize = 0;
+    PipelineRun pipelineRun(*shared_, reader, writer);
+    return pipelineRun.run(reader, writer);
+}
+
+TextPipelineSettings& textPipelineSettings() {
+    static TextPipelineSettings settings{.workers = defaultWorkers(), .readerStretch = 262144};
+    return settings;
+}
+
+}  // namespace qev

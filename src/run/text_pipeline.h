@@ -1,0 +1,65 @@
+// The conversion of a text list into a text output spread over threads.
+//
+// This thread reads the list in blocks and cuts them at line ends into
+// chunks; worker threads convert the chunks' plain lines
+// (output/text_chunk.h) and make their running counts, each from the count
+// the chunk before it ends with; then each worker, in the chunks' order, puts
+// its chunk's lines into the output's 64 KiB pieces and its counts after the
+// others; one thread writes the pieces to the output and another the counts
+// to standard output. The output is written in the pieces, and each count
+// appears, exactly as the entry writer writes them one entry at a time: a
+// count reaches standard output only once every piece before the one its
+// entry completes has been written, so a failed write of the output leaves
+// standard output with the counts of the entries before the one whose write
+// failed.
+//
+// The first line that is no plain line ends the run of the pipeline: the
+// bytes read ahead are given back to the list's input, and the list reader
+// goes on from that line with its number.
+#ifndef QEV_RUN_TEXT_PIPELINE_H
+#define QEV_RUN_TEXT_PIPELINE_H
+
+#include <cstdint>
+#include <memory>
+
+#include "output/entry_writer.h"
+#include "output/text_chunk.h"
+#include "parse/list_reader.h"
+#include "system/exit_code.h"
+
+namespace qev {
+
+class TextPipeline {
+public:
+    // Starts `workers` conversion threads and the two writing threads.
+    TextPipeline(const TextChunkForm& form, unsigned workers);
+    ~TextPipeline();
+    TextPipeline(const TextPipeline&) = delete;
+    TextPipeline& operator=(const TextPipeline&) = delete;
+
+    // Converts the list from the reader's position (at the start of a line,
+    // the line reader's state clear) until its end or the first line that
+    // is no plain line, writing the entries and their counts, and leaves the
+    // reader at that line. Returns 0, or 9 when a write of the output fails.
+    ExitCode run(ListReader& reader, EntryWriter& writer);
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> shared_;
+};
+
+// How runs use the pipeline; a test may change it. `workers`: the conversion
+// threads, 0 for none (the entries are then read one by one). After a line
+// that ends a run of the pipeline, the list reader reads on for
+// `readerStretch` bytes before the pipeline takes up the list again, twice as
+// far after each next such line.
+struct TextPipelineSettings {
+    unsigned workers = 0;
+    std::uint64_t readerStretch = 0;
+};
+TextPipelineSettings& textPipelineSettings();
+
+}  // namespace qev
+
+#endif

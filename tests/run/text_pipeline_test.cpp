@@ -1,0 +1,201 @@
+// Text lists converted on several threads against the same lists read one
+// entry at a time: the output, both streams of the console and the status
+// must be the same bytes, for lists full of the lines that end the threads'
+// run (refused, over-long, NUL, Ctrl-Z, LF alone), and when a write of the
+// output fails in the middle of a large run.
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/text_pipeline.h"
+#include "support/console_capture.h"
+#include "support/files.h"
+#include "support/in_process_run.h"
+#include "support/scratch_dir.h"
+#include "system/platform.h"
+
+namespace {
+
+using qevtest::ConsoleCapture;
+using qevtest::readFile;
+using qevtest::runInProcess;
+using qevtest::ScratchDir;
+using qevtest::writeFile;
+
+struct Outcome {
+    int status = 0;
+    std::string output;
+    std::string out;
+    std::string err;
+};
+
+// The output's writes: the Nth fails, after `partial` bytes of it are taken.
+struct WriteFault {
+    int failAt = 0;  // 0: none
+    long partial = 0;
+    int calls = 0;
+};
+WriteFault fault;
+
+long faultyWrite(int fd, const void* data, std::size_t size) {
+    if (fault.failAt != 0 && ++fault.calls >= fault.failAt) {
+        if (fault.calls == fault.failAt && fault.partial > 0 && static_cast<std::size_t>(fault.partial) < size)
+            return qev::platform::systemOps().write(fd, data, static_cast<std::size_t>(fault.partial));
+        return -1;
+    }
+    return qev::platform::systemOps().write(fd, data, size);
+}
+
+int notTerminal(int) { return 0; }
+
+class TextPipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch_.ok()); }
+    void TearDown() override { qev::textPipelineSettings() = saved_; }
+
+    // Runs with `workers` conversion threads, 0 for none; the reader hands
+    // the list back to the threads at the line after each it takes over.
+    Outcome run(unsigned workers, const std::vector<std::string>& args, const WriteFault& writes = {}) {
+        qev::textPipelineSettings() = {.workers = workers, .readerStretch = 0};
+        ConsoleCapture console;
+        qev::platform::ops().isTerminal = notTerminal;
+        qev::platform::ops().write = faultyWrite;
+        fault = writes;
+        Outcome outcome;
+        outcome.status = runInProcess(args);
+        fault = {};
+        outcome.output = readFile(args[2]);
+        outcome.out = console.out();
+        outcome.err = console.err();
+        return outcome;
+    }
+
+    // Runs `args` one entry at a time and on three threads, and compares.
+    void expectSame(const std::vector<std::string>& args, const WriteFault& writes = {}) {
+        const Outcome one = run(0, args, writes);
+        const Outcome threads = run(3, args, writes);
+        EXPECT_EQ(threads.status, one.status);
+        EXPECT_TRUE(threads.output == one.output) << "the outputs differ; sizes " << threads.output.size() << " and "
+                                                  << one.output.size();
+        EXPECT_TRUE(threads.out == one.out) << "standard output differs; sizes " << threads.out.size() << " and "
+                                            << one.out.size();
+        EXPECT_EQ(threads.err, one.err);
+    }
+
+    ScratchDir scratch_{/*enter=*/true, "qev-pipeline-"};
+    qev::TextPipelineSettings saved_ = qev::textPipelineSettings();
+};
+
+// A TAG list or index of about `lines` lines, most of them plain, with every
+// `rare`th line drawn from the kinds that the threads leave to the reader.
+std::string makeList(bool index, int lines, int rare, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const names[] = {"DOCS\\MEMO.TXT", "note.txt", "LIST_JUMP", "\b\bBACK.TXT",
+                                 "A_NAME_LONGER_THAN_FIFTY_BYTES_THAT_THE_COUNT_CUTS_OFF_AT_FIFTY.TXT"};
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        const std::string name = names[pick(5)];
+        const std::string number = std::to_string(1 + pick(70000));
+        std::string line;
+        if (rare != 0 && pick(rare) == 0) {
+            switch (pick(8)) {
+            case 0: line = index ? "NOEQUALS" : name + "(x)"; break;                     // refused
+            case 1: line = std::string(1500 + pick(1500), 'w'); break;                   // over-long, or nearly
+            case 2: line = std::string(1 + pick(3), '\0') + name + "(" + number + ")"; break;  // NUL first
+            case 3: line = "; a comment"; break;
+            case 4: line = ""; break;
+            case 5: line = std::string(1997, 'x'); break;                                // at the line limit
+            case 6: line = std::string(1998, 'y'); break;
+            default: line = index ? "= " + name + " (" + number + ")" : name; break;    // no key, no location
+            }
+        } else if (index) {
+            line = "KEY" + std::to_string(pick(900)) + " = " + name + (pick(2) ? " (" + number + ")" : " <" + number + ">") +
+                   (pick(3) == 0 ? " more text" : "");
+        } else {
+            line = name + (pick(2) ? "(" + number + ")" : "<" + number + ">") + (pick(3) == 0 ? "" : ":comment " + number);
+        }
+        // Most lines end in CR LF, some in LF alone.
+        list += line + (pick(10) == 0 ? "\n" : "\r\n");
+    }
+    return list;
+}
+
+TEST_F(TextPipelineTest, EveryFormGivesTheBytesOfTheReaderOneEntryAtATime) {
+    struct Case {
+        const char* mode;
+        bool indexInput;
+        int rare;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"TTT", false, 0, nullptr},   {"TTI", false, 0, nullptr},  {"ITT", true, 0, nullptr},
+        {"ITI", true, 0, nullptr},    {"TTT", false, 40, nullptr}, {"TTI", false, 7, nullptr},
+        {"ITT", true, 500, nullptr},  {"ITI", true, 40, nullptr},  {"TTT", false, 40, "-Q"},
+        {"ITI", true, 3000, "-Q"},
+    };
+    std::uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " rare " + std::to_string(c.rare) + (c.option ? c.option : ""));
+        writeFile("IN.LST", makeList(c.indexInput, 60000, c.rare, seed++));
+        std::vector<std::string> args = {c.mode, "IN.LST", "OUT.TXT"};
+        if (c.option != nullptr) args.push_back(c.option);
+        expectSame(args);
+    }
+}
+
+TEST_F(TextPipelineTest, ListsThatEndOddlyGiveTheBytesOfTheReader) {
+    const std::string plain = makeList(false, 5000, 0, 7);
+    const std::string cases[] = {
+        plain + "LAST.TXT(3)",                                // no line end
+        plain + "\x1a" + "AFTER.TXT(1)\r\n" + plain,          // Ctrl-Z ends the list
+        plain + std::string(3, '\0'),                         // NUL bytes at the end
+        plain + std::string(70000, 'z') + "\r\n" + plain,     // a line longer than a read
+        plain.substr(0, plain.size() - 1),                    // a CR with no LF
+        plain + std::string(1998, 'y') + "\n" + plain,       // an LF whose CR makes the line too long
+        plain + std::string(1998, 'y') + "\r\n" + plain,     // a CR that fills the line
+        "",                                                   // nothing
+    };
+    for (const std::string& list : cases) {
+        SCOPED_TRACE(list.size());
+        writeFile("IN.LST", list);
+        expectSame({"TTT", "IN.LST", "OUT.TXT"});
+        expectSame({"TTI", "IN.LST", "OUT.TXT"});
+    }
+}
+
+TEST_F(TextPipelineTest, AFailedWriteOfTheOutputEndsTheCountsWhereTheReaderEndsThem) {
+    writeFile("IN.LST", makeList(false, 60000, 100, 11));
+    // The first write, one in the middle, and one taking part of its piece.
+    const WriteFault faults[] = {{.failAt = 1}, {.failAt = 9}, {.failAt = 23, .partial = 1000}};
+    for (const WriteFault& writes : faults) {
+        SCOPED_TRACE(writes.failAt);
+        expectSame({"TTT", "IN.LST", "OUT.TXT"}, writes);
+        expectSame({"TTI", "IN.LST", "OUT.TXT", "-Q"}, writes);
+        const Outcome threads = run(3, {"TTT", "IN.LST", "OUT.TXT"}, writes);
+        EXPECT_EQ(threads.status, 9);
+    }
+}
+
+TEST_F(TextPipelineTest, AnEntryThatEndsWhereAPieceOfTheOutputEndsIsCountedBeforeTheFailedWrite) {
+    // The output's first piece ends exactly after an entry's line: its
+    // count is shown when the write of that piece fails, the next one's not.
+    writeFile("IN.LST", "; nothing\r\n");
+    ASSERT_EQ(run(0, {"TTT", "IN.LST", "OUT.TXT"}).status, 0);
+    const std::size_t preamble = readFile("OUT.TXT").size();
+    const std::size_t line = std::string("A.TXT (0000001)\r\n").size();
+    const std::size_t lines = (65536 - preamble) / line - 1;
+    const std::size_t comment = 65536 - preamble - lines * line - line - 2;  // " :" and the comment
+    std::string list = "A.TXT(1):" + std::string(comment, 'c') + "\r\n";
+    for (std::size_t i = 0; i < lines + 1000; ++i) list += "A.TXT(1)\r\n";
+    writeFile("IN.LST", list);
+    expectSame({"TTT", "IN.LST", "OUT.TXT"}, {.failAt = 1});
+    expectSame({"TTT", "IN.LST", "OUT.TXT"}, {.failAt = 2});
+}
+
+}  // namespace
