@@ -40,11 +40,8 @@ struct ConsoleState {
     std::uint32_t countsPerClock = 1;
     std::uint32_t countsSinceClock = 0;
     std::uint64_t lastClockAt = 0;
-    // The digits of the count last written to standard output: the next
-    // count is most often one more, made by stepping these in place.
-    char counterDigits[16] = {};
-    std::size_t counterLength = 0;
-    std::uint32_t counterValue = 0;
+    // The digits of the count last written to standard output.
+    CounterDigits counter;
 };
 
 ConsoleState console;
@@ -231,21 +228,19 @@ bool counterDue() {
     return true;
 }
 
-// The digits of `count`, zero-padded to five, in console.counterDigits.
-void makeCounterDigits(std::uint32_t count) {
-    if (console.counterLength != 0 && count == console.counterValue + 1) {
-        // One more in place; a new digit in front makes it anew.
-        char* digits = console.counterDigits;
-        std::size_t at = console.counterLength;
-        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
-        if (at > 0) {
-            ++digits[at - 1];
-            console.counterValue = count;
-            return;
-        }
-    }
-    console.counterLength = static_cast<std::size_t>(putDigits(console.counterDigits, count, 5) - console.counterDigits);
-    console.counterValue = count;
+// The line of a running count at `out`: the escape that saves the cursor,
+// the digits, a blank, the name, and the escapes that erase the rest of the
+// line and restore the cursor. Returns the end of what it put.
+char* putCounterLine(char* out, const CounterDigits& counter, const char* name, std::size_t nameLength) {
+    std::memcpy(out, kSave, sizeof kSave);
+    out += sizeof kSave;
+    std::memcpy(out, counter.digits, sizeof counter.digits);
+    out += counter.length;
+    *out++ = ' ';
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
+    return out + sizeof kEraseRestore;
 }
 
 }  // namespace
@@ -256,19 +251,10 @@ void printCounter(std::uint32_t count, const char* name) {
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
-    char* out = console.pending + console.used;
-    std::memcpy(out, kSave, sizeof kSave);
-    out += sizeof kSave;
-    makeCounterDigits(count);
-    std::memcpy(out, console.counterDigits, sizeof console.counterDigits);
-    out += console.counterLength;
-    *out++ = ' ';
+    console.counter.make(count);
     const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
-    std::memcpy(out, name, nameLength);
-    out += nameLength;
-    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
-    out += sizeof kEraseRestore;
-    console.used = static_cast<std::size_t>(out - console.pending);
+    const char* end = putCounterLine(console.pending + console.used, console.counter, name, nameLength);
+    console.used = static_cast<std::size_t>(end - console.pending);
     if (console.outTerminal) flushConsole();
 }
 
@@ -276,29 +262,24 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 
 bool countsShown() { return !console.quiet; }
 
-char* CounterText::put(char* out, std::uint32_t count, const char* name, std::size_t nameLength) {
-    // Most counts are one more than the last: its last digits step in place.
-    bool stepped = false;
-    if (length_ != 0 && count == value_ + 1) {
-        std::size_t at = length_;
-        while (at > sizeof kSave && line_[at - 1] == '9') line_[--at] = '0';
-        if (at > sizeof kSave) {
-            ++line_[at - 1];
-            stepped = true;
+void CounterDigits::make(std::uint32_t count) {
+    if (length != 0 && count == value + 1) {
+        // One more in place; a new digit in front makes it anew.
+        std::size_t at = length;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at > 0) {
+            ++digits[at - 1];
+            value = count;
+            return;
         }
     }
-    if (!stepped && (length_ == 0 || count != value_)) {
-        std::memcpy(line_, kSave, sizeof kSave);
-        length_ = static_cast<std::size_t>(putDigits(line_ + sizeof kSave, count, 5) - line_);
-    }
-    value_ = count;
-    std::memcpy(out, line_, sizeof line_);
-    out += length_;
-    *out++ = ' ';
-    std::memcpy(out, name, nameLength);
-    out += nameLength;
-    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
-    return out + sizeof kEraseRestore;
+    length = static_cast<std::size_t>(putDigits(digits, count, 5) - digits);
+    value = count;
+}
+
+char* CounterText::put(char* out, std::uint32_t count, const char* name, std::size_t nameLength) {
+    digits_.make(count);
+    return putCounterLine(out, digits_, name, nameLength);
 }
 
 void writeOutNow(std::string_view bytes) { writeShown(1, bytes, console.outUtf8); }
@@ -324,14 +305,14 @@ struct CounterTen {
 };
 
 void makeCounterTen(CounterTen& ten, std::uint32_t first) {
-    makeCounterDigits(first);
-    ten.width = console.counterLength;
+    console.counter.make(first);
+    ten.width = console.counter.length;
     ten.lineLength = sizeof kSave + ten.width + sizeof kBlankEraseRestore;
     ten.size = 10 * ten.lineLength;
     for (std::size_t i = 0; i < 10; ++i) {
         char* line = ten.lines + i * ten.lineLength;
         std::memcpy(line, kSave, sizeof kSave);
-        std::memcpy(line + sizeof kSave, console.counterDigits, ten.width);
+        std::memcpy(line + sizeof kSave, console.counter.digits, ten.width);
         line[sizeof kSave + ten.width - 1] = static_cast<char>('0' + i);
         std::memcpy(line + sizeof kSave + ten.width, kBlankEraseRestore, sizeof kBlankEraseRestore);
     }
@@ -381,9 +362,9 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     }
     const std::uint32_t lastTen = firstTen + 10 * (tens - 1);
     // The count last written is known to the next one.
-    std::memcpy(console.counterDigits, ten.lines + 9 * ten.lineLength + sizeof kSave, ten.width);
-    console.counterLength = ten.width;
-    console.counterValue = lastTen + 9;
+    std::memcpy(console.counter.digits, ten.lines + 9 * ten.lineLength + sizeof kSave, ten.width);
+    console.counter.length = ten.width;
+    console.counter.value = lastTen + 9;
     if (lastTen + 9 < last) appendCounterLines(lastTen + 10, last);
 }
 

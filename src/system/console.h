@@ -63,6 +63,15 @@ bool everyCountWritten();
 // False when no running count is shown at all (quiet).
 bool countsShown();
 
+// The digits of the last running count made, zero-padded to five: the next
+// count is most often one more, made by stepping them in place.
+struct CounterDigits {
+    char digits[16] = {};
+    std::size_t length = 0;  // 0 until a count is made
+    std::uint32_t value = 0;
+    void make(std::uint32_t count);
+};
+
 // The running counts of a file or a pipe made into a caller's buffer, as
 // printCounter writes them there, for a writer that makes them away from the
 // console; writeOutNow then writes them.
@@ -75,9 +84,7 @@ public:
     char* put(char* out, std::uint32_t count, const char* name, std::size_t nameLength);
 
 private:
-    char line_[32] = {};  // the escape that saves the cursor and the digits of the last count
-    std::size_t length_ = 0;  // its bytes
-    std::uint32_t value_ = 0;
+    CounterDigits digits_;
 };
 // Writes bytes to standard output now, after what it holds; failures are
 // ignored as for every write there. It may be called from another thread

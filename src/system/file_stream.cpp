@@ -7,7 +7,6 @@
 namespace qev {
 namespace {
 
-// Refills an exhausted buffer; false at the end of the file or on failure.
 // True, with the file's state set, when the bytes given back are all read
 // and the end or the failure met after them comes now.
 bool endsAfterHeld(InputFile& file) {
@@ -17,6 +16,7 @@ bool endsAfterHeld(InputFile& file) {
     return true;
 }
 
+// Refills an exhausted buffer; false at the end of the file or on failure.
 bool fillInput(InputFile& file) {
     if (file.failed) return false;
     if (file.fd < 0) {
