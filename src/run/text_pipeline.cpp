@@ -36,15 +36,17 @@ unsigned defaultWorkers() {
 
 // A chunk and its place in the run. Guarded by the shared mutex: the links
 // to the chunks before and after it, the count before it (which each worker
-// takes from the chunk before its own to make the running counts) and `done`.
+// takes from the chunk before its own to make the running counts), `ready`
+// and `done`.
 struct Job {
     TextChunk chunk;
     const Job* before = nullptr;  // the chunk read before this one; null for the run's first
-    Job* after = nullptr;         // the chunk read after this one, woken when this one moves on
-    std::condition_variable wake;  // this chunk's thread waits here for the chunk before it
+    Job* after = nullptr;         // the chunk read after this one: told this one's count, committed after it
+    std::condition_variable wake;  // this chunk's thread waits here for the count of the chunk before it
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
     bool countKnown = false;
-    bool done = false;  // converted and committed (or passed over once the run has halted)
+    bool ready = false;  // converted, with its counts, waiting for its turn to be committed
+    bool done = false;   // converted and committed (or passed over once the run has halted)
 };
 
 // A piece of the output and where in the file it goes.
@@ -56,7 +58,7 @@ struct PieceOrder {
 // The counts of the entries whose lines end in one piece of the output (or
 // in the last, unfinished one): written once `needPieces` pieces are.
 struct Segment {
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::uint64_t needPieces = 0;
     std::uint32_t countAfter = 0;
@@ -122,17 +124,28 @@ struct TextPipeline::Shared {
             }
             wakeNext(*job);
             if (makeCounts) makeChunkCounts(chunk, before);
-            // Committed once the chunk before it is.
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->done; });
-            }
-            commit(chunk);
+            commitReady(job);
+        }
+    }
+
+    // Commits the chunk when the chunk before it is committed, and then each
+    // chunk after it that is ready by then; else leaves it to the thread that
+    // commits the chunk before it. So the chunks are committed one after
+    // another in their order, and no thread waits for its turn.
+    void commitReady(Job* job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job->ready = true;
+            if (job->before != nullptr && !job->before->done) return;
+        }
+        while (job != nullptr) {
+            commit(job->chunk);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 job->done = true;
+                Job* next = job->after;
+                job = next != nullptr && next->ready ? next : nullptr;
             }
-            wakeNext(*job);
             mainWaits.notify_one();
         }
     }
@@ -183,7 +196,7 @@ struct TextPipeline::Shared {
                 piecesWait.wait(lock, [&] { return piecesWritten >= segment->needPieces || failed; });
                 show = piecesWritten >= segment->needPieces;
             }
-            if (show && segment->size > 0) writeOutNow({segment->bytes.data(), segment->size});
+            if (show && segment->size > 0) writeOutNow({segment->bytes.get(), segment->size});
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (show) countShown = segment->countAfter;
@@ -313,7 +326,7 @@ void PipelineRun::putCounts(const TextChunk& chunk, std::size_t first, std::size
     while (left > 0) {
         Segment& segment = *segment_;
         const std::size_t take = std::min(left, kSegmentRoom - segment.size);
-        std::memcpy(segment.bytes.data() + segment.size, from, take);
+        std::memcpy(segment.bytes.get() + segment.size, from, take);
         segment.size += take;
         from += take;
         left -= take;
@@ -463,6 +476,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
                 // With nothing in flight the count stands still.
                 if (last == nullptr) job->countBefore = count_;
                 job->countKnown = false;
+                job->ready = false;
                 job->done = false;
                 if (last != nullptr) last->after = job;
             }
@@ -505,14 +519,16 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
-    for (unsigned i = 0; i < workers + 1; ++i) shared.jobs.push_back(std::make_unique<Job>());
+    // Twice as many chunks as workers: a worker whose chunk waits for its
+    // turn to be committed takes the next one meanwhile.
+    for (unsigned i = 0; i < 2 * workers; ++i) shared.jobs.push_back(std::make_unique<Job>());
     for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
     }
     shared.segments.resize(kSegmentsAhead + 1);
     for (Segment& segment : shared.segments) {
-        segment.bytes.resize(kSegmentRoom);
+        segment.bytes = std::make_unique_for_overwrite<char[]>(kSegmentRoom);
         shared.freeSegments.push(&segment);
     }
     for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
