@@ -30,13 +30,6 @@ struct IndexBuild {
     IndexHashTable table;
 };
 
-// The rest of the index line of `record` behind its key, which ends at
-// `keyEnd`; returns the end of the line.
-char* putLineTail(const WorkRecordView& record, char* keyEnd) {
-    return putBinaryIndexLineTail(keyEnd, record.tagFile, record.tagFileLength, record.mark != kNoLocationMark,
-                                  record.mark == kFilePointerMark ? kFilePointer : kLineNumber, record.location);
-}
-
 std::size_t lineLengthOf(const WorkRecordView& record, IndexKeySpan span) {
     return binaryIndexLineLength(span.length, record.tagFileLength, record.mark != kNoLocationMark, record.location);
 }
@@ -84,7 +77,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         const std::uint16_t hash = copyIndexKey(record.keyText, span, key);
         printCounter(build.hashedCount, key);
         if (line != nullptr) {
-            holdIndexLine(lines, line, putLineTail(record, line + span.length), span.length, hash);
+            holdIndexLine(lines, line, putRecordLineTail(record, line + span.length), span.length, hash);
         } else {
             lines.entries.push_back({0, static_cast<std::uint32_t>(lineLengthOf(record, span)), hash,
                                      static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
@@ -123,7 +116,7 @@ ExitCode makeWindow(IndexBuild& build, const std::vector<std::uint32_t>& swept, 
         if (span.length == 0 || lineLengthOf(record, span) != entry.lineLength) return kReadError;
         char* line = window + entry.place;
         copyIndexKey(record.keyText, span, line);
-        putLineTail(record, line + span.length);
+        putRecordLineTail(record, line + span.length);
     }
     return kSuccess;
 }

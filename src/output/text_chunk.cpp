@@ -4,6 +4,7 @@
 
 #include "formats/entry.h"
 #include "formats/text_line.h"
+#include "output/work_chunk.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 
@@ -36,6 +37,10 @@ bool takeLine(const char* from, std::size_t count, char* line) {
 // chunk has no room for its longest form. `counted` tells whether the entry
 // is counted (an index entry without a key is not).
 bool putEntry(TextChunk& chunk, const TextChunkForm& form, Entry& entry, bool* counted) {
+    if (form.workRecords) {
+        *counted = true;
+        return putWorkEntry(chunk, form, entry);
+    }
     char* out = chunk.output.get() + chunk.outputSize;
     const std::size_t room = TextChunk::kOutputRoom - chunk.outputSize;
     char* end = nullptr;
@@ -83,6 +88,7 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     chunk.stopped = false;
     chunk.full = false;
     chunk.counted = 0;
+    chunk.indexLines.clear();
     std::size_t countRoom = 0;
     char line[kLineBufferSize + 1];
     char text[kIndexTextSize];
@@ -105,6 +111,7 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
             if (chunk.ends.size() == TextChunk::kMaxEntries || !putEntry(chunk, form, entry, &counted) ||
                 !noteShownName(chunk, entry, counted, &countRoom)) {
                 chunk.outputSize = outputBefore;
+                chunk.indexLines.keep(chunk.ends.size());
                 chunk.full = true;
                 break;
             }
@@ -116,6 +123,14 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     }
     chunk.stopped = at < end;
     chunk.stopAt = static_cast<std::size_t>(at - chunk.input.get());
+}
+
+void reserveTextChunk(TextChunk& chunk, const TextChunkForm& form) {
+    chunk.ends.reserve(TextChunk::kMaxEntries);
+    chunk.countedBy.reserve(TextChunk::kMaxEntries);
+    chunk.countEnds.reserve(TextChunk::kMaxEntries);
+    chunk.shown.reserve(TextChunk::kMaxEntries * (1 + kShownNameLimit));
+    if (form.indexLines) chunk.indexLines.lines.reserve(TextChunk::kMaxEntries);
 }
 
 void makeChunkCounts(TextChunk& chunk, std::uint32_t before) {
