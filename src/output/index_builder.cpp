@@ -34,13 +34,9 @@ std::size_t lineLengthOf(const WorkRecordView& record, IndexKeySpan span) {
     return binaryIndexLineLength(span.length, record.tagFileLength, record.mark != kNoLocationMark, record.location);
 }
 
-// Shows the running count with the key of a held line, which the NUL
-// put behind it for a moment ends.
-void printHeldKey(std::uint32_t count, const HashedEntry& entry, char* line) {
-    const char keyEnd = line[entry.shownKey];
-    line[entry.shownKey] = '\0';
-    printCounter(count, line);
-    line[entry.shownKey] = keyEnd;
+// Shows the running count with the key of a held line.
+void printHeldKey(std::uint32_t count, const HashedEntry& entry, const char* line) {
+    printCounterName(count, line, entry.shownKey);
 }
 
 // Counts an entry into its hash's bucket; false when the bucket overflows.
@@ -75,12 +71,14 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
             key = build.key.data();
         }
         const std::uint16_t hash = copyIndexKey(record.keyText, span, key);
-        printCounter(build.hashedCount, key);
+        printCounterName(build.hashedCount, key, std::min(span.length, kShownKeyBytes));
         if (line != nullptr) {
             holdIndexLine(lines, line, putRecordLineTail(record, line + span.length), span.length, hash);
         } else {
-            lines.entries.push_back({0, static_cast<std::uint32_t>(lineLengthOf(record, span)), hash,
-                                     static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
+            lines.entries.push_back({.place = 0,
+                                     .lineLength = static_cast<std::uint16_t>(lineLengthOf(record, span)),
+                                     .hash = hash,
+                                     .shownKey = static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
             build.recordAt.push_back(at);
         }
         if (!countEntry(build, hash)) return kTooMuchIndexData;

@@ -36,12 +36,15 @@ struct IndexBuildLimits {
 // The running count shows at most this many bytes of a key.
 inline constexpr std::size_t kShownKeyBytes = 50;
 
+// Eight bytes, as there may be tens of thousands: a line is no longer than
+// a list's line and its location, and a hash has ten bits.
 struct HashedEntry {
     std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
-    std::uint32_t lineLength = 0;
-    std::uint16_t hash = 0;
-    std::uint8_t shownKey = 0;  // the bytes of its key the running count shows
+    std::uint16_t lineLength = 0;
+    std::uint16_t hash : 10 = 0;
+    std::uint16_t shownKey : 6 = 0;  // the bytes of its key the running count shows
 };
+static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
 
 struct IndexLines {
     IndexBuildLimits limits;
@@ -84,8 +87,10 @@ inline void holdIndexLine(IndexLines& lines, const char* line, const char* lineE
                           std::uint16_t hash) {
     const auto length = static_cast<std::size_t>(lineEnd - line);
     const auto shown = static_cast<std::uint8_t>(keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes);
-    lines.entries.push_back({static_cast<std::uint32_t>(lines.heldBytes), static_cast<std::uint32_t>(length), hash,
-                             shown});
+    lines.entries.push_back({.place = static_cast<std::uint32_t>(lines.heldBytes),
+                             .lineLength = static_cast<std::uint16_t>(length),
+                             .hash = hash,
+                             .shownKey = shown});
     lines.heldBytes += length;
     lines.heldCount = lines.entries.size();
 }

@@ -247,12 +247,16 @@ char* putCounterLine(char* out, const CounterDigits& counter, const char* name, 
 
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
+    printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, 50));
+}
+
+void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength) {
+    if (console.quiet) return;
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
     if (kPendingLimit - console.used < kCounterRoom) flushConsole();
     console.counter.make(count);
-    const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     const char* end = putCounterLine(console.pending + console.used, console.counter, name, nameLength);
     console.used = static_cast<std::size_t>(end - console.pending);
     if (console.outTerminal) flushConsole();
@@ -263,6 +267,8 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 bool countsShown() { return !console.quiet; }
 
 void CounterDigits::make(std::uint32_t count) {
+    // The same count again (a binary index's lines of one hash) keeps its digits.
+    if (length != 0 && count == value) return;
     if (length != 0 && count == value + 1) {
         // One more in place; a new digit in front makes it anew.
         std::size_t at = length;
