@@ -256,6 +256,7 @@ private:
     void sendCounts();
     void finish();
     void giveBack(std::uint64_t at);
+    void startAlone(Job& job);
 
     TextPipeline::Shared& shared_;
     InputFile& input_;
@@ -471,6 +472,13 @@ void PipelineRun::giveBack(std::uint64_t at) {
     if (carrySize_ > 0) std::memcpy(out, carry_, carrySize_);
 }
 
+// Gives the chunk that goes first, with nothing in flight, the count and the
+// held lines as they stand, which stand still meanwhile.
+void PipelineRun::startAlone(Job& job) {
+    job.countBefore = count_;
+    if (indexLines_ != nullptr) job.heldBefore = heldLinesAt(*indexLines_);
+}
+
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     const std::size_t depth = shared_.jobs.size();
     Job* last = nullptr;  // the chunk read last, while it is in flight
@@ -485,11 +493,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
                 job->before = last;
                 job->after = nullptr;
-                // With nothing in flight the count stands still.
-                if (last == nullptr) {
-                    job->countBefore = count_;
-                    if (indexLines_ != nullptr) job->heldBefore = heldLinesAt(*indexLines_);
-                }
+                if (last == nullptr) startAlone(*job);
                 job->countKnown = false;
                 job->done = false;
                 if (last != nullptr) last->after = job;
