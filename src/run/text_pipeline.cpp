@@ -71,7 +71,6 @@ struct Segment {
 
 struct TextPipeline::Shared {
     TextChunkForm form;
-    std::thread starter;  // starts the others
     std::vector<std::thread> threads;
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
@@ -551,17 +550,12 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared
         segment.bytes.resize(kSegmentRoom);
         shared.freeSegments.push(&segment);
     }
-    // Starting a thread takes a while: one thread starts the others, and
-    // this one reads the list meanwhile.
-    shared.starter = std::thread([&shared, workers] {
-        for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
-        shared.threads.emplace_back([&shared] { shared.writePieces(); });
-        shared.threads.emplace_back([&shared] { shared.showCounts(); });
-    });
+    for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
+    shared.threads.emplace_back([&shared] { shared.writePieces(); });
+    shared.threads.emplace_back([&shared] { shared.showCounts(); });
 }
 
 TextPipeline::~TextPipeline() {
-    shared_->starter.join();
     shared_->work.close();
     shared_->toWrite.close();
     shared_->toShow.close();
