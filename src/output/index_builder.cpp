@@ -64,6 +64,8 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         if (read == LineRead::End) break;
         const IndexKeySpan span = findIndexKey(record.keyText);
         if (span.length == 0) continue;
+        // No entry of a list makes a line this long: the work file is not as this run wrote it.
+        if (lineLengthOf(record, span) > kLongestIndexLine) return kReadError;
         char* line = placeIndexLine(lines, binaryIndexLineRoom(span.length, record.tagFileLength));
         char* key = line;
         if (line == nullptr) {

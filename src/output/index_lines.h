@@ -36,8 +36,11 @@ struct IndexBuildLimits {
 // The running count shows at most this many bytes of a key.
 inline constexpr std::size_t kShownKeyBytes = 50;
 
-// Eight bytes, as there may be tens of thousands: a line is no longer than
-// a list's line and its location, and a hash has ten bits.
+// The longest index line an entry can have: no longer than a list's line and
+// its location.
+inline constexpr std::size_t kLongestIndexLine = UINT16_MAX;
+
+// Eight bytes, as there may be tens of thousands; a hash has ten bits.
 struct HashedEntry {
     std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
     std::uint16_t lineLength = 0;
