@@ -248,7 +248,7 @@ namespace {
 // The conversion threads that store a list in the work file at most: their
 // chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
 // and more threads would take the run past its memory.
-constexpr unsigned kMostWorkRecordWorkers = 3;
+constexpr unsigned kMostWorkRecordWorkers = 4;
 
 // A text list converted into a text output with no other change, or stored
 // in the work file with no change (for a binary index or with -D), its

@@ -24,6 +24,10 @@ namespace {
 // being filled, and the runs of counts waiting for standard output.
 constexpr std::size_t kPiecesAhead = 4;
 constexpr std::size_t kSegmentsAhead = 3;
+// Fewer for the work file, whose chunks hold index lines too: its pieces are
+// written as fast as they come.
+constexpr std::size_t kWorkPiecesAhead = 2;
+constexpr std::size_t kWorkSegmentsAhead = 2;
 constexpr std::size_t kSegmentRoom = 65536;
 constexpr std::size_t kWorkBlockBytes = 65536;
 // The threads that a run starts at most, the two writing threads included.
@@ -541,11 +545,13 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared
         shared.jobs.push_back(std::make_unique<Job>());
         reserveTextChunk(shared.jobs.back()->chunk, form);
     }
-    for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
+    const std::size_t piecesAhead = form.workRecords ? kWorkPiecesAhead : kPiecesAhead;
+    const std::size_t segmentsAhead = form.workRecords ? kWorkSegmentsAhead : kSegmentsAhead;
+    for (std::size_t i = 0; i < piecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
     }
-    shared.segments.resize(kSegmentsAhead + 1);
+    shared.segments.resize(segmentsAhead + 1);
     for (Segment& segment : shared.segments) {
         segment.bytes.resize(kSegmentRoom);
         shared.freeSegments.push(&segment);
