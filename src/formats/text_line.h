@@ -12,6 +12,7 @@
 #define QEV_FORMATS_TEXT_LINE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "formats/entry.h"
@@ -57,6 +58,9 @@ struct TextIndexLineParts {
 };
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts);
 char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char* out);
+// Where the location of an entry that has one begins in its line, from the
+// line's start: the offset of its opening bracket.
+std::size_t textIndexLineLocationAt(const TextIndexLineParts& parts);
 
 // The text TAG list line of an entry, CR LF included: the TAG file name, a
 // blank and "(0000012)" or "<0000012>" when it has a location, then " :" and
@@ -72,6 +76,13 @@ struct TextTagLineParts {
 };
 TextTagLineParts measureTextTagLine(Entry& entry);
 char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out);
+std::size_t textTagLineLocationAt(const TextTagLineParts& parts);
+
+// The location of a text line of either list, "(0000012)" for a line
+// number or "<0000012>" for a file pointer (seven digits at least), written
+// at `out`; returns its end. It takes at most kTextLocationRoom bytes.
+inline constexpr std::size_t kTextLocationRoom = 12;
+char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value);
 
 }  // namespace qev
 

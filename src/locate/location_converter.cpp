@@ -37,6 +37,25 @@ std::uint32_t linesStartingBy(const std::uint32_t* starts, std::size_t count, st
     return static_cast<std::uint32_t>(at - starts) + (*at <= pointer ? 1 : 0);
 }
 
+// Converts the entry's location through its TAG file's table.
+ExitCode convertThrough(const LineTable& table, Entry& entry, bool toPointer, LocationState& state) {
+    if (toPointer) {
+        std::uint32_t n = std::min(entry.location, table.lineCount);
+        // A line that starts at or past 4 GiB has no file pointer.
+        if (n >= table.offsets.size()) return leaveUnconverted(entry, state);
+        entry.locationKind = kFilePointer;
+        entry.location = table.offsets[n];
+    } else {
+        // The line that holds the byte: the last k from 1 whose start is at
+        // or before the pointer, found by halving. Pointers are unsigned, so
+        // one past the end gives lineCount and none gives line 0. Lines
+        // beyond the stored starts begin past every pointer.
+        entry.locationKind = kLineNumber;
+        entry.location = linesStartingBy(table.offsets.data() + 1, table.offsets.size() - 1, entry.location);
+    }
+    return kSuccess;
+}
+
 }  // namespace
 
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
@@ -64,22 +83,14 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
     }
     if (kept) store.current = table;
+    return convertThrough(*table, entry, toPointer, state);
+}
 
-    if (toPointer) {
-        std::uint32_t n = std::min(entry.location, table->lineCount);
-        // A line that starts at or past 4 GiB has no file pointer.
-        if (n >= table->offsets.size()) return leaveUnconverted(entry, state);
-        entry.locationKind = kFilePointer;
-        entry.location = table->offsets[n];
-    } else {
-        // The line that holds the byte: the last k from 1 whose start is at
-        // or before the pointer, found by halving. Pointers are unsigned, so
-        // one past the end gives lineCount and none gives line 0. Lines
-        // beyond the stored starts begin past every pointer.
-        entry.locationKind = kLineNumber;
-        entry.location = linesStartingBy(table->offsets.data() + 1, table->offsets.size() - 1, entry.location);
-    }
-    return kSuccess;
+bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code) {
+    const LineTable* table = state.lineTables.current;
+    if (table == nullptr) return false;
+    *code = convertThrough(*table, entry, conversion == Pointer, state);
+    return true;
 }
 
 }  // namespace qev

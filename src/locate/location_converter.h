@@ -34,6 +34,13 @@ struct LocationState {
 // unconvertedCount) or 4 (it cannot be read).
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state);
 
+// Converts, as convertLocation would, the location of an entry whose
+// location `conversion` changes, when it names its TAG file exactly as the
+// entry converted last did and that file's table is held: no name is made,
+// no file is looked up and nothing is written. False, with nothing done,
+// when the table is not held; convertLocation must then convert the entry.
+bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code);
+
 }  // namespace qev
 
 #endif

@@ -244,15 +244,18 @@ ExitCode createWorkFile(RunState& state) {
 
 namespace {
 
-// A text list converted into a text output with no other change, its counts
-// going to a file or a pipe (or nowhere), is converted on several threads.
+// A text list converted into a text output, its locations kept or
+// converted, its counts going to a file or a pipe (or nowhere), is converted
+// on several threads.
 std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
     const std::uint16_t flags = state.mode.modeFlags;
-    const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.conversion == None &&
-                       state.mode.workDump == 0 && !state.reader.lines.utf8;
+    const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.workDump == 0 &&
+                       !state.reader.lines.utf8;
     const unsigned workers = textPipelineSettings().workers;
     if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
-    const TextChunkForm form{.indexInput = state.reader.kind == IndexList, .indexOutput = (flags & kOutputIndex) != 0};
+    const TextChunkForm form{.indexInput = state.reader.kind == IndexList,
+                             .indexOutput = (flags & kOutputIndex) != 0,
+                             .conversion = state.mode.conversion};
     return std::make_unique<TextPipeline>(form, workers);
 }
 
