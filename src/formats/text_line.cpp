@@ -58,14 +58,6 @@ LineResult refuse(ExitCode code, ExitCode* refusal) {
 
 }  // namespace
 
-char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
-    const bool pointer = kind == kFilePointer;
-    *out++ = pointer ? '<' : '(';
-    out = putDigits(out, value, 7);
-    *out++ = pointer ? '>' : ')';
-    return out;
-}
-
 LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal) {
     entry.locationKind = kLineNumber;
     char* name = skipSet(line, kBlanks);

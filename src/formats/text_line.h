@@ -16,6 +16,7 @@
 #include <string>
 
 #include "formats/entry.h"
+#include "system/digits.h"
 #include "system/exit_code.h"
 
 namespace qev {
@@ -80,9 +81,19 @@ std::size_t textTagLineLocationAt(const TextTagLineParts& parts);
 
 // The location of a text line of either list, "(0000012)" for a line
 // number or "<0000012>" for a file pointer (seven digits at least), written
-// at `out`; returns its end. It takes at most kTextLocationRoom bytes.
+// at `out`; returns its end. It takes textLocationSpan(value) bytes, at most
+// kTextLocationRoom.
 inline constexpr std::size_t kTextLocationRoom = 12;
-char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value);
+inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
+    const bool pointer = kind == kFilePointer;
+    *out++ = pointer ? '<' : '(';
+    out = putDigits(out, value, 7);
+    *out++ = pointer ? '>' : ')';
+    return out;
+}
+inline std::size_t textLocationSpan(std::uint32_t value) {
+    return value < 10000000 ? 9 : 2 + decimalDigits(value);
+}
 
 }  // namespace qev
 

@@ -23,13 +23,22 @@ Entry entryOf(const TextChunk::Located& located, char* name, ConversionOption co
 
 std::size_t ChunkLocations::convertRun() {
     const std::vector<TextChunk::Located>& located = chunk_.located;
+    const bool toPointer = conversion_ == Pointer;
+    const std::uint16_t kind = toPointer ? kFilePointer : kLineNumber;
+    // The table of the file the entry converted last named, when it is held.
+    const LineTable* const table = state_.lineTables.current;
     while (next_ < located.size()) {
         const TextChunk::Located& entry = located[next_];
-        if (entry.name != TextChunk::kSameName) break;
-        Entry converted = entryOf(entry, name_, conversion_);
-        ExitCode code = kSuccess;
-        if (!convertLocationAgain(converted, conversion_, state_, &code)) break;
-        if (code == kSuccess) place(entry, converted);
+        if (entry.name != TextChunk::kSameName || table == nullptr) break;
+        std::uint32_t value = 0;
+        if (locationThrough(*table, toPointer, entry.value, &value)) {
+            place(entry, kind, value);
+        } else {
+            // Kept as listed, and counted as convertLocation counts it.
+            Entry converted = entryOf(entry, name_, conversion_);
+            ExitCode code = kSuccess;
+            convertLocationAgain(converted, conversion_, state_, &code);
+        }
         ++next_;
     }
     const std::size_t upTo = next_ < located.size() ? located[next_].entry : chunk_.ends.size();
@@ -43,21 +52,22 @@ ExitCode ChunkLocations::convertLookedUp() {
     Entry converted = entryOf(entry, name_, conversion_);
     const ExitCode code = convertLocation(converted, conversion_, state_);
     if (code != kSuccess && code != kTagFileNotFound) return code;
-    if (code == kSuccess) place(entry, converted);
+    if (code == kSuccess) place(entry, converted.locationKind, converted.location);
     ++next_;
     return code;
 }
 
 // Writes the converted location into the entry's line: over the one made,
 // while the lines keep their length; else into the lines made again.
-void ChunkLocations::place(const TextChunk::Located& located, const Entry& entry) {
-    char text[kTextLocationRoom];
-    const auto span = static_cast<std::size_t>(putTextLocation(text, entry.locationKind, entry.location) - text);
-    const char* const output = chunk_.output.get();
+void ChunkLocations::place(const TextChunk::Located& located, std::uint16_t kind, std::uint32_t value) {
+    const std::size_t span = textLocationSpan(value);
     if (!remaking_ && span == located.span) {
-        std::memcpy(chunk_.output.get() + located.at, text, span);
+        putTextLocation(chunk_.output.get() + located.at, kind, value);
         return;
     }
+    char text[kTextLocationRoom];
+    putTextLocation(text, kind, value);
+    const char* const output = chunk_.output.get();
     if (!remaking_) {
         // The lines not yet final are made again from here on.
         remaking_ = true;

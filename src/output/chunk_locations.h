@@ -48,7 +48,7 @@ public:
     const char* bytes() const { return bytes_; }
 
 private:
-    void place(const TextChunk::Located& located, const Entry& entry);
+    void place(const TextChunk::Located& located, std::uint16_t kind, std::uint32_t value);
     void shiftEnds(std::size_t upTo);
     void finish(std::size_t upTo);
 

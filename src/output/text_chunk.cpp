@@ -1,6 +1,5 @@
 #include "output/text_chunk.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "formats/entry.h"
@@ -149,7 +148,7 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
                                          .at = static_cast<std::uint32_t>(outputBefore + locationAt),
                                          .value = entry.location,
                                          .name = name,
-                                         .span = static_cast<std::uint8_t>(2 + std::max<std::size_t>(7, decimalDigits(entry.location)))});
+                                         .span = static_cast<std::uint8_t>(textLocationSpan(entry.location))});
             chunk.ends.push_back(static_cast<std::uint32_t>(chunk.outputSize));
             chunk.countedBy.push_back(chunk.counted);
         }
