@@ -201,10 +201,8 @@ struct TextPipeline::Shared {
 
 namespace {
 
-// One run of the pipeline over the list, from the reader's position. While
-// a commit converts locations, what the console writes goes into the runs
-// of counts (the capture's drain hands a full one on).
-class PipelineRun final : private ConsoleCapture {
+// One run of the pipeline over the list, from the reader's position.
+class PipelineRun {
 public:
     PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
         : shared_(shared), input_(reader.input), output_(writer.output), location_(location),
@@ -240,7 +238,18 @@ private:
     bool commit(TextChunk& chunk);
     bool commitLocated(TextChunk& chunk);
     void commitInTurn(TextChunk& chunk);
-    void drain() override;
+
+    // While a commit converts locations, what the console writes goes into
+    // the runs of counts; a full one goes on as a full run of counts does.
+    class CountsCapture final : public ConsoleCapture {
+    public:
+        explicit CountsCapture(PipelineRun& run) : run_(run) {}
+        void drain() override;
+
+    private:
+        PipelineRun& run_;
+    };
+    CountsCapture capture_{*this};
     bool seal();
     void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
     void sendCounts();
@@ -415,13 +424,13 @@ bool PipelineRun::commitLocated(TextChunk& chunk) {
         if (!commitEntries(chunk, locations.bytes(), first, last, before)) return false;
         if (last == chunk.ends.size()) return true;
         first = last;
-        bytes = segment_->bytes.data();
-        room = kSegmentRoom;
-        used = segment_->size;
-        captureConsole(this);
+        capture_.bytes = segment_->bytes.data();
+        capture_.room = kSegmentRoom;
+        capture_.used = segment_->size;
+        captureConsole(&capture_);
         const ExitCode code = locations.convertLookedUp();
         captureConsole(nullptr);
-        segment_->size = used;
+        segment_->size = capture_.used;
         if (code != kSuccess && code != kTagFileNotFound) {
             lookupFailure_ = code;
             return true;
@@ -429,11 +438,10 @@ bool PipelineRun::commitLocated(TextChunk& chunk) {
     }
 }
 
-// What the console wrote fills the run of counts: it goes on as a full one does.
-void PipelineRun::drain() {
-    segment_->size = used;
-    sendCounts();
-    bytes = segment_->bytes.data();
+void PipelineRun::CountsCapture::drain() {
+    run_.segment_->size = used;
+    run_.sendCounts();
+    bytes = run_.segment_->bytes.data();
     used = 0;
 }
 
