@@ -49,11 +49,17 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     LineTable* table = store.current;
     if (table == nullptr && kept) table = findLineTable(store, store.name);
     if (table == nullptr) {
-        ExitCode code = buildLineTable(store.unkept, store.name);
+        // Measured ahead, it is written as though it were measured now.
+        ExitCode code = kSuccess;
+        if (kept && state.ahead != nullptr && state.ahead->take(store.name, store.unkept, &code))
+            printMeasured(store.unkept);
+        else
+            code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
         if (code == kTagFileNotFound) return leaveUnconverted(entry, state);
         if (code != kSuccess) return code;
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
+        if (kept && state.ahead != nullptr) state.ahead->kept(store.name);
     }
     if (kept) store.current = table;
     return convertThrough(*table, entry, toPointer, state);

@@ -16,6 +16,25 @@
 
 namespace qev {
 
+// The tables of TAG files measured ahead of the entries that name them, away
+// from the conversion; the conversion takes each when its entry comes, so
+// that the files are still measured in the entries' order as far as
+// anything shows.
+class TablesAhead {
+public:
+    // Moves the table measured ahead for `name` into `table`, with the code
+    // its measuring ended with (0, or 4 for a failed read); false when none is.
+    virtual bool take(const std::string& name, LineTable& table, ExitCode* code) = 0;
+    // The store holds the table of `name` from now on.
+    virtual void kept(const std::string& name) = 0;
+
+protected:
+    TablesAhead() = default;
+    ~TablesAhead() = default;
+    TablesAhead(const TablesAhead&) = default;
+    TablesAhead& operator=(const TablesAhead&) = default;
+};
+
 // What the converter keeps from entry to entry: the line tables measured,
 // and the entries whose location could not be converted, with the TAG file
 // name of the first of them as the list writes it.
@@ -27,6 +46,8 @@ struct LocationState {
     // expanded name, so that such a file is also measured once. qev keeps
     // them not; a caller that reads many entries of long names sets it.
     bool keepLongNames = false;
+    // Tables measured ahead, while a conversion on several threads runs.
+    TablesAhead* ahead = nullptr;
 };
 
 // How many of the `count` ascending starts are at or before `pointer`

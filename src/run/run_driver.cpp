@@ -193,6 +193,7 @@ ExitCode openOutputFile(RunState& state) {
         return kOpenFailed;
     }
     attachOutput(state.writer.output, fd);
+    state.outputIdentity = output;
     // The output is emptied only once every file of the run is open.
     if (needsWorkFile(state)) {
         ExitCode code = createWorkFile(state);
@@ -256,7 +257,7 @@ std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
     const TextChunkForm form{.indexInput = state.reader.kind == IndexList,
                              .indexOutput = (flags & kOutputIndex) != 0,
                              .conversion = state.mode.conversion};
-    return std::make_unique<TextPipeline>(form, workers);
+    return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
 }
 
 }  // namespace
@@ -275,7 +276,9 @@ ExitCode runAnalysisPhase(RunState& state) {
     std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
     AnalysisPhase phase = state.analysis();
     phase.pipeline = pipeline.get();
+    if (pipeline != nullptr) state.location.ahead = pipeline->tablesAhead();
     code = readEntries(phase);
+    state.location.ahead = nullptr;
     pipeline.reset();
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,

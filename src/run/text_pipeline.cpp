@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/chunk_locations.h"
+#include "run/measuring_ahead.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
@@ -75,8 +76,10 @@ struct TextPipeline::Shared {
     // chunk in their order, on the thread that converted it; set for each run.
     std::function<void(TextChunk&)> commit;
     // With a conversion of the locations: the lines of a chunk made again
-    // where a location changes their length, by the thread that commits.
+    // where a location changes their length, by the thread that commits,
+    // and the TAG files measured ahead of the commits.
     std::unique_ptr<char[]> spare;
+    std::unique_ptr<MeasuringAhead> ahead;
 
     std::vector<std::unique_ptr<unsigned char[]>> pieces;
     WorkQueue<PieceOrder> toWrite;
@@ -97,6 +100,12 @@ struct TextPipeline::Shared {
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
 
+    // Asks for the TAG files that the chunk's located entries name.
+    void askForTagFiles(const TextChunk& chunk) {
+        const char* names = chunk.names.data();
+        for (std::size_t at = 0; at < chunk.names.size(); at += std::strlen(names + at) + 1) ahead->ask(names + at);
+    }
+
     // Wakes the thread of the chunk after `job`, which may wait for it.
     void wakeNext(const Job& job) {
         Job* next = nullptr;
@@ -112,6 +121,7 @@ struct TextPipeline::Shared {
         while (work.pop(job)) {
             TextChunk& chunk = job->chunk;
             convertTextChunk(chunk, form);
+            if (ahead != nullptr) askForTagFiles(chunk);
             // The chunk's counts follow from the count before it, which the
             // chunk before it tells once it is converted.
             std::uint32_t before = 0;
@@ -569,10 +579,14 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 
 }  // namespace
 
-TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
+TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output)
+    : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
-    if (form.conversion != None) shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
+    if (form.conversion != None) {
+        shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
+        shared.ahead = std::make_unique<MeasuringAhead>(output);
+    }
     for (unsigned i = 0; i < workers + 1; ++i) shared.jobs.push_back(std::make_unique<Job>());
     for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
@@ -603,6 +617,8 @@ ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationStat
     PipelineRun pipelineRun(*shared_, reader, writer, location);
     return pipelineRun.run(reader, writer);
 }
+
+TablesAhead* TextPipeline::tablesAhead() { return shared_->ahead.get(); }
 
 TextPipelineSettings& textPipelineSettings() {
     static TextPipelineSettings settings{.workers = defaultWorkers(), .readerStretch = 262144};

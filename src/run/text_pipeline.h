@@ -19,7 +19,8 @@
 // console writes meanwhile (the measuring of a TAG file) goes into the runs
 // of counts between the counts of the entries before and after, shown once
 // the pieces before that entry's line are written, as one entry at a time
-// shows it.
+// shows it. The files are measured ahead on a thread of their own where
+// that changes nothing that shows.
 //
 // The first line that is no plain line ends the run of the pipeline: the
 // bytes read ahead are given back to the list's input, and the list reader
@@ -35,13 +36,17 @@
 #include "output/text_chunk.h"
 #include "parse/list_reader.h"
 #include "system/exit_code.h"
+#include "system/platform.h"
 
 namespace qev {
 
 class TextPipeline {
 public:
-    // Starts `workers` conversion threads and the two writing threads.
-    TextPipeline(const TextChunkForm& form, unsigned workers);
+    // Starts `workers` conversion threads and the two writing threads, and
+    // with a conversion of the locations the thread that measures TAG files
+    // ahead (run/measuring_ahead.h), which leaves `output`, the run's
+    // output, alone.
+    TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output);
     ~TextPipeline();
     TextPipeline(const TextPipeline&) = delete;
     TextPipeline& operator=(const TextPipeline&) = delete;
@@ -53,6 +58,11 @@ public:
     // when the form asks for it. Returns 0, 9 when a write of the output
     // fails, or 4 when a TAG file cannot be read.
     ExitCode run(ListReader& reader, EntryWriter& writer, LocationState& location);
+
+    // The TAG files measured ahead, for the conversion of the locations
+    // while the pipeline lives, by its threads and by the list reader; null
+    // without a conversion.
+    TablesAhead* tablesAhead();
 
     struct Shared;
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,22 +55,29 @@ long faultyWrite(int fd, const void* data, std::size_t size) {
     return qev::platform::systemOps().write(fd, data, size);
 }
 
-// The reads of TAG files named BROKEN: the Nth fails (0: none).
+// The reads of a TAG file named BROKEN: from the Nth read of each opening
+// of it on, they fail (0: none). It may be opened on more than one thread.
 struct ReadFault {
     int failAt = 0;
-    int calls = 0;
-    int fd = -1;
+    std::map<int, int> reads;  // the reads of each descriptor open on the file
 };
 ReadFault readFault;
+std::mutex readFaultMutex;
 
 int openNotingBroken(const char* path, qev::platform::OpenMode mode) {
     const int fd = qev::platform::systemOps().open(path, mode);
-    if (std::string(path).find("BROKEN") != std::string::npos) readFault.fd = fd;
+    const std::lock_guard<std::mutex> lock(readFaultMutex);
+    if (std::string(path).find("BROKEN") != std::string::npos) readFault.reads[fd] = 0;
+    else readFault.reads.erase(fd);
     return fd;
 }
 
 long faultyRead(int fd, void* data, std::size_t size) {
-    if (readFault.failAt != 0 && fd == readFault.fd && ++readFault.calls >= readFault.failAt) return -1;
+    {
+        const std::lock_guard<std::mutex> lock(readFaultMutex);
+        auto broken = readFault.reads.find(fd);
+        if (readFault.failAt != 0 && broken != readFault.reads.end() && ++broken->second >= readFault.failAt) return -1;
+    }
     return qev::platform::systemOps().read(fd, data, size);
 }
 
@@ -90,7 +99,7 @@ protected:
         qev::platform::ops().open = openNotingBroken;
         qev::platform::ops().read = faultyRead;
         fault = writes;
-        readFault = {.failAt = failedRead};
+        readFault = {.failAt = failedRead, .reads = {}};
         Outcome outcome;
         outcome.status = runInProcess(args);
         fault = {};
