@@ -29,6 +29,18 @@ ExitCode convertThrough(const LineTable& table, Entry& entry, bool toPointer, Lo
     return kSuccess;
 }
 
+// Measures the TAG file of store.name into store.unkept; a table measured
+// ahead is written as though it were measured now.
+ExitCode measureTable(LocationState& state, bool kept) {
+    LineTableStore& store = state.lineTables;
+    ExitCode code = kSuccess;
+    if (kept && state.ahead != nullptr && state.ahead->take(store.name, store.unkept, &code)) {
+        printMeasured(store.unkept);
+        return code;
+    }
+    return buildLineTable(store.unkept, store.name);
+}
+
 }  // namespace
 
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
@@ -49,12 +61,7 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     LineTable* table = store.current;
     if (table == nullptr && kept) table = findLineTable(store, store.name);
     if (table == nullptr) {
-        // Measured ahead, it is written as though it were measured now.
-        ExitCode code = kSuccess;
-        if (kept && state.ahead != nullptr && state.ahead->take(store.name, store.unkept, &code))
-            printMeasured(store.unkept);
-        else
-            code = buildLineTable(store.unkept, store.name);
+        ExitCode code = measureTable(state, kept);
         printProgress(text::kAnalysis);
         if (code == kTagFileNotFound) return leaveUnconverted(entry, state);
         if (code != kSuccess) return code;

@@ -78,7 +78,7 @@ void MeasuringAhead::measure() {
         if (!nameTagFile(listed.c_str(), name)) continue;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (known_.count(name) != 0) continue;
+            if (known_.contains(name)) continue;
             if (known_.size() >= kMostKnown) known_.clear();
             known_.insert(name);
             measuring_ = name;

@@ -101,7 +101,7 @@ struct TextPipeline::Shared {
     std::uint32_t countShown = 0;
 
     // Asks for the TAG files that the chunk's located entries name.
-    void askForTagFiles(const TextChunk& chunk) {
+    void askForTagFiles(const TextChunk& chunk) const {
         const char* names = chunk.names.data();
         for (std::size_t at = 0; at < chunk.names.size(); at += std::strlen(names + at) + 1) ahead->ask(names + at);
     }
