@@ -87,7 +87,8 @@ inline constexpr std::size_t kTextLocationRoom = 12;
 inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
     const bool pointer = kind == kFilePointer;
     *out++ = pointer ? '<' : '(';
-    out = putDigits(out, value, 7);
+    // The closing bracket goes over the byte after the seven digits.
+    out = value < 10000000 ? putSevenDigitsOver(out, value) : putDigits(out, value, 7);
     *out++ = pointer ? '>' : ')';
     return out;
 }
