@@ -6,6 +6,12 @@
 // in another way (one that begins with NUL or Ctrl-Z, is longer than the line
 // buffer or has no line end) or that it refuses ends the run there, and the
 // reader takes the list up from that line.
+//
+// With a conversion of the locations (-P, -L), each line is made with its
+// location as the list gives it, and the entries whose location the
+// conversion changes are noted, with their TAG file names, for the
+// conversion that is made afterwards in the entries' order
+// (output/chunk_locations.h).
 #ifndef QEV_OUTPUT_TEXT_CHUNK_H
 #define QEV_OUTPUT_TEXT_CHUNK_H
 
@@ -14,12 +20,15 @@
 #include <memory>
 #include <vector>
 
+#include "locate/conversion_option.h"
+
 namespace qev {
 
 // The kinds of a conversion: what the list's lines are and what is written.
 struct TextChunkForm {
     bool indexInput = false;   // index lines, else TAG list lines
     bool indexOutput = false;  // text index lines, else text TAG list lines
+    ConversionOption conversion = None;  // what becomes of the locations
 };
 
 struct TextChunk {
@@ -50,6 +59,19 @@ struct TextChunk {
     std::size_t countsSize = 0;
     std::vector<std::uint32_t> countEnds;
     std::uint32_t counted = 0;  // the entries counted
+
+    // The entries whose location the conversion changes, in their order.
+    struct Located {
+        std::uint32_t entry;  // the entry's number in the chunk
+        std::uint32_t at;     // where the location's opening bracket is in `output`
+        std::uint32_t value;  // the location as the list gives it
+        std::uint32_t name;   // where its TAG file name begins in `names`, or kSameName
+        std::uint8_t span;    // the bytes of the location as made, its brackets included
+    };
+    // The entry names its TAG file as the located entry before it does.
+    static constexpr std::uint32_t kSameName = UINT32_MAX;
+    std::vector<Located> located;
+    std::vector<char> names;  // the TAG file names as the list gives them, each ending in NUL
 
     std::uint32_t lines = 0;  // the lines converted, comments included
     bool stopped = false;     // the conversion ended before the last line
