@@ -6,6 +6,12 @@
 // in another way (one that begins with NUL or Ctrl-Z, is longer than the line
 // buffer or has no line end) or that it refuses ends the run there, and the
 // reader takes the list up from that line.
+//
+// With a conversion of the locations (-P, -L), each line is made with its
+// location as the list gives it, and the entries whose location the
+// conversion changes are noted, with their TAG file names, for the
+// conversion that is made afterwards in the entries' order
+// (output/chunk_locations.h).
 #ifndef QEV_OUTPUT_TEXT_CHUNK_H
 #define QEV_OUTPUT_TEXT_CHUNK_H
 
@@ -14,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "locate/conversion_option.h"
 #include "output/index_lines.h"
 
 namespace qev {
@@ -22,8 +29,10 @@ namespace qev {
 struct TextChunkForm {
     bool indexInput = false;   // index lines, else TAG list lines
     bool indexOutput = false;  // text index lines, else text TAG list lines
+    ConversionOption conversion = None;  // what becomes of the locations
     // Work records for the work file instead of text lines (output/work_chunk.h),
-    // every entry counted; with `indexLines` also the lines of a binary index.
+    // every entry counted, their locations kept; with `indexLines` also the
+    // lines of a binary index.
     bool workRecords = false;
     bool indexLines = false;
 };
@@ -58,6 +67,19 @@ struct TextChunk {
     std::uint32_t counted = 0;  // the entries counted
     // With work records for a binary index: the index line of each entry.
     IndexLineRun indexLines;
+
+    // The entries whose location the conversion changes, in their order.
+    struct Located {
+        std::uint32_t entry;  // the entry's number in the chunk
+        std::uint32_t at;     // where the location's opening bracket is in `output`
+        std::uint32_t value;  // the location as the list gives it
+        std::uint32_t name;   // where its TAG file name begins in `names`, or kSameName
+        std::uint8_t span;    // the bytes of the location as made, its brackets included
+    };
+    // The entry names its TAG file as the located entry before it does.
+    static constexpr std::uint32_t kSameName = UINT32_MAX;
+    std::vector<Located> located;
+    std::vector<char> names;  // the TAG file names as the list gives them, each ending in NUL
 
     std::uint32_t lines = 0;  // the lines converted, comments included
     bool stopped = false;     // the conversion ended before the last line

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "output/chunk_locations.h"
+#include "run/measuring_ahead.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
@@ -82,7 +84,12 @@ struct TextPipeline::Shared {
     IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
     // chunk in their order, on the thread that converted it; set for each run.
-    std::function<void(const TextChunk&)> commit;
+    std::function<void(TextChunk&)> commit;
+    // With a conversion of the locations: the lines of a chunk made again
+    // where a location changes their length, by the thread that commits,
+    // and the TAG files measured ahead of the commits.
+    std::unique_ptr<char[]> spare;
+    std::unique_ptr<MeasuringAhead> ahead;
 
     std::vector<std::unique_ptr<unsigned char[]>> pieces;
     WorkQueue<PieceOrder> toWrite;
@@ -103,6 +110,12 @@ struct TextPipeline::Shared {
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
 
+    // Asks for the TAG files that the chunk's located entries name.
+    void askForTagFiles(const TextChunk& chunk) const {
+        const char* names = chunk.names.data();
+        for (std::size_t at = 0; at < chunk.names.size(); at += std::strlen(names + at) + 1) ahead->ask(names + at);
+    }
+
     // Wakes the thread of the chunk after `job`, which may wait for it.
     void wakeNext(const Job& job) {
         Job* next = nullptr;
@@ -118,6 +131,7 @@ struct TextPipeline::Shared {
         while (work.pop(job)) {
             TextChunk& chunk = job->chunk;
             convertTextChunk(chunk, form);
+            if (ahead != nullptr) askForTagFiles(chunk);
             // The chunk's counts follow from the count before it, which the
             // chunk before it tells once it is converted.
             std::uint32_t before = 0;
@@ -218,16 +232,17 @@ namespace {
 // One run of the pipeline over the list, from the reader's position.
 class PipelineRun {
 public:
-    PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer)
+    PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
         : shared_(shared), input_(reader.input), output_(shared.form.workRecords ? writer.workFile : writer.output),
-          indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), count_(writer.entryCount),
-          showCounts_(countsShown()), blockBytes_(shared.form.workRecords ? kWorkBlockBytes : kStreamBufferSize) {
+          indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), location_(location),
+          count_(writer.entryCount), showCounts_(countsShown()),
+          blockBytes_(shared.form.workRecords ? kWorkBlockBytes : kStreamBufferSize) {
         shared_.makeCounts = showCounts_;
         shared_.indexLines = indexLines_;
         // The lines are made where they are held, by the threads.
         if (indexLines_ != nullptr && indexLines_->noting && indexLines_->held == nullptr)
             indexLines_->held = std::make_unique_for_overwrite<char[]>(indexLines_->limits.heldLineBytes);
-        shared_.commit = [this](const TextChunk& chunk) { commitInTurn(chunk); };
+        shared_.commit = [this](TextChunk& chunk) { commitInTurn(chunk); };
         readAt_ = tellInput(input_);
         for (auto& job : shared_.jobs) idle_.push_back(job.get());
         // The piece being filled is the output's own buffer, with what it holds.
@@ -252,8 +267,23 @@ public:
 
 private:
     bool fill(TextChunk& chunk);
-    bool commit(const TextChunk& chunk);
-    void commitInTurn(const TextChunk& chunk);
+    bool commitEntries(const TextChunk& chunk, const char* bytes, std::size_t first, std::size_t last,
+                       std::uint32_t before);
+    bool commit(TextChunk& chunk);
+    bool commitLocated(TextChunk& chunk);
+    void commitInTurn(TextChunk& chunk);
+
+    // While a commit converts locations, what the console writes goes into
+    // the runs of counts; a full one goes on as a full run of counts does.
+    class CountsCapture final : public ConsoleCapture {
+    public:
+        explicit CountsCapture(PipelineRun& run) : run_(run) {}
+        void drain() override;
+
+    private:
+        PipelineRun& run_;
+    };
+    CountsCapture capture_{*this};
     bool seal();
     void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
     void sendCounts();
@@ -265,6 +295,7 @@ private:
     InputFile& input_;
     OutputFile& output_;
     IndexLines* indexLines_;  // the lines of a binary index, noted as its work records go in
+    LocationState& location_;
     std::uint32_t count_;
     const bool showCounts_;
 
@@ -284,6 +315,7 @@ private:
     bool halted_ = false;
     bool failedSeen_ = false;
     std::uint64_t stopAt_ = 0;
+    ExitCode lookupFailure_ = kSuccess;  // a TAG file that could not be read ends the run
 
     std::size_t piece_ = 0;
     std::uint64_t pieceAt_ = 0;  // the file offset of the piece's first byte
@@ -374,48 +406,95 @@ bool PipelineRun::seal() {
     return !shared_.failed;
 }
 
-// Puts the chunk's lines into the pieces and their counts into the runs of
-// counts. A piece is sealed when the next entry's line goes past it, as the
+// Puts the lines of the chunk's entries `first` to `last` (not included),
+// made at `bytes` and ending where chunk.ends says, into the pieces and
+// their counts into the runs of counts; `before` is the count before the
+// chunk. A piece is sealed when the next entry's line goes past it, as the
 // output's buffer is written out when a line does not fit. False once a
 // write has failed.
-bool PipelineRun::commit(const TextChunk& chunk) {
-    const char* bytes = chunk.output.get();
-    const std::uint64_t start = pieceAt_ + used_;
+bool PipelineRun::commitEntries(const TextChunk& chunk, const char* bytes, std::size_t first, std::size_t last,
+                                std::uint32_t before) {
     const std::vector<std::uint32_t>& ends = chunk.ends;
-    std::size_t copied = 0;
-    std::size_t entry = 0;  // the first entry not yet counted
-    const std::uint32_t before = count_;
+    std::size_t copied = first == 0 ? 0 : ends[first - 1];
+    const std::uint64_t start = pieceAt_ + used_ - copied;  // where the chunk's lines would begin
+    const auto through = ends.begin() + static_cast<std::ptrdiff_t>(last);
+    std::size_t entry = first;  // the first entry not yet counted
     for (;;) {
         // The entries whose lines end in this piece.
         const std::uint64_t room = pieceAt_ + kStreamBufferSize - start;
-        const std::size_t last = static_cast<std::size_t>(
-            std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(entry), ends.end(), room) - ends.begin());
-        putCounts(chunk, entry, last);
-        if (last > 0) count_ = before + chunk.countedBy[last - 1];
-        entry = last;
-        if (entry == ends.size()) break;
+        const std::size_t upTo = static_cast<std::size_t>(
+            std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(entry), through, room) - ends.begin());
+        putCounts(chunk, entry, upTo);
+        if (upTo > 0) count_ = before + chunk.countedBy[upTo - 1];
+        entry = upTo;
+        if (entry == last) break;
         const std::size_t take = kStreamBufferSize - used_;
         std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, take);
         copied += take;
         used_ = kStreamBufferSize;
         if (!seal()) return false;
     }
-    const std::size_t rest = chunk.outputSize - copied;
+    const std::size_t rest = (last == 0 ? 0 : ends[last - 1]) - copied;
     std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, rest);
     used_ += rest;
-    if (indexLines_ != nullptr) noteIndexLineRun(*indexLines_, chunk.indexLines, start, chunk.ends.data());
-    lines_ += chunk.lines;
     return true;
 }
 
-// Commits the chunk unless the run has halted; a line that ends the run or
-// a failed write halts it.
-void PipelineRun::commitInTurn(const TextChunk& chunk) {
+bool PipelineRun::commit(TextChunk& chunk) {
+    const std::uint64_t start = pieceAt_ + used_;  // where the chunk's lines (or records) begin
+    const bool committed = shared_.form.conversion != None
+                               ? commitLocated(chunk)
+                               : commitEntries(chunk, chunk.output.get(), 0, chunk.ends.size(), count_);
+    if (committed && indexLines_ != nullptr)
+        noteIndexLineRun(*indexLines_, chunk.indexLines, start, chunk.ends.data());
+    lines_ += chunk.lines;
+    return committed;
+}
+
+// Converts the locations of the chunk's entries in their order. The lines
+// and counts of the entries before one whose TAG file is looked up go into
+// the output and the counts first, so that what the console writes then
+// (the measuring of the file) comes between the counts as one entry at a
+// time writes it, and is shown when the pieces before that entry's line
+// are written. False once a write has failed.
+bool PipelineRun::commitLocated(TextChunk& chunk) {
+    ChunkLocations locations(chunk, shared_.form.conversion, location_, shared_.spare.get());
+    const std::uint32_t before = count_;
+    std::size_t first = 0;
+    for (;;) {
+        const std::size_t last = locations.convertRun();
+        if (!commitEntries(chunk, locations.bytes(), first, last, before)) return false;
+        if (last == chunk.ends.size()) return true;
+        first = last;
+        capture_.bytes = segment_->bytes.data();
+        capture_.room = kSegmentRoom;
+        capture_.used = segment_->size;
+        captureConsole(&capture_);
+        const ExitCode code = locations.convertLookedUp();
+        captureConsole(nullptr);
+        segment_->size = capture_.used;
+        if (code != kSuccess && code != kTagFileNotFound) {
+            lookupFailure_ = code;
+            return true;
+        }
+    }
+}
+
+void PipelineRun::CountsCapture::drain() {
+    run_.segment_->size = used;
+    run_.sendCounts();
+    bytes = run_.segment_->bytes.data();
+    used = 0;
+}
+
+// Commits the chunk unless the run has halted; a line that ends the run, a
+// failed write or a TAG file that cannot be read halts it.
+void PipelineRun::commitInTurn(TextChunk& chunk) {
     // Written by the committing threads alone, one after another, and read
     // by this thread under the lock.
     if (halted_) return;
     const bool committed = commit(chunk);
-    if (committed && !chunk.stopped) return;
+    if (committed && !chunk.stopped && lookupFailure_ == kSuccess) return;
     std::lock_guard<std::mutex> lock(shared_.mutex);
     halted_ = true;
     failedSeen_ = !committed;
@@ -531,6 +610,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     finish();
     writer.entryCount = count_;
     if (output_.failed) return kWriteError;
+    if (lookupFailure_ != kSuccess) return lookupFailure_;
     reader.currentLine += lines_;
     giveBack(halted_ ? stopAt_ : readAt_ - carrySize_);
     return kSuccess;
@@ -538,9 +618,14 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 
 }  // namespace
 
-TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
+TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output)
+    : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
+    if (form.conversion != None) {
+        shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
+        shared.ahead = std::make_unique<MeasuringAhead>(output);
+    }
     for (unsigned i = 0; i < workers + 1; ++i) {
         shared.jobs.push_back(std::make_unique<Job>());
         reserveTextChunk(shared.jobs.back()->chunk, form);
@@ -568,14 +653,16 @@ TextPipeline::~TextPipeline() {
     for (std::thread& thread : shared_->threads) thread.join();
 }
 
-ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer) {
-    // What standard output holds goes before the counts of this run.
-    flushConsole();
+ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationState& location) {
+    // What standard output holds goes before the counts of this run, in the
+    // write of the first of them (writeOutNow).
     reader.head = nullptr;
     reader.headSize = 0;
-    PipelineRun pipelineRun(*shared_, reader, writer);
+    PipelineRun pipelineRun(*shared_, reader, writer, location);
     return pipelineRun.run(reader, writer);
 }
+
+TablesAhead* TextPipeline::tablesAhead() { return shared_->ahead.get(); }
 
 TextPipelineSettings& textPipelineSettings() {
     static TextPipelineSettings settings{.workers = defaultWorkers(), .readerStretch = 262144};

@@ -89,9 +89,35 @@ public:
 private:
     CounterDigits digits_;
 };
-// Writes bytes to standard output now, after what it holds; failures are
-// ignored as for every write there. It may be called from another thread
-// than the one that prints, while that one prints nothing.
+// A caller's buffer that takes what standard output would hold, while it
+// is set with captureConsole: `room` bytes at `bytes`, `used` of them
+// filled. When more must go in, drain() is called; it takes the bytes and
+// leaves the buffer empty (it may make `bytes` another buffer of the same
+// room). Nothing is written to standard output meanwhile, so the caller can
+// put the bytes where they belong among its own.
+class ConsoleCapture {
+public:
+    char* bytes = nullptr;
+    std::size_t room = 0;
+    std::size_t used = 0;
+    virtual void drain() = 0;
+
+protected:
+    ConsoleCapture() = default;
+    ~ConsoleCapture() = default;
+    ConsoleCapture(const ConsoleCapture&) = default;
+    ConsoleCapture& operator=(const ConsoleCapture&) = default;
+};
+// Sends what standard output would hold into `capture` from now on, or,
+// with nullptr, to standard output again. Only where every count is
+// written (everyCountWritten()), with nothing going to standard error
+// meanwhile and nothing held when it starts.
+void captureConsole(ConsoleCapture* capture);
+
+// Writes what standard output holds, then `bytes`, now (in one write where
+// they fit the console's buffer together); failures are ignored as for
+// every write there. It may be called from another thread than the one that
+// prints, while that one prints nothing.
 void writeOutNow(std::string_view bytes);
 
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
