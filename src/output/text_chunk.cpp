@@ -4,6 +4,7 @@
 
 #include "formats/entry.h"
 #include "formats/text_line.h"
+#include "output/work_chunk.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/digits.h"
@@ -38,6 +39,10 @@ bool takeLine(const char* from, std::size_t count, char* line) {
 // is counted (an index entry without a key is not), `locationAt` where the
 // location of a line that has one begins, from the line's start.
 bool putEntry(TextChunk& chunk, const TextChunkForm& form, Entry& entry, bool* counted, std::size_t* locationAt) {
+    if (form.workRecords) {
+        *counted = true;
+        return putWorkEntry(chunk, form, entry);
+    }
     char* out = chunk.output.get() + chunk.outputSize;
     const std::size_t room = TextChunk::kOutputRoom - chunk.outputSize;
     char* end = nullptr;
@@ -107,6 +112,7 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     chunk.stopped = false;
     chunk.full = false;
     chunk.counted = 0;
+    chunk.indexLines.clear();
     chunk.located.clear();
     chunk.names.clear();
     std::uint32_t lastName = TextChunk::kSameName;
@@ -138,6 +144,7 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
             if (chunk.ends.size() == TextChunk::kMaxEntries || !putEntry(chunk, form, entry, &counted, &locationAt) ||
                 !noteShownName(chunk, entry, counted, &countRoom)) {
                 chunk.outputSize = outputBefore;
+                chunk.indexLines.keep(chunk.ends.size());
                 chunk.names.resize(namesBefore);
                 lastName = lastNameBefore;
                 chunk.full = true;
@@ -157,6 +164,14 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     }
     chunk.stopped = at < end;
     chunk.stopAt = static_cast<std::size_t>(at - chunk.input.get());
+}
+
+void reserveTextChunk(TextChunk& chunk, const TextChunkForm& form) {
+    chunk.ends.reserve(TextChunk::kMaxEntries);
+    chunk.countedBy.reserve(TextChunk::kMaxEntries);
+    chunk.countEnds.reserve(TextChunk::kMaxEntries);
+    chunk.shown.reserve(TextChunk::kMaxEntries * (1 + kShownNameLimit));
+    if (form.indexLines) chunk.indexLines.lines.reserve(TextChunk::kMaxEntries);
 }
 
 void makeChunkCounts(TextChunk& chunk, std::uint32_t before) {

@@ -1,5 +1,5 @@
 // A run of whole lines of a text list converted at once into the lines of a
-// text output, away from the list reader and the entry writer, so that
+// text output (or into work records), away from the list reader and the entry writer, so that
 // several runs can be converted side by side and written in their order.
 //
 // Only the plain lines are converted: a line that the list reader would read
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "locate/conversion_option.h"
+#include "output/index_lines.h"
 
 namespace qev {
 
@@ -29,6 +30,11 @@ struct TextChunkForm {
     bool indexInput = false;   // index lines, else TAG list lines
     bool indexOutput = false;  // text index lines, else text TAG list lines
     ConversionOption conversion = None;  // what becomes of the locations
+    // Work records for the work file instead of text lines (output/work_chunk.h),
+    // every entry counted, their locations kept; with `indexLines` also the
+    // lines of a binary index.
+    bool workRecords = false;
+    bool indexLines = false;
 };
 
 struct TextChunk {
@@ -59,6 +65,8 @@ struct TextChunk {
     std::size_t countsSize = 0;
     std::vector<std::uint32_t> countEnds;
     std::uint32_t counted = 0;  // the entries counted
+    // With work records for a binary index: the index line of each entry.
+    IndexLineRun indexLines;
 
     // The entries whose location the conversion changes, in their order.
     struct Located {
@@ -83,6 +91,10 @@ struct TextChunk {
 // parsers point into buffers of this call, so that chunks may be converted
 // on several threads at once.
 void convertTextChunk(TextChunk& chunk, const TextChunkForm& form);
+
+// Gives the chunk's lists their room for the form, on the thread that makes
+// the chunk, so that converting it later needs no more memory.
+void reserveTextChunk(TextChunk& chunk, const TextChunkForm& form);
 
 // Makes the running counts of the converted chunk's entries, the first
 // counted entry getting `before` + 1.

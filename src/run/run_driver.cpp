@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -245,18 +246,29 @@ ExitCode createWorkFile(RunState& state) {
 
 namespace {
 
+// The conversion threads that store a list in the work file at most: their
+// chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
+// and more threads would take the run past its memory.
+constexpr unsigned kMostWorkRecordWorkers = 4;
+
 // A text list converted into a text output, its locations kept or
-// converted, its counts going to a file or a pipe (or nowhere), is converted
-// on several threads.
+// converted, or stored in the work file with its locations kept (for a
+// binary index or with -D), its counts going to a file or a pipe (or
+// nowhere), is converted on several threads.
 std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
     const std::uint16_t flags = state.mode.modeFlags;
-    const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.workDump == 0 &&
-                       !state.reader.lines.utf8;
-    const unsigned workers = textPipelineSettings().workers;
+    const bool indexBuild = outputModeOf(flags).build != nullptr;
+    const bool work = state.mode.workDump != 0 || indexBuild;
+    const bool plain = !state.reader.binary && !state.reader.lines.utf8 &&
+                       (work ? state.mode.conversion == None : (flags & kOutputBinary) == 0);
+    const unsigned workers = work ? std::min(textPipelineSettings().workers, kMostWorkRecordWorkers)
+                                  : textPipelineSettings().workers;
     if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
     const TextChunkForm form{.indexInput = state.reader.kind == IndexList,
                              .indexOutput = (flags & kOutputIndex) != 0,
-                             .conversion = state.mode.conversion};
+                             .conversion = work ? None : state.mode.conversion,
+                             .workRecords = work,
+                             .indexLines = indexBuild && state.writer.indexLines != nullptr};
     return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
 }
 

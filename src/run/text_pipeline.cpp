@@ -26,7 +26,12 @@ namespace {
 // being filled, and the runs of counts waiting for standard output.
 constexpr std::size_t kPiecesAhead = 4;
 constexpr std::size_t kSegmentsAhead = 3;
+// Fewer for the work file, whose chunks hold index lines too: its pieces are
+// written as fast as they come.
+constexpr std::size_t kWorkPiecesAhead = 2;
+constexpr std::size_t kWorkSegmentsAhead = 2;
 constexpr std::size_t kSegmentRoom = 65536;
+constexpr std::size_t kWorkBlockBytes = 65536;
 // The threads that a run starts at most, the two writing threads included.
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kWritingThreads = 2;
@@ -45,6 +50,10 @@ struct Job {
     Job* after = nullptr;         // the chunk read after this one, woken when this one moves on
     std::condition_variable wake;  // this chunk's thread waits here for the chunk before it
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
+    // For a binary index: where the held lines stand before the chunk's, and
+    // after them once they are placed (with the count).
+    HeldLinesAt heldBefore;
+    HeldLinesAt heldAfter;
     bool countKnown = false;
     bool done = false;  // converted and committed (or passed over once the run has halted)
 };
@@ -72,6 +81,7 @@ struct TextPipeline::Shared {
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
     bool makeCounts = true;  // set for each run before its first chunk
+    IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
     // chunk in their order, on the thread that converted it; set for each run.
     std::function<void(TextChunk&)> commit;
@@ -130,11 +140,19 @@ struct TextPipeline::Shared {
                 // Once the chunk before is committed and read again, this
                 // thread finds the count set and the link cut.
                 job->wake.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
-                if (job->before != nullptr) job->countBefore = job->before->countBefore + job->before->chunk.counted;
+                if (job->before != nullptr) {
+                    job->countBefore = job->before->countBefore + job->before->chunk.counted;
+                    job->heldBefore = job->before->heldAfter;
+                }
+                if (indexLines != nullptr)
+                    job->heldAfter = placeIndexLineRun(chunk.indexLines, indexLines->limits, job->heldBefore);
                 job->countKnown = true;
                 before = job->countBefore;
             }
             wakeNext(*job);
+            // Each chunk's lines have places of their own among those held.
+            if (indexLines != nullptr)
+                makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize);
             if (makeCounts) makeChunkCounts(chunk, before);
             // Committed once the chunk before it is.
             {
@@ -215,9 +233,15 @@ namespace {
 class PipelineRun {
 public:
     PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
-        : shared_(shared), input_(reader.input), output_(writer.output), location_(location),
-          count_(writer.entryCount), showCounts_(countsShown()) {
+        : shared_(shared), input_(reader.input), output_(shared.form.workRecords ? writer.workFile : writer.output),
+          indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), location_(location),
+          count_(writer.entryCount), showCounts_(countsShown()),
+          blockBytes_(shared.form.workRecords ? kWorkBlockBytes : kStreamBufferSize) {
         shared_.makeCounts = showCounts_;
+        shared_.indexLines = indexLines_;
+        // The lines are made where they are held, by the threads.
+        if (indexLines_ != nullptr && indexLines_->noting && indexLines_->held == nullptr)
+            indexLines_->held = std::make_unique_for_overwrite<char[]>(indexLines_->limits.heldLineBytes);
         shared_.commit = [this](TextChunk& chunk) { commitInTurn(chunk); };
         readAt_ = tellInput(input_);
         for (auto& job : shared_.jobs) idle_.push_back(job.get());
@@ -265,14 +289,19 @@ private:
     void sendCounts();
     void finish();
     void giveBack(std::uint64_t at);
+    void startAlone(Job& job);
 
     TextPipeline::Shared& shared_;
     InputFile& input_;
     OutputFile& output_;
+    IndexLines* indexLines_;  // the lines of a binary index, noted as its work records go in
     LocationState& location_;
     std::uint32_t count_;
     const bool showCounts_;
 
+    // The bytes read for a chunk: fewer for work records, whose chunks also
+    // hold the index lines, so that the chunks in flight take less memory.
+    const std::size_t blockBytes_;
     std::uint64_t readAt_ = 0;  // the list's offset of the next byte read
     bool ended_ = false;        // the list's end, or a failed read, was met
     bool readFailed_ = false;
@@ -307,7 +336,7 @@ bool PipelineRun::fill(TextChunk& chunk) {
     chunk.inputAt = readAt_ - carrySize_;
     carrySize_ = 0;
     while (!ended_) {
-        long n = readInputSome(input_, bytes + size, kStreamBufferSize);
+        long n = readInputSome(input_, bytes + size, blockBytes_);
         if (n <= 0) {
             ended_ = true;
             readFailed_ = n < 0;
@@ -412,9 +441,12 @@ bool PipelineRun::commitEntries(const TextChunk& chunk, const char* bytes, std::
 }
 
 bool PipelineRun::commit(TextChunk& chunk) {
+    const std::uint64_t start = pieceAt_ + used_;  // where the chunk's lines (or records) begin
     const bool committed = shared_.form.conversion != None
                                ? commitLocated(chunk)
                                : commitEntries(chunk, chunk.output.get(), 0, chunk.ends.size(), count_);
+    if (committed && indexLines_ != nullptr)
+        noteIndexLineRun(*indexLines_, chunk.indexLines, start, chunk.ends.data());
     lines_ += chunk.lines;
     return committed;
 }
@@ -522,6 +554,13 @@ void PipelineRun::giveBack(std::uint64_t at) {
     if (carrySize_ > 0) std::memcpy(out, carry_, carrySize_);
 }
 
+// Gives the chunk that goes first, with nothing in flight, the count and the
+// held lines as they stand, which stand still meanwhile.
+void PipelineRun::startAlone(Job& job) {
+    job.countBefore = count_;
+    if (indexLines_ != nullptr) job.heldBefore = heldLinesAt(*indexLines_);
+}
+
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     const std::size_t depth = shared_.jobs.size();
     Job* last = nullptr;  // the chunk read last, while it is in flight
@@ -536,8 +575,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
                 job->before = last;
                 job->after = nullptr;
-                // With nothing in flight the count stands still.
-                if (last == nullptr) job->countBefore = count_;
+                if (last == nullptr) startAlone(*job);
                 job->countKnown = false;
                 job->done = false;
                 if (last != nullptr) last->after = job;
@@ -563,6 +601,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
             {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
                 next->countBefore = job->countBefore + job->chunk.counted;
+                next->heldBefore = job->heldAfter;
                 next->before = nullptr;
             }
             next->wake.notify_one();
@@ -587,12 +626,17 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
         shared.ahead = std::make_unique<MeasuringAhead>(output);
     }
-    for (unsigned i = 0; i < workers + 1; ++i) shared.jobs.push_back(std::make_unique<Job>());
-    for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
+    for (unsigned i = 0; i < workers + 1; ++i) {
+        shared.jobs.push_back(std::make_unique<Job>());
+        reserveTextChunk(shared.jobs.back()->chunk, form);
+    }
+    const std::size_t piecesAhead = form.workRecords ? kWorkPiecesAhead : kPiecesAhead;
+    const std::size_t segmentsAhead = form.workRecords ? kWorkSegmentsAhead : kSegmentsAhead;
+    for (std::size_t i = 0; i < piecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
     }
-    shared.segments.resize(kSegmentsAhead + 1);
+    shared.segments.resize(segmentsAhead + 1);
     for (Segment& segment : shared.segments) {
         segment.bytes.resize(kSegmentRoom);
         shared.freeSegments.push(&segment);

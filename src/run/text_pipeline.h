@@ -1,4 +1,7 @@
 // The conversion of a text list into a text output spread over threads.
+// The same pipeline stores the entries of a text list in the work file (for a
+// binary index, whose lines it holds as well, or with -D): the chunks are
+// then made into work records, and the work file is the output written.
 //
 // This thread reads the list in blocks and cuts them at line ends into
 // chunks; worker threads convert the chunks' plain lines

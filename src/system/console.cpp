@@ -270,12 +270,16 @@ char* putCounterLine(char* out, const CounterDigits& counter, const char* name, 
 
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
+    printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, 50));
+}
+
+void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength) {
+    if (console.quiet) return;
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
     if (heldRoom() - heldUsed() < kCounterRoom) flushConsole();
     console.counter.make(count);
-    const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
     char* const held = heldBytes();
     const char* end = putCounterLine(held + heldUsed(), console.counter, name, nameLength);
     heldUsed() = static_cast<std::size_t>(end - held);
@@ -287,6 +291,8 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 bool countsShown() { return !console.quiet; }
 
 void CounterDigits::make(std::uint32_t count) {
+    // The same count again (a binary index's lines of one hash) keeps its digits.
+    if (length != 0 && count == value) return;
     if (length != 0 && count == value + 1) {
         // One more in place; a new digit in front makes it anew.
         std::size_t at = length;

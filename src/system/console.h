@@ -54,6 +54,9 @@ void printExitMessage(ExitCode code, const char* tagFile);
 void printProgress(const SjisText& passName);
 // "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
 void printCounter(std::uint32_t count, const char* name);
+// printCounter with the first `nameLength` bytes of `name` (at most 50),
+// which need not end there.
+void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength);
 // The running counts first to last with no name, as printCounter(count, "")
 // for each in turn would write them.
 void printCounterRun(std::uint32_t first, std::uint32_t last);

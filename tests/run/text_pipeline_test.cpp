@@ -1,9 +1,10 @@
 // Text lists converted on several threads against the same lists read one
-// entry at a time: the output, both streams of the console and the status
-// must be the same bytes, for lists full of the lines that end the threads'
-// run (refused, over-long, NUL, Ctrl-Z, LF alone), and when a write of the
-// output fails in the middle of a large run. With -P and -L the same over
-// generated TAG files, also when one of them cannot be read.
+// entry at a time: the output, the work file, both streams of the console and
+// the status must be the same bytes, for lists full of the lines that end the
+// threads' run (refused, over-long, NUL, Ctrl-Z, LF alone), and when a write
+// of the output or of the work file fails in the middle of a large run. With
+// -P and -L the same over generated TAG files, also when one of them cannot
+// be read.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/index_lines.h"
+#include "run/run_driver.h"
 #include "run/text_pipeline.h"
 #include "support/console_capture.h"
 #include "support/files.h"
@@ -26,14 +29,15 @@
 namespace {
 
 using qevtest::ConsoleCapture;
+using qevtest::entriesOf;
 using qevtest::readFile;
-using qevtest::runInProcess;
 using qevtest::ScratchDir;
 using qevtest::writeFile;
 
 struct Outcome {
     int status = 0;
     std::string output;
+    std::string workFile;  // as a run with -D leaves it
     std::string out;
     std::string err;
 };
@@ -86,7 +90,10 @@ int notTerminal(int) { return 0; }
 class TextPipelineTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch_.ok()); }
-    void TearDown() override { qev::textPipelineSettings() = saved_; }
+    void TearDown() override {
+        qev::textPipelineSettings() = saved_;
+        qev::runIndexBuildLimits() = {};
+    }
 
     // Runs with `workers` conversion threads, 0 for none; the reader hands
     // the list back to the threads at the line after each it takes over.
@@ -101,10 +108,17 @@ protected:
         fault = writes;
         readFault = {.failAt = failedRead, .reads = {}};
         Outcome outcome;
-        outcome.status = runInProcess(args);
+        std::vector<const char*> argv = {"qev"};
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        outcome.status = qev::runQev(static_cast<int>(argv.size()), argv.data());
         fault = {};
         readFault = {};
         outcome.output = readFile(args[2]);
+        for (const std::string& name : entriesOf(".")) {
+            if (name.rfind("QEV#", 0) != 0) continue;
+            outcome.workFile = readFile(name);
+            unlink(name.c_str());
+        }
         outcome.out = console.out();
         outcome.err = console.err();
         return outcome;
@@ -117,6 +131,8 @@ protected:
         EXPECT_EQ(threads.status, one.status);
         EXPECT_TRUE(threads.output == one.output) << "the outputs differ; sizes " << threads.output.size() << " and "
                                                   << one.output.size();
+        EXPECT_TRUE(threads.workFile == one.workFile) << "the work files differ; sizes " << threads.workFile.size()
+                                                      << " and " << one.workFile.size();
         EXPECT_TRUE(threads.out == one.out) << "standard output differs; sizes " << threads.out.size() << " and "
                                             << one.out.size();
         EXPECT_EQ(threads.err, one.err);
@@ -231,6 +247,90 @@ TEST_F(TextPipelineTest, AnEntryThatEndsWhereAPieceOfTheOutputEndsIsCountedBefor
     writeFile("IN.LST", list);
     expectSame({"TTT", "IN.LST", "OUT.TXT"}, {.failAt = 1});
     expectSame({"TTT", "IN.LST", "OUT.TXT"}, {.failAt = 2});
+}
+
+// A TAG list or index of `lines` keyed lines for a binary index: keys that
+// repeat (one hash, many lines), keys of 50 bytes and more, Shift-JIS keys
+// (one whose second byte is a lower-case letter), lines without a key, and
+// with every `rare`th line drawn from the kinds that the threads leave to
+// the reader, as makeList draws them.
+std::string makeKeyedList(bool index, int lines, int rare, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string keys[] = {"alpha", "SAME", "k" + std::string(49, 'q'), "K" + std::string(70, 'w') + "end",
+                                "\x83\x4c\x81\x5b", "\x83\x61x", "mixedCase9"};
+    const char* const names[] = {"DOCS\\MEMO.TXT", "note.txt", "\b\bBACK.TXT"};
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        if (rare != 0 && pick(rare) == 0) {
+            list += makeList(index, 1, 1, seed + static_cast<std::uint32_t>(i));
+            continue;
+        }
+        const std::string key = pick(4) == 0 ? keys[pick(7)] : "K" + std::to_string(pick(30000));
+        const std::string name = names[pick(3)];
+        const std::string number = std::to_string(pick(9000000));
+        const std::string text = pick(12) == 0 ? "" : (pick(5) == 0 ? "\t " : "") + key + (pick(2) ? " more words" : "");
+        std::string line;
+        if (index) line = text + " = " + name + (pick(3) == 0 ? "" : pick(2) ? " (" + number + ")" : " <" + number + ">");
+        else line = name + (pick(2) ? "(" + number + ")" : "<" + number + ">") + (text.empty() ? "" : ":" + text);
+        list += line + (pick(10) == 0 ? "\n" : "\r\n");
+    }
+    return list;
+}
+
+TEST_F(TextPipelineTest, WorkRecordsAndBinaryIndexesGiveTheBytesOfTheReaderOneEntryAtATime) {
+    struct Case {
+        const char* mode;
+        int rare;
+        const char* option;
+        qev::IndexBuildLimits limits;
+    };
+    const Case cases[] = {
+        {"TBI", 0, nullptr, {}},
+        {"IBI", 0, nullptr, {}},
+        {"TBI", 30, nullptr, {}},
+        {"IBI", 200, "-Q", {}},
+        // Holding ends within a chunk; nothing is held at all.
+        {"TBI", 0, nullptr, {.heldLineBytes = 300000, .windowBytes = 70000}},
+        {"IBI", 50, nullptr, {.heldLineBytes = 0, .windowBytes = 1}},
+        // -D keeps the work file, whatever the output.
+        {"TBI", 40, "-D", {.heldLineBytes = 123457, .windowBytes = 4096}},
+        {"ITI", 0, "-D", {}},
+        {"TTT", 40, "-D", {}},
+        {"TBT", 0, "-D", {}},
+    };
+    std::uint32_t seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " rare " + std::to_string(c.rare) + (c.option ? c.option : "") + " held " +
+                     std::to_string(c.limits.heldLineBytes));
+        qev::runIndexBuildLimits() = c.limits;
+        writeFile("IN.LST", makeKeyedList(c.mode[0] == 'I', 30000, c.rare, seed++));
+        std::vector<std::string> args = {c.mode, "IN.LST", "OUT.BDX"};
+        if (c.option != nullptr) args.push_back(c.option);
+        expectSame(args);
+    }
+}
+
+TEST_F(TextPipelineTest, ABucketThatOverflowsEndsTheBuildAsTheReaderEndsIt) {
+    // One key more often than a bucket holds, after some others.
+    std::string list = makeKeyedList(false, 2000, 0, 5);
+    for (int i = 0; i < 10900; ++i) list += "A.TXT(" + std::to_string(i + 1) + "):SAME word\r\n";
+    writeFile("IN.LST", list);
+    expectSame({"TBI", "IN.LST", "OUT.BDX"});
+    EXPECT_NE(run(3, {"TBI", "IN.LST", "OUT.BDX"}).status, 0);
+}
+
+TEST_F(TextPipelineTest, AFailedWriteOfTheWorkFileEndsTheCountsWhereTheReaderEndsThem) {
+    writeFile("IN.LST", makeKeyedList(false, 40000, 100, 21));
+    // In the work file: the first write, one in the middle, one taking part
+    // of its piece; then one in the build's output.
+    const WriteFault faults[] = {{.failAt = 1}, {.failAt = 9}, {.failAt = 17, .partial = 777}, {.failAt = 45}};
+    for (const WriteFault& writes : faults) {
+        SCOPED_TRACE(writes.failAt);
+        expectSame({"TBI", "IN.LST", "OUT.BDX"}, writes);
+        expectSame({"TTI", "IN.LST", "OUT.TXT", "-D"}, writes);
+        EXPECT_EQ(run(3, {"TBI", "IN.LST", "OUT.BDX"}, writes).status, 9);
+    }
 }
 
 }  // namespace
