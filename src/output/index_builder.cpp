@@ -79,8 +79,8 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         } else {
             lines.entries.push_back({.place = 0,
                                      .lineLength = static_cast<std::uint16_t>(lineLengthOf(record, span)),
-                                     .hash = hash,
-                                     .shownKey = static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
+                                     .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
+                                     .shownKey = static_cast<std::uint16_t>(std::min(span.length, kShownKeyBytes) & 0x3Fu)});
             build.recordAt.push_back(at);
         }
         if (!countEntry(build, hash)) return kTooMuchIndexData;

@@ -90,10 +90,12 @@ inline void holdIndexLine(IndexLines& lines, const char* line, const char* lineE
                           std::uint16_t hash) {
     const auto length = static_cast<std::size_t>(lineEnd - line);
     const auto shown = static_cast<std::uint8_t>(keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes);
+    // A hash is below 1024 and a shown key at most 50 bytes: the masks keep
+    // the values and tell the compiler that they fit their fields.
     lines.entries.push_back({.place = static_cast<std::uint32_t>(lines.heldBytes),
                              .lineLength = static_cast<std::uint16_t>(length),
-                             .hash = hash,
-                             .shownKey = shown});
+                             .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
+                             .shownKey = static_cast<std::uint16_t>(shown & 0x3Fu)});
     lines.heldBytes += length;
     lines.heldCount = lines.entries.size();
 }
