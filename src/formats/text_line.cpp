@@ -27,15 +27,11 @@ std::size_t cutAtCrLength(char* text) {
 // The longest location of a text line.
 constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
 
-// Writes a blank and "(0000012)" or "<0000012>", the location of a text
-// line, at `out`; returns the end of what it wrote.
+// Writes a blank and the entry's location at `out`; returns the end of
+// what it wrote.
 char* putLocation(char* out, const Entry& entry) {
-    const bool pointer = entry.locationKind == kFilePointer;
     *out++ = ' ';
-    *out++ = pointer ? '<' : '(';
-    out = putDigits(out, entry.location, 7);
-    *out++ = pointer ? '>' : ')';
-    return out;
+    return putTextLocation(out, entry.locationKind, entry.location);
 }
 
 // Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
@@ -178,6 +174,10 @@ char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char
     return putTextAndLineEnd(out, parts.rest, parts.restLength);
 }
 
+std::size_t textIndexLineLocationAt(const TextIndexLineParts& parts) {
+    return kIndexKeyWidth + 3 + parts.nameLength + 1;
+}
+
 bool formatTextIndexLine(Entry& entry, std::string& line) {
     TextIndexLineParts parts{};
     measureTextIndexLine(entry, parts);
@@ -202,6 +202,8 @@ char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* ou
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);
     return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
+
+std::size_t textTagLineLocationAt(const TextTagLineParts& parts) { return parts.nameLength + 1; }
 
 void formatTextTagLine(Entry& entry, std::string& line) {
     const TextTagLineParts parts = measureTextTagLine(entry);

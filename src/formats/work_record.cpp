@@ -6,38 +6,59 @@
 
 namespace qev {
 
-ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
-    char* nameEnd = strchrnul(entry.tagFile, '\r');
-    *nameEnd = '\0';
-    const auto nameSize = static_cast<std::size_t>(nameEnd - entry.tagFile) + 1;
-    unsigned char block[kLocationBlockSize];
+namespace {
+
+// The location block: its mark and the location as 4 little-endian bytes.
+void putLocationBlock(unsigned char* block, const Entry& entry) {
     if (entry.locationText[0] == '\0') block[0] = kNoLocationMark;
     else block[0] = entry.locationKind == 0 ? kLineNumberMark : kFilePointerMark;
     writeU32le(block + 1, entry.location);
-    const std::size_t textLength = std::strlen(entry.keyText);
-    // A text that holds its CR ends with the NUL alone.
-    const bool textHasCr = std::memchr(entry.keyText, '\r', textLength) != nullptr;
-    const std::size_t endSize = textHasCr ? 1 : 3;
+}
+
+}  // namespace
+
+WorkRecordParts measureWorkRecord(Entry& entry) {
+    char* nameEnd = strchrnul(entry.tagFile, '\r');
+    *nameEnd = '\0';
+    WorkRecordParts parts;
+    parts.nameSize = static_cast<std::size_t>(nameEnd - entry.tagFile) + 1;
+    parts.textLength = std::strlen(entry.keyText);
+    parts.textHasCr = std::memchr(entry.keyText, '\r', parts.textLength) != nullptr;
+    parts.size = parts.nameSize + kLocationBlockSize + parts.textLength + (parts.textHasCr ? 1 : 3);
+    return parts;
+}
+
+unsigned char* putWorkRecord(unsigned char* out, const Entry& entry, const WorkRecordParts& parts) {
+    unsigned char* at = out;
+    std::memcpy(at, entry.tagFile, parts.nameSize);
+    at += parts.nameSize;
+    putLocationBlock(at, entry);
+    at += kLocationBlockSize;
+    std::memcpy(at, entry.keyText, parts.textLength);
+    at += parts.textLength;
+    if (parts.textHasCr) {
+        *at = '\0';
+        return at + 1;
+    }
+    std::memcpy(at, "\r\n", 3);
+    return at + 3;
+}
+
+ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
+    const WorkRecordParts parts = measureWorkRecord(entry);
     // The record is made in the work file's buffer when it has room, the
     // common case; else it goes in its pieces.
-    if (unsigned char* out = outputRoom(work, nameSize + sizeof block + textLength + endSize)) {
-        unsigned char* at = out;
-        std::memcpy(at, entry.tagFile, nameSize);
-        at += nameSize;
-        std::memcpy(at, block, sizeof block);
-        at += sizeof block;
-        std::memcpy(at, entry.keyText, textLength);
-        at += textLength;
-        if (textHasCr) *at = '\0';
-        else std::memcpy(at, "\r\n", 3);
-        commitOutput(work, static_cast<std::size_t>(at - out) + endSize);
+    if (unsigned char* out = outputRoom(work, parts.size)) {
+        commitOutput(work, static_cast<std::size_t>(putWorkRecord(out, entry, parts) - out));
         return kSuccess;
     }
+    unsigned char block[kLocationBlockSize];
+    putLocationBlock(block, entry);
     // A failed write is sticky: the last call reports any before it.
-    writeOutput(work, entry.tagFile, nameSize);
+    writeOutput(work, entry.tagFile, parts.nameSize);
     writeOutput(work, block, sizeof block);
-    writeOutput(work, entry.keyText, textLength);
-    if (textHasCr) return writeOutput(work, "", 1);
+    writeOutput(work, entry.keyText, parts.textLength);
+    if (parts.textHasCr) return writeOutput(work, "", 1);
     return writeOutput(work, "\r\n", 3);
 }
 

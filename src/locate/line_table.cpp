@@ -47,11 +47,12 @@ namespace {
 struct LineCounts {
     std::uint32_t first = 1;  // the first count not written yet
     std::uint32_t pending = 0;
+    bool shown = true;  // false: a measuring that writes nothing
 };
 
 void writeCounts(LineCounts& counts) {
     if (counts.pending == 0) return;
-    printCounterRun(counts.first, counts.first + (counts.pending - 1));
+    if (counts.shown) printCounterRun(counts.first, counts.first + (counts.pending - 1));
     counts.first += counts.pending;
     counts.pending = 0;
 }
@@ -61,7 +62,7 @@ void startLine(LineTable& table, LineCounts& counts, std::uint64_t at) {
     if (table.lineCount == std::numeric_limits<std::uint32_t>::max()) {
         // The count stands still from here on: each is written as it comes.
         writeCounts(counts);
-        printCounter(table.lineCount, "");
+        if (counts.shown) printCounter(table.lineCount, "");
     } else {
         ++counts.pending;
     }
@@ -146,6 +147,15 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
     int fd = openTagFile(name);
     if (fd < 0) return kTagFileNotFound;
+    return measureLineTable(table, fd, true);
+}
+
+void printMeasured(const LineTable& table) {
+    printOut(sjis(text::kReadingLines));
+    printCounterRun(1, table.lineCount);
+}
+
+ExitCode measureLineTable(LineTable& table, int fd, bool showCounts) {
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
@@ -153,7 +163,7 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     // end of the file; the counts of a block before the next read.
     auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
-    Measuring m{.table = table, .counts = {}, .lineAt = 0};
+    Measuring m{.table = table, .counts = {.first = 1, .pending = 0, .shown = showCounts}, .lineAt = 0};
     startLine(table, m.counts, 0);
     ExitCode code = kSuccess;
     for (;;) {

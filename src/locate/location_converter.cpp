@@ -1,6 +1,5 @@
 #include "locate/location_converter.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,18 +22,23 @@ ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
     return kTagFileNotFound;
 }
 
-// How many of the `count` ascending starts are at or before `pointer`
-// (count is at least 1). The halving takes the upper or the lower half by
-// a mask, not a branch: which half is as good as random, and a missed
-// guess costs more than the few steps of a table of any size.
-std::uint32_t linesStartingBy(const std::uint32_t* starts, std::size_t count, std::uint32_t pointer) {
-    const std::uint32_t* at = starts;
-    while (count > 1) {
-        const std::size_t half = count / 2;
-        at += half & (std::size_t{0} - static_cast<std::size_t>(at[half] <= pointer));
-        count -= half;
+// Converts the entry's location through its TAG file's table.
+ExitCode convertThrough(const LineTable& table, Entry& entry, bool toPointer, LocationState& state) {
+    if (!locationThrough(table, toPointer, entry.location, &entry.location)) return leaveUnconverted(entry, state);
+    entry.locationKind = toPointer ? kFilePointer : kLineNumber;
+    return kSuccess;
+}
+
+// Measures the TAG file of store.name into store.unkept; a table measured
+// ahead is written as though it were measured now.
+ExitCode measureTable(LocationState& state, bool kept) {
+    LineTableStore& store = state.lineTables;
+    ExitCode code = kSuccess;
+    if (kept && state.ahead != nullptr && state.ahead->take(store.name, store.unkept, &code)) {
+        printMeasured(store.unkept);
+        return code;
     }
-    return static_cast<std::uint32_t>(at - starts) + (*at <= pointer ? 1 : 0);
+    return buildLineTable(store.unkept, store.name);
 }
 
 }  // namespace
@@ -57,29 +61,22 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     LineTable* table = store.current;
     if (table == nullptr && kept) table = findLineTable(store, store.name);
     if (table == nullptr) {
-        ExitCode code = buildLineTable(store.unkept, store.name);
+        ExitCode code = measureTable(state, kept);
         printProgress(text::kAnalysis);
         if (code == kTagFileNotFound) return leaveUnconverted(entry, state);
         if (code != kSuccess) return code;
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
+        if (kept && state.ahead != nullptr) state.ahead->kept(store.name);
     }
     if (kept) store.current = table;
+    return convertThrough(*table, entry, toPointer, state);
+}
 
-    if (toPointer) {
-        std::uint32_t n = std::min(entry.location, table->lineCount);
-        // A line that starts at or past 4 GiB has no file pointer.
-        if (n >= table->offsets.size()) return leaveUnconverted(entry, state);
-        entry.locationKind = kFilePointer;
-        entry.location = table->offsets[n];
-    } else {
-        // The line that holds the byte: the last k from 1 whose start is at
-        // or before the pointer, found by halving. Pointers are unsigned, so
-        // one past the end gives lineCount and none gives line 0. Lines
-        // beyond the stored starts begin past every pointer.
-        entry.locationKind = kLineNumber;
-        entry.location = linesStartingBy(table->offsets.data() + 1, table->offsets.size() - 1, entry.location);
-    }
-    return kSuccess;
+bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code) {
+    const LineTable* table = state.lineTables.current;
+    if (table == nullptr) return false;
+    *code = convertThrough(*table, entry, conversion == Pointer, state);
+    return true;
 }
 
 }  // namespace qev

@@ -5,6 +5,7 @@
 #ifndef QEV_LOCATE_LOCATION_CONVERTER_H
 #define QEV_LOCATE_LOCATION_CONVERTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,25 @@
 #include "system/exit_code.h"
 
 namespace qev {
+
+// The tables of TAG files measured ahead of the entries that name them, away
+// from the conversion; the conversion takes each when its entry comes, so
+// that the files are still measured in the entries' order as far as
+// anything shows.
+class TablesAhead {
+public:
+    // Moves the table measured ahead for `name` into `table`, with the code
+    // its measuring ended with (0, or 4 for a failed read); false when none is.
+    virtual bool take(const std::string& name, LineTable& table, ExitCode* code) = 0;
+    // The store holds the table of `name` from now on.
+    virtual void kept(const std::string& name) = 0;
+
+protected:
+    TablesAhead() = default;
+    ~TablesAhead() = default;
+    TablesAhead(const TablesAhead&) = default;
+    TablesAhead& operator=(const TablesAhead&) = default;
+};
 
 // What the converter keeps from entry to entry: the line tables measured,
 // and the entries whose location could not be converted, with the TAG file
@@ -26,13 +46,55 @@ struct LocationState {
     // expanded name, so that such a file is also measured once. qev keeps
     // them not; a caller that reads many entries of long names sets it.
     bool keepLongNames = false;
+    // Tables measured ahead, while a conversion on several threads runs.
+    TablesAhead* ahead = nullptr;
 };
+
+// How many of the `count` ascending starts are at or before `pointer`
+// (count is at least 1). The halving takes the upper or the lower half by
+// a mask, not a branch: which half is as good as random, and a missed
+// guess costs more than the few steps of a table of any size.
+inline std::uint32_t linesStartingBy(const std::uint32_t* starts, std::size_t count, std::uint32_t pointer) {
+    const std::uint32_t* at = starts;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        at += half & (std::size_t{0} - static_cast<std::size_t>(at[half] <= pointer));
+        count -= half;
+    }
+    return static_cast<std::uint32_t>(at - starts) + (*at <= pointer ? 1 : 0);
+}
+
+// The file pointer of line `location` (toPointer), or the line number of
+// file pointer `location`, through the table of its TAG file, into
+// `*converted`. False when a line starts at or past 4 GiB, where it has no
+// file pointer.
+inline bool locationThrough(const LineTable& table, bool toPointer, std::uint32_t location, std::uint32_t* converted) {
+    if (toPointer) {
+        const std::uint32_t n = location < table.lineCount ? location : table.lineCount;
+        if (n >= table.offsets.size()) return false;
+        *converted = table.offsets[n];
+    } else {
+        // The line that holds the byte: the last k from 1 whose start is at
+        // or before the pointer, found by halving. Pointers are unsigned, so
+        // one past the end gives lineCount and none gives line 0. Lines
+        // beyond the stored starts begin past every pointer.
+        *converted = linesStartingBy(table.offsets.data() + 1, table.offsets.size() - 1, location);
+    }
+    return true;
+}
 
 // Converts `entry`'s location when `conversion` asks for the other kind.
 // Returns 0 (converted, or nothing to do), 13 (the TAG file cannot be opened,
 // or the line starts at or past 4 GiB: the entry is unchanged and counted in
 // unconvertedCount) or 4 (it cannot be read).
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state);
+
+// Converts, as convertLocation would, the location of an entry whose
+// location `conversion` changes, when it names its TAG file exactly as the
+// entry converted last did and that file's table is held: no name is made,
+// no file is looked up and nothing is written. False, with nothing done,
+// when the table is not held; convertLocation must then convert the entry.
+bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code);
 
 }  // namespace qev
 

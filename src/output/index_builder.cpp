@@ -30,24 +30,13 @@ struct IndexBuild {
     IndexHashTable table;
 };
 
-// The rest of the index line of `record` behind its key, which ends at
-// `keyEnd`; returns the end of the line.
-char* putLineTail(const WorkRecordView& record, char* keyEnd) {
-    return putBinaryIndexLineTail(keyEnd, record.tagFile, record.tagFileLength, record.mark != kNoLocationMark,
-                                  record.mark == kFilePointerMark ? kFilePointer : kLineNumber, record.location);
-}
-
 std::size_t lineLengthOf(const WorkRecordView& record, IndexKeySpan span) {
     return binaryIndexLineLength(span.length, record.tagFileLength, record.mark != kNoLocationMark, record.location);
 }
 
-// Shows the running count with the key of a held line, which the NUL
-// put behind it for a moment ends.
-void printHeldKey(std::uint32_t count, const HashedEntry& entry, char* line) {
-    const char keyEnd = line[entry.shownKey];
-    line[entry.shownKey] = '\0';
-    printCounter(count, line);
-    line[entry.shownKey] = keyEnd;
+// Shows the running count with the key of a held line.
+void printHeldKey(std::uint32_t count, const HashedEntry& entry, const char* line) {
+    printCounterName(count, line, entry.shownKey);
 }
 
 // Counts an entry into its hash's bucket; false when the bucket overflows.
@@ -75,6 +64,8 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         if (read == LineRead::End) break;
         const IndexKeySpan span = findIndexKey(record.keyText);
         if (span.length == 0) continue;
+        // No entry of a list makes a line this long: the work file is not as this run wrote it.
+        if (lineLengthOf(record, span) > kLongestIndexLine) return kReadError;
         char* line = placeIndexLine(lines, binaryIndexLineRoom(span.length, record.tagFileLength));
         char* key = line;
         if (line == nullptr) {
@@ -82,12 +73,14 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
             key = build.key.data();
         }
         const std::uint16_t hash = copyIndexKey(record.keyText, span, key);
-        printCounter(build.hashedCount, key);
+        printCounterName(build.hashedCount, key, std::min(span.length, kShownKeyBytes));
         if (line != nullptr) {
-            holdIndexLine(lines, line, putLineTail(record, line + span.length), span.length, hash);
+            holdIndexLine(lines, line, putRecordLineTail(record, line + span.length), span.length, hash);
         } else {
-            lines.entries.push_back({0, static_cast<std::uint32_t>(lineLengthOf(record, span)), hash,
-                                     static_cast<std::uint8_t>(std::min(span.length, kShownKeyBytes))});
+            lines.entries.push_back({.place = 0,
+                                     .lineLength = static_cast<std::uint16_t>(lineLengthOf(record, span)),
+                                     .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
+                                     .shownKey = static_cast<std::uint16_t>(std::min(span.length, kShownKeyBytes) & 0x3Fu)});
             build.recordAt.push_back(at);
         }
         if (!countEntry(build, hash)) return kTooMuchIndexData;
@@ -123,7 +116,7 @@ ExitCode makeWindow(IndexBuild& build, const std::vector<std::uint32_t>& swept, 
         if (span.length == 0 || lineLengthOf(record, span) != entry.lineLength) return kReadError;
         char* line = window + entry.place;
         copyIndexKey(record.keyText, span, line);
-        putLineTail(record, line + span.length);
+        putRecordLineTail(record, line + span.length);
     }
     return kSuccess;
 }

@@ -13,6 +13,7 @@
 
 #include "formats/binary_index.h"
 #include "formats/entry.h"
+#include "formats/work_record.h"
 
 namespace qev {
 
@@ -35,12 +36,18 @@ struct IndexBuildLimits {
 // The running count shows at most this many bytes of a key.
 inline constexpr std::size_t kShownKeyBytes = 50;
 
+// The longest index line an entry can have: no longer than a list's line and
+// its location.
+inline constexpr std::size_t kLongestIndexLine = UINT16_MAX;
+
+// Eight bytes, as there may be tens of thousands; a hash has ten bits.
 struct HashedEntry {
     std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
-    std::uint32_t lineLength = 0;
-    std::uint16_t hash = 0;
-    std::uint8_t shownKey = 0;  // the bytes of its key the running count shows
+    std::uint16_t lineLength = 0;
+    std::uint16_t hash : 10 = 0;
+    std::uint16_t shownKey : 6 = 0;  // the bytes of its key the running count shows
 };
+static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
 
 struct IndexLines {
     IndexBuildLimits limits;
@@ -59,9 +66,12 @@ struct IndexLines {
     std::uint64_t resumeAt = 0;
 };
 
+// The limits of a run's build; a test may change them.
+IndexBuildLimits& runIndexBuildLimits();
+
 // Lines for a build with room for as many entries as it can take, noting
 // the records of the work file as they are written when `noting` is set.
-std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits& limits = {});
+std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits& limits = runIndexBuildLimits());
 
 // Room for a line of up to `room` bytes among the held lines, or null when
 // there is none (and from then on no line is held).
@@ -80,16 +90,89 @@ inline void holdIndexLine(IndexLines& lines, const char* line, const char* lineE
                           std::uint16_t hash) {
     const auto length = static_cast<std::size_t>(lineEnd - line);
     const auto shown = static_cast<std::uint8_t>(keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes);
-    lines.entries.push_back({static_cast<std::uint32_t>(lines.heldBytes), static_cast<std::uint32_t>(length), hash,
-                             shown});
+    // A hash is below 1024 and a shown key at most 50 bytes: the masks keep
+    // the values and tell the compiler that they fit their fields.
+    lines.entries.push_back({.place = static_cast<std::uint32_t>(lines.heldBytes),
+                             .lineLength = static_cast<std::uint16_t>(length),
+                             .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
+                             .shownKey = static_cast<std::uint16_t>(shown & 0x3Fu)});
     lines.heldBytes += length;
     lines.heldCount = lines.entries.size();
 }
+
+// Where an entry's key lies, the length of its TAG file name (already cut at
+// its first CR) and the room its line needs; room 0 when it has no key.
+struct IndexLinePlan {
+    IndexKeySpan span;
+    std::size_t nameLength = 0;
+    std::size_t room = 0;
+};
+IndexLinePlan planIndexLine(const Entry& entry);
+
+// Makes the planned line of the entry at `line`, with room for plan.room
+// bytes; stores the key's hash and returns the end of the line.
+char* putIndexLine(const Entry& entry, const IndexLinePlan& plan, char* line, std::uint16_t* hash);
+
+// The rest of the index line of `record` behind its key, which ends at
+// `keyEnd`; returns the end of the line.
+char* putRecordLineTail(const WorkRecordView& record, char* keyEnd);
 
 // Notes the entry that was just stored as the work record that ends at
 // `recordEnd`: its line is made and held, or noting ends before it. An entry
 // without a key gives no line.
 void noteIndexEntry(IndexLines& lines, const Entry& entry, std::uint64_t recordEnd);
+
+// Where the held lines stand, for the next line to be held.
+struct HeldLinesAt {
+    std::size_t heldBytes = 0;
+    std::size_t entries = 0;
+    bool noting = false;
+};
+inline HeldLinesAt heldLinesAt(const IndexLines& lines) {
+    return {.heldBytes = lines.heldBytes, .entries = lines.entries.size(), .noting = lines.noting};
+}
+
+// The index lines of a run of entries whose work records are made away from
+// the lines held (by a thread of its own): the places of their lines are
+// given once the runs before are placed, the lines are made there from the
+// records, and the run is noted in its turn, all as noteIndexEntry would
+// note each entry.
+struct IndexLineRun {
+    struct Line {
+        std::uint32_t recordAt = 0;  // where its record begins among the run's records
+        std::uint32_t keyStart = 0;
+        std::uint32_t keyLength = 0;
+        std::uint32_t length = 0;
+        std::uint32_t room = 0;  // 0 for an entry without a key
+        std::uint32_t place = 0;  // among the held lines, once placed
+        std::uint16_t hash = 0;
+    };
+    std::vector<Line> lines;  // one for each entry, in order
+    std::size_t noted = 0;    // the entries noted, once placed
+    bool endsNoting = false;  // noting ends with the line of lines[noted]
+
+    // Takes the next entry, whose work record (its tagFile cut at its first
+    // CR) begins at `recordAt`.
+    void add(const Entry& entry, std::size_t recordAt);
+    // Forgets the entries from the `count`th on.
+    void keep(std::size_t count) {
+        if (count < lines.size()) lines.resize(count);
+    }
+    void clear() { lines.clear(); }
+};
+
+// Places the lines of `run` from `at` on as the lines held with `limits`;
+// returns where the held lines stand after it.
+HeldLinesAt placeIndexLineRun(IndexLineRun& run, const IndexBuildLimits& limits, HeldLinesAt at);
+
+// Makes the lines placed into `held` from the run's `size` bytes of records
+// at `records`, and finds their hashes.
+void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size);
+
+// Notes the entries of the placed run, whose work records end at
+// `recordsAt` plus `recordEnds[i]`.
+void noteIndexLineRun(IndexLines& lines, const IndexLineRun& run, std::uint64_t recordsAt,
+                      const std::uint32_t* recordEnds);
 
 }  // namespace qev
 

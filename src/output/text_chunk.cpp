@@ -4,8 +4,10 @@
 
 #include "formats/entry.h"
 #include "formats/text_line.h"
+#include "output/work_chunk.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
+#include "system/digits.h"
 
 namespace qev {
 namespace {
@@ -34,8 +36,13 @@ bool takeLine(const char* from, std::size_t count, char* line) {
 
 // Puts the output line of `entry` at the chunk's output end; false when the
 // chunk has no room for its longest form. `counted` tells whether the entry
-// is counted (an index entry without a key is not).
-bool putEntry(TextChunk& chunk, const TextChunkForm& form, Entry& entry, bool* counted) {
+// is counted (an index entry without a key is not), `locationAt` where the
+// location of a line that has one begins, from the line's start.
+bool putEntry(TextChunk& chunk, const TextChunkForm& form, Entry& entry, bool* counted, std::size_t* locationAt) {
+    if (form.workRecords) {
+        *counted = true;
+        return putWorkEntry(chunk, form, entry);
+    }
     char* out = chunk.output.get() + chunk.outputSize;
     const std::size_t room = TextChunk::kOutputRoom - chunk.outputSize;
     char* end = nullptr;
@@ -44,11 +51,13 @@ bool putEntry(TextChunk& chunk, const TextChunkForm& form, Entry& entry, bool* c
         measureTextIndexLine(entry, parts);
         if (parts.room > room) return false;
         *counted = parts.hasKey;
+        *locationAt = textIndexLineLocationAt(parts);
         end = putTextIndexLine(entry, parts, out);
     } else {
         const TextTagLineParts parts = measureTextTagLine(entry);
         if (parts.room > room) return false;
         *counted = true;
+        *locationAt = textTagLineLocationAt(parts);
         end = putTextTagLine(entry, parts, out);
     }
     chunk.outputSize = static_cast<std::size_t>(end - chunk.output.get());
@@ -72,6 +81,26 @@ bool noteShownName(TextChunk& chunk, const Entry& entry, bool counted, std::size
     return true;
 }
 
+// True when the conversion changes the entry's location: it has one, of the
+// other kind, and names a TAG file.
+bool changesLocation(const Entry& entry, ConversionOption conversion) {
+    if (conversion == None || entry.locationText[0] == '\0' || namesListJump(entry.tagFile)) return false;
+    return entry.locationKind == (conversion == Pointer ? kLineNumber : kFilePointer);
+}
+
+// Notes the entry's TAG file name as the list gives it, unless the located
+// entry before it in the chunk gives the same; returns where it is noted,
+// or kSameName.
+std::uint32_t noteName(TextChunk& chunk, const Entry& entry, std::uint32_t* lastName) {
+    const std::size_t length = std::strlen(entry.tagFile);
+    if (*lastName != TextChunk::kSameName && std::strcmp(chunk.names.data() + *lastName, entry.tagFile) == 0)
+        return TextChunk::kSameName;
+    const auto at = static_cast<std::uint32_t>(chunk.names.size());
+    chunk.names.insert(chunk.names.end(), entry.tagFile, entry.tagFile + length + 1);
+    *lastName = at;
+    return at;
+}
+
 }  // namespace
 
 void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
@@ -83,6 +112,10 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     chunk.stopped = false;
     chunk.full = false;
     chunk.counted = 0;
+    chunk.indexLines.clear();
+    chunk.located.clear();
+    chunk.names.clear();
+    std::uint32_t lastName = TextChunk::kSameName;
     std::size_t countRoom = 0;
     char line[kLineBufferSize + 1];
     char text[kIndexTextSize];
@@ -102,12 +135,27 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
         if (result == LineResult::Entry) {
             bool counted = true;
             const std::size_t outputBefore = chunk.outputSize;
-            if (chunk.ends.size() == TextChunk::kMaxEntries || !putEntry(chunk, form, entry, &counted) ||
+            const std::size_t namesBefore = chunk.names.size();
+            const std::uint32_t lastNameBefore = lastName;
+            // The name as listed, before the line is made: making it cuts the name at a CR.
+            const bool located = changesLocation(entry, form.conversion);
+            const std::uint32_t name = located ? noteName(chunk, entry, &lastName) : 0;
+            std::size_t locationAt = 0;
+            if (chunk.ends.size() == TextChunk::kMaxEntries || !putEntry(chunk, form, entry, &counted, &locationAt) ||
                 !noteShownName(chunk, entry, counted, &countRoom)) {
                 chunk.outputSize = outputBefore;
+                chunk.indexLines.keep(chunk.ends.size());
+                chunk.names.resize(namesBefore);
+                lastName = lastNameBefore;
                 chunk.full = true;
                 break;
             }
+            if (located)
+                chunk.located.push_back({.entry = static_cast<std::uint32_t>(chunk.ends.size()),
+                                         .at = static_cast<std::uint32_t>(outputBefore + locationAt),
+                                         .value = entry.location,
+                                         .name = name,
+                                         .span = static_cast<std::uint8_t>(textLocationSpan(entry.location))});
             chunk.ends.push_back(static_cast<std::uint32_t>(chunk.outputSize));
             chunk.countedBy.push_back(chunk.counted);
         }
@@ -116,6 +164,14 @@ void convertTextChunk(TextChunk& chunk, const TextChunkForm& form) {
     }
     chunk.stopped = at < end;
     chunk.stopAt = static_cast<std::size_t>(at - chunk.input.get());
+}
+
+void reserveTextChunk(TextChunk& chunk, const TextChunkForm& form) {
+    chunk.ends.reserve(TextChunk::kMaxEntries);
+    chunk.countedBy.reserve(TextChunk::kMaxEntries);
+    chunk.countEnds.reserve(TextChunk::kMaxEntries);
+    chunk.shown.reserve(TextChunk::kMaxEntries * (1 + kShownNameLimit));
+    if (form.indexLines) chunk.indexLines.lines.reserve(TextChunk::kMaxEntries);
 }
 
 void makeChunkCounts(TextChunk& chunk, std::uint32_t before) {

@@ -20,7 +20,7 @@ ExitCode readEntries(AnalysisPhase phase) {
     std::uint64_t stretch = textPipelineSettings().readerStretch;
     for (;;) {
         if (phase.pipeline != nullptr && pipelineMayStart(phase.reader, readerUntil)) {
-            ExitCode code = phase.pipeline->run(phase.reader, phase.writer);
+            ExitCode code = phase.pipeline->run(phase.reader, phase.writer, phase.location);
             if (code != kSuccess) return code;
             readerUntil = tellInput(phase.reader.input) + stretch;
             if (stretch < kLastStretch) stretch *= 2;  // 0 stays 0: the pipeline takes up the next line

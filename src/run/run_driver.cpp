@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -193,6 +194,7 @@ ExitCode openOutputFile(RunState& state) {
         return kOpenFailed;
     }
     attachOutput(state.writer.output, fd);
+    state.outputIdentity = output;
     // The output is emptied only once every file of the run is open.
     if (needsWorkFile(state)) {
         ExitCode code = createWorkFile(state);
@@ -244,16 +246,30 @@ ExitCode createWorkFile(RunState& state) {
 
 namespace {
 
-// A text list converted into a text output with no other change, its counts
-// going to a file or a pipe (or nowhere), is converted on several threads.
+// The conversion threads that store a list in the work file at most: their
+// chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
+// and more threads would take the run past its memory.
+constexpr unsigned kMostWorkRecordWorkers = 4;
+
+// A text list converted into a text output, its locations kept or
+// converted, or stored in the work file with its locations kept (for a
+// binary index or with -D), its counts going to a file or a pipe (or
+// nowhere), is converted on several threads.
 std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
     const std::uint16_t flags = state.mode.modeFlags;
-    const bool plain = !state.reader.binary && (flags & kOutputBinary) == 0 && state.mode.conversion == None &&
-                       state.mode.workDump == 0 && !state.reader.lines.utf8;
-    const unsigned workers = textPipelineSettings().workers;
+    const bool indexBuild = outputModeOf(flags).build != nullptr;
+    const bool work = state.mode.workDump != 0 || indexBuild;
+    const bool plain = !state.reader.binary && !state.reader.lines.utf8 &&
+                       (work ? state.mode.conversion == None : (flags & kOutputBinary) == 0);
+    const unsigned workers = work ? std::min(textPipelineSettings().workers, kMostWorkRecordWorkers)
+                                  : textPipelineSettings().workers;
     if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
-    const TextChunkForm form{.indexInput = state.reader.kind == IndexList, .indexOutput = (flags & kOutputIndex) != 0};
-    return std::make_unique<TextPipeline>(form, workers);
+    const TextChunkForm form{.indexInput = state.reader.kind == IndexList,
+                             .indexOutput = (flags & kOutputIndex) != 0,
+                             .conversion = work ? None : state.mode.conversion,
+                             .workRecords = work,
+                             .indexLines = indexBuild && state.writer.indexLines != nullptr};
+    return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
 }
 
 }  // namespace
@@ -272,7 +288,9 @@ ExitCode runAnalysisPhase(RunState& state) {
     std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
     AnalysisPhase phase = state.analysis();
     phase.pipeline = pipeline.get();
+    if (pipeline != nullptr) state.location.ahead = pipeline->tablesAhead();
     code = readEntries(phase);
+    state.location.ahead = nullptr;
     pipeline.reset();
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,

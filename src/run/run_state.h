@@ -12,6 +12,7 @@
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
 #include "run/run_mode.h"
+#include "system/platform.h"
 
 namespace qev {
 
@@ -21,6 +22,7 @@ struct RunState {
     ListReader reader;
     LocationState location;
     EntryWriter writer;
+    platform::FileIdentity outputIdentity;  // the output's, as it was opened
 
     // The analysis phase over this state's records, with its conversion
     // option as it stands.

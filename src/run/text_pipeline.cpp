@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "output/chunk_locations.h"
+#include "run/measuring_ahead.h"
 #include "scan/line_reader.h"
 #include "system/console.h"
 #include "system/file_stream.h"
@@ -24,7 +26,12 @@ namespace {
 // being filled, and the runs of counts waiting for standard output.
 constexpr std::size_t kPiecesAhead = 4;
 constexpr std::size_t kSegmentsAhead = 3;
+// Fewer for the work file, whose chunks hold index lines too: its pieces are
+// written as fast as they come.
+constexpr std::size_t kWorkPiecesAhead = 2;
+constexpr std::size_t kWorkSegmentsAhead = 2;
 constexpr std::size_t kSegmentRoom = 65536;
+constexpr std::size_t kWorkBlockBytes = 65536;
 // The threads that a run starts at most, the two writing threads included.
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kWritingThreads = 2;
@@ -44,6 +51,10 @@ struct Job {
     Job* after = nullptr;         // the chunk read after this one: told this one's count, committed after it
     std::condition_variable wake;  // this chunk's thread waits here for the count of the chunk before it
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
+    // For a binary index: where the held lines stand before the chunk's, and
+    // after them once they are placed (with the count).
+    HeldLinesAt heldBefore;
+    HeldLinesAt heldAfter;
     bool countKnown = false;
     bool ready = false;  // converted, with its counts, waiting for its turn to be committed
     bool done = false;   // converted and committed (or passed over once the run has halted)
@@ -72,9 +83,15 @@ struct TextPipeline::Shared {
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
     bool makeCounts = true;  // set for each run before its first chunk
+    IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
     // chunk in their order, on the thread that converted it; set for each run.
-    std::function<void(const TextChunk&)> commit;
+    std::function<void(TextChunk&)> commit;
+    // With a conversion of the locations: the lines of a chunk made again
+    // where a location changes their length, by the thread that commits,
+    // and the TAG files measured ahead of the commits.
+    std::unique_ptr<char[]> spare;
+    std::unique_ptr<MeasuringAhead> ahead;
 
     std::vector<std::unique_ptr<unsigned char[]>> pieces;
     WorkQueue<PieceOrder> toWrite;
@@ -95,6 +112,12 @@ struct TextPipeline::Shared {
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
 
+    // Asks for the TAG files that the chunk's located entries name.
+    void askForTagFiles(const TextChunk& chunk) const {
+        const char* names = chunk.names.data();
+        for (std::size_t at = 0; at < chunk.names.size(); at += std::strlen(names + at) + 1) ahead->ask(names + at);
+    }
+
     // Wakes the thread of the chunk after `job`, which may wait for it.
     void wakeNext(const Job& job) {
         Job* next = nullptr;
@@ -110,6 +133,7 @@ struct TextPipeline::Shared {
         while (work.pop(job)) {
             TextChunk& chunk = job->chunk;
             convertTextChunk(chunk, form);
+            if (ahead != nullptr) askForTagFiles(chunk);
             // The chunk's counts follow from the count before it, which the
             // chunk before it tells once it is converted.
             std::uint32_t before = 0;
@@ -118,11 +142,19 @@ struct TextPipeline::Shared {
                 // Once the chunk before is committed and read again, this
                 // thread finds the count set and the link cut.
                 job->wake.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
-                if (job->before != nullptr) job->countBefore = job->before->countBefore + job->before->chunk.counted;
+                if (job->before != nullptr) {
+                    job->countBefore = job->before->countBefore + job->before->chunk.counted;
+                    job->heldBefore = job->before->heldAfter;
+                }
+                if (indexLines != nullptr)
+                    job->heldAfter = placeIndexLineRun(chunk.indexLines, indexLines->limits, job->heldBefore);
                 job->countKnown = true;
                 before = job->countBefore;
             }
             wakeNext(*job);
+            // Each chunk's lines have places of their own among those held.
+            if (indexLines != nullptr)
+                makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize);
             if (makeCounts) makeChunkCounts(chunk, before);
             commitReady(job);
         }
@@ -213,11 +245,17 @@ namespace {
 // One run of the pipeline over the list, from the reader's position.
 class PipelineRun {
 public:
-    PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer)
-        : shared_(shared), input_(reader.input), output_(writer.output), count_(writer.entryCount),
-          showCounts_(countsShown()) {
+    PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
+        : shared_(shared), input_(reader.input), output_(shared.form.workRecords ? writer.workFile : writer.output),
+          indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), location_(location),
+          count_(writer.entryCount), showCounts_(countsShown()),
+          blockBytes_(shared.form.workRecords ? kWorkBlockBytes : kStreamBufferSize) {
         shared_.makeCounts = showCounts_;
-        shared_.commit = [this](const TextChunk& chunk) { commitInTurn(chunk); };
+        shared_.indexLines = indexLines_;
+        // The lines are made where they are held, by the threads.
+        if (indexLines_ != nullptr && indexLines_->noting && indexLines_->held == nullptr)
+            indexLines_->held = std::make_unique_for_overwrite<char[]>(indexLines_->limits.heldLineBytes);
+        shared_.commit = [this](TextChunk& chunk) { commitInTurn(chunk); };
         readAt_ = tellInput(input_);
         for (auto& job : shared_.jobs) idle_.push_back(job.get());
         // The piece being filled is the output's own buffer, with what it holds.
@@ -242,20 +280,41 @@ public:
 
 private:
     bool fill(TextChunk& chunk);
-    bool commit(const TextChunk& chunk);
-    void commitInTurn(const TextChunk& chunk);
+    bool commitEntries(const TextChunk& chunk, const char* bytes, std::size_t first, std::size_t last,
+                       std::uint32_t before);
+    bool commit(TextChunk& chunk);
+    bool commitLocated(TextChunk& chunk);
+    void commitInTurn(TextChunk& chunk);
+
+    // While a commit converts locations, what the console writes goes into
+    // the runs of counts; a full one goes on as a full run of counts does.
+    class CountsCapture final : public ConsoleCapture {
+    public:
+        explicit CountsCapture(PipelineRun& run) : run_(run) {}
+        void drain() override;
+
+    private:
+        PipelineRun& run_;
+    };
+    CountsCapture capture_{*this};
     bool seal();
     void putCounts(const TextChunk& chunk, std::size_t first, std::size_t last);
     void sendCounts();
     void finish();
     void giveBack(std::uint64_t at);
+    void startAlone(Job& job);
 
     TextPipeline::Shared& shared_;
     InputFile& input_;
     OutputFile& output_;
+    IndexLines* indexLines_;  // the lines of a binary index, noted as its work records go in
+    LocationState& location_;
     std::uint32_t count_;
     const bool showCounts_;
 
+    // The bytes read for a chunk: fewer for work records, whose chunks also
+    // hold the index lines, so that the chunks in flight take less memory.
+    const std::size_t blockBytes_;
     std::uint64_t readAt_ = 0;  // the list's offset of the next byte read
     bool ended_ = false;        // the list's end, or a failed read, was met
     bool readFailed_ = false;
@@ -269,6 +328,7 @@ private:
     bool halted_ = false;
     bool failedSeen_ = false;
     std::uint64_t stopAt_ = 0;
+    ExitCode lookupFailure_ = kSuccess;  // a TAG file that could not be read ends the run
 
     std::size_t piece_ = 0;
     std::uint64_t pieceAt_ = 0;  // the file offset of the piece's first byte
@@ -289,7 +349,7 @@ bool PipelineRun::fill(TextChunk& chunk) {
     chunk.inputAt = readAt_ - carrySize_;
     carrySize_ = 0;
     while (!ended_) {
-        long n = readInputSome(input_, bytes + size, kStreamBufferSize);
+        long n = readInputSome(input_, bytes + size, blockBytes_);
         if (n <= 0) {
             ended_ = true;
             readFailed_ = n < 0;
@@ -359,47 +419,95 @@ bool PipelineRun::seal() {
     return !shared_.failed;
 }
 
-// Puts the chunk's lines into the pieces and their counts into the runs of
-// counts. A piece is sealed when the next entry's line goes past it, as the
+// Puts the lines of the chunk's entries `first` to `last` (not included),
+// made at `bytes` and ending where chunk.ends says, into the pieces and
+// their counts into the runs of counts; `before` is the count before the
+// chunk. A piece is sealed when the next entry's line goes past it, as the
 // output's buffer is written out when a line does not fit. False once a
 // write has failed.
-bool PipelineRun::commit(const TextChunk& chunk) {
-    const char* bytes = chunk.output.get();
-    const std::uint64_t start = pieceAt_ + used_;
+bool PipelineRun::commitEntries(const TextChunk& chunk, const char* bytes, std::size_t first, std::size_t last,
+                                std::uint32_t before) {
     const std::vector<std::uint32_t>& ends = chunk.ends;
-    std::size_t copied = 0;
-    std::size_t entry = 0;  // the first entry not yet counted
-    const std::uint32_t before = count_;
+    std::size_t copied = first == 0 ? 0 : ends[first - 1];
+    const std::uint64_t start = pieceAt_ + used_ - copied;  // where the chunk's lines would begin
+    const auto through = ends.begin() + static_cast<std::ptrdiff_t>(last);
+    std::size_t entry = first;  // the first entry not yet counted
     for (;;) {
         // The entries whose lines end in this piece.
         const std::uint64_t room = pieceAt_ + kStreamBufferSize - start;
-        const std::size_t last = static_cast<std::size_t>(
-            std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(entry), ends.end(), room) - ends.begin());
-        putCounts(chunk, entry, last);
-        if (last > 0) count_ = before + chunk.countedBy[last - 1];
-        entry = last;
-        if (entry == ends.size()) break;
+        const std::size_t upTo = static_cast<std::size_t>(
+            std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(entry), through, room) - ends.begin());
+        putCounts(chunk, entry, upTo);
+        if (upTo > 0) count_ = before + chunk.countedBy[upTo - 1];
+        entry = upTo;
+        if (entry == last) break;
         const std::size_t take = kStreamBufferSize - used_;
         std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, take);
         copied += take;
         used_ = kStreamBufferSize;
         if (!seal()) return false;
     }
-    const std::size_t rest = chunk.outputSize - copied;
+    const std::size_t rest = (last == 0 ? 0 : ends[last - 1]) - copied;
     std::memcpy(shared_.pieces[piece_].get() + used_, bytes + copied, rest);
     used_ += rest;
-    lines_ += chunk.lines;
     return true;
 }
 
-// Commits the chunk unless the run has halted; a line that ends the run or
-// a failed write halts it.
-void PipelineRun::commitInTurn(const TextChunk& chunk) {
+bool PipelineRun::commit(TextChunk& chunk) {
+    const std::uint64_t start = pieceAt_ + used_;  // where the chunk's lines (or records) begin
+    const bool committed = shared_.form.conversion != None
+                               ? commitLocated(chunk)
+                               : commitEntries(chunk, chunk.output.get(), 0, chunk.ends.size(), count_);
+    if (committed && indexLines_ != nullptr)
+        noteIndexLineRun(*indexLines_, chunk.indexLines, start, chunk.ends.data());
+    lines_ += chunk.lines;
+    return committed;
+}
+
+// Converts the locations of the chunk's entries in their order. The lines
+// and counts of the entries before one whose TAG file is looked up go into
+// the output and the counts first, so that what the console writes then
+// (the measuring of the file) comes between the counts as one entry at a
+// time writes it, and is shown when the pieces before that entry's line
+// are written. False once a write has failed.
+bool PipelineRun::commitLocated(TextChunk& chunk) {
+    ChunkLocations locations(chunk, shared_.form.conversion, location_, shared_.spare.get());
+    const std::uint32_t before = count_;
+    std::size_t first = 0;
+    for (;;) {
+        const std::size_t last = locations.convertRun();
+        if (!commitEntries(chunk, locations.bytes(), first, last, before)) return false;
+        if (last == chunk.ends.size()) return true;
+        first = last;
+        capture_.bytes = segment_->bytes.get();
+        capture_.room = kSegmentRoom;
+        capture_.used = segment_->size;
+        captureConsole(&capture_);
+        const ExitCode code = locations.convertLookedUp();
+        captureConsole(nullptr);
+        segment_->size = capture_.used;
+        if (code != kSuccess && code != kTagFileNotFound) {
+            lookupFailure_ = code;
+            return true;
+        }
+    }
+}
+
+void PipelineRun::CountsCapture::drain() {
+    run_.segment_->size = used;
+    run_.sendCounts();
+    bytes = run_.segment_->bytes.get();
+    used = 0;
+}
+
+// Commits the chunk unless the run has halted; a line that ends the run, a
+// failed write or a TAG file that cannot be read halts it.
+void PipelineRun::commitInTurn(TextChunk& chunk) {
     // Written by the committing threads alone, one after another, and read
     // by this thread under the lock.
     if (halted_) return;
     const bool committed = commit(chunk);
-    if (committed && !chunk.stopped) return;
+    if (committed && !chunk.stopped && lookupFailure_ == kSuccess) return;
     std::lock_guard<std::mutex> lock(shared_.mutex);
     halted_ = true;
     failedSeen_ = !committed;
@@ -459,6 +567,13 @@ void PipelineRun::giveBack(std::uint64_t at) {
     if (carrySize_ > 0) std::memcpy(out, carry_, carrySize_);
 }
 
+// Gives the chunk that goes first, with nothing in flight, the count and the
+// held lines as they stand, which stand still meanwhile.
+void PipelineRun::startAlone(Job& job) {
+    job.countBefore = count_;
+    if (indexLines_ != nullptr) job.heldBefore = heldLinesAt(*indexLines_);
+}
+
 ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     const std::size_t depth = shared_.jobs.size();
     Job* last = nullptr;  // the chunk read last, while it is in flight
@@ -473,8 +588,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
                 job->before = last;
                 job->after = nullptr;
-                // With nothing in flight the count stands still.
-                if (last == nullptr) job->countBefore = count_;
+                if (last == nullptr) startAlone(*job);
                 job->countKnown = false;
                 job->ready = false;
                 job->done = false;
@@ -501,6 +615,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
             {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
                 next->countBefore = job->countBefore + job->chunk.counted;
+                next->heldBefore = job->heldAfter;
                 next->before = nullptr;
             }
             next->wake.notify_one();
@@ -509,6 +624,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     finish();
     writer.entryCount = count_;
     if (output_.failed) return kWriteError;
+    if (lookupFailure_ != kSuccess) return lookupFailure_;
     reader.currentLine += lines_;
     giveBack(halted_ ? stopAt_ : readAt_ - carrySize_);
     return kSuccess;
@@ -516,17 +632,31 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 
 }  // namespace
 
-TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers) : shared_(std::make_unique<Shared>()) {
+TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output)
+    : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
-    // Twice as many chunks as workers: a worker whose chunk waits for its
-    // turn to be committed takes the next one meanwhile.
-    for (unsigned i = 0; i < 2 * workers; ++i) shared.jobs.push_back(std::make_unique<Job>());
-    for (std::size_t i = 0; i < kPiecesAhead + 1; ++i) {
+    if (form.conversion != None) {
+        shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
+        shared.ahead = std::make_unique<MeasuringAhead>(output);
+    }
+    // A chunk more than the workers, so that a worker whose chunk waits for
+    // its turn to be committed takes the next one meanwhile; twice as many
+    // where the memory allows it (the locations and the work records keep
+    // tables and held lines of their own).
+    const bool plainText = form.conversion == None && !form.workRecords;
+    const unsigned chunks = plainText ? 2 * workers : workers + 1;
+    for (unsigned i = 0; i < chunks; ++i) {
+        shared.jobs.push_back(std::make_unique<Job>());
+        reserveTextChunk(shared.jobs.back()->chunk, form);
+    }
+    const std::size_t piecesAhead = form.workRecords ? kWorkPiecesAhead : kPiecesAhead;
+    const std::size_t segmentsAhead = form.workRecords ? kWorkSegmentsAhead : kSegmentsAhead;
+    for (std::size_t i = 0; i < piecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
     }
-    shared.segments.resize(kSegmentsAhead + 1);
+    shared.segments.resize(segmentsAhead + 1);
     for (Segment& segment : shared.segments) {
         segment.bytes = std::make_unique_for_overwrite<char[]>(kSegmentRoom);
         shared.freeSegments.push(&segment);
@@ -543,14 +673,16 @@ TextPipeline::~TextPipeline() {
     for (std::thread& thread : shared_->threads) thread.join();
 }
 
-ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer) {
-    // What standard output holds goes before the counts of this run.
-    flushConsole();
+ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationState& location) {
+    // What standard output holds goes before the counts of this run, in the
+    // write of the first of them (writeOutNow).
     reader.head = nullptr;
     reader.headSize = 0;
-    PipelineRun pipelineRun(*shared_, reader, writer);
+    PipelineRun pipelineRun(*shared_, reader, writer, location);
     return pipelineRun.run(reader, writer);
 }
+
+TablesAhead* TextPipeline::tablesAhead() { return shared_->ahead.get(); }
 
 TextPipelineSettings& textPipelineSettings() {
     static TextPipelineSettings settings{.workers = defaultWorkers(), .readerStretch = 262144};

@@ -1,4 +1,7 @@
 // The conversion of a text list into a text output spread over threads.
+// The same pipeline stores the entries of a text list in the work file (for a
+// binary index, whose lines it holds as well, or with -D): the chunks are
+// then made into work records, and the work file is the output written.
 //
 // This thread reads the list in blocks and cuts them at line ends into
 // chunks; worker threads convert the chunks' plain lines
@@ -14,6 +17,15 @@
 // standard output with the counts of the entries before the one whose write
 // failed.
 //
+// With a conversion of the locations (-P, -L), the workers make each line
+// with its location as listed; the thread that commits a chunk converts
+// them in the entries' order (output/chunk_locations.h), and what the
+// console writes meanwhile (the measuring of a TAG file) goes into the runs
+// of counts between the counts of the entries before and after, shown once
+// the pieces before that entry's line are written, as one entry at a time
+// shows it. The files are measured ahead on a thread of their own where
+// that changes nothing that shows.
+//
 // The first line that is no plain line ends the run of the pipeline: the
 // bytes read ahead are given back to the list's input, and the list reader
 // goes on from that line with its number.
@@ -23,17 +35,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "output/text_chunk.h"
 #include "parse/list_reader.h"
 #include "system/exit_code.h"
+#include "system/platform.h"
 
 namespace qev {
 
 class TextPipeline {
 public:
-    // Starts `workers` conversion threads and the two writing threads.
-    TextPipeline(const TextChunkForm& form, unsigned workers);
+    // Starts `workers` conversion threads and the two writing threads, and
+    // with a conversion of the locations the thread that measures TAG files
+    // ahead (run/measuring_ahead.h), which leaves `output`, the run's
+    // output, alone.
+    TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output);
     ~TextPipeline();
     TextPipeline(const TextPipeline&) = delete;
     TextPipeline& operator=(const TextPipeline&) = delete;
@@ -41,8 +58,15 @@ public:
     // Converts the list from the reader's position (at the start of a line,
     // the line reader's state clear) until its end or the first line that
     // is no plain line, writing the entries and their counts, and leaves the
-    // reader at that line. Returns 0, or 9 when a write of the output fails.
-    ExitCode run(ListReader& reader, EntryWriter& writer);
+    // reader at that line. The locations are converted through `location`
+    // when the form asks for it. Returns 0, 9 when a write of the output
+    // fails, or 4 when a TAG file cannot be read.
+    ExitCode run(ListReader& reader, EntryWriter& writer, LocationState& location);
+
+    // The TAG files measured ahead, for the conversion of the locations
+    // while the pipeline lives, by its threads and by the list reader; null
+    // without a conversion.
+    TablesAhead* tablesAhead();
 
     struct Shared;
 

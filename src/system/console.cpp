@@ -1,5 +1,6 @@
 #include "system/console.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -42,9 +43,16 @@ struct ConsoleState {
     std::uint64_t lastClockAt = 0;
     // The digits of the count last written to standard output.
     CounterDigits counter;
+    // Where standard output goes instead, while a caller takes it.
+    ConsoleCapture* capture = nullptr;
 };
 
 ConsoleState console;
+
+// The buffer standard output is held in: the console's own, or a capture's.
+char* heldBytes() { return console.capture != nullptr ? console.capture->bytes : console.pending; }
+std::size_t& heldUsed() { return console.capture != nullptr ? console.capture->used : console.used; }
+std::size_t heldRoom() { return console.capture != nullptr ? console.capture->room : kPendingLimit; }
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 // A running count saves the cursor; after the count and the name it erases
@@ -91,13 +99,24 @@ void writeShown(int fd, std::string_view bytes, bool toUtf8) {
 }
 
 void appendOut(std::string_view bytes) {
-    if (bytes.size() > kPendingLimit - console.used) flushConsole();
-    if (bytes.size() > kPendingLimit) {
-        writeShown(1, bytes, console.outUtf8);
-        return;
+    if (bytes.size() > heldRoom() - heldUsed()) flushConsole();
+    if (bytes.size() > heldRoom()) {
+        if (console.capture == nullptr) {
+            writeShown(1, bytes, console.outUtf8);
+            return;
+        }
+        // A capture takes it a roomful at a time.
+        for (;;) {
+            const std::size_t take = std::min(bytes.size(), heldRoom() - heldUsed());
+            std::memcpy(heldBytes() + heldUsed(), bytes.data(), take);
+            heldUsed() += take;
+            bytes.remove_prefix(take);
+            if (bytes.empty()) return;
+            flushConsole();
+        }
     }
-    std::memcpy(console.pending + console.used, bytes.data(), bytes.size());
-    console.used += bytes.size();
+    std::memcpy(heldBytes() + heldUsed(), bytes.data(), bytes.size());
+    heldUsed() += bytes.size();
 }
 
 // Appends the pieces of one console item to standard output; a terminal gets
@@ -138,6 +157,10 @@ void startConsole() {
 void setQuiet(bool quiet) { console.quiet = quiet; }
 
 void flushConsole() {
+    if (console.capture != nullptr) {
+        if (console.capture->used > 0) console.capture->drain();
+        return;
+    }
     if (console.used == 0) return;
     writeShown(1, {console.pending, console.used}, console.outUtf8);
     console.used = 0;
@@ -247,14 +270,19 @@ char* putCounterLine(char* out, const CounterDigits& counter, const char* name, 
 
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
+    printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, 50));
+}
+
+void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength) {
+    if (console.quiet) return;
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
-    if (kPendingLimit - console.used < kCounterRoom) flushConsole();
+    if (heldRoom() - heldUsed() < kCounterRoom) flushConsole();
     console.counter.make(count);
-    const std::size_t nameLength = name[0] == '\0' ? 0 : strnlen(name, 50);
-    const char* end = putCounterLine(console.pending + console.used, console.counter, name, nameLength);
-    console.used = static_cast<std::size_t>(end - console.pending);
+    char* const held = heldBytes();
+    const char* end = putCounterLine(held + heldUsed(), console.counter, name, nameLength);
+    heldUsed() = static_cast<std::size_t>(end - held);
     if (console.outTerminal) flushConsole();
 }
 
@@ -263,6 +291,8 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 bool countsShown() { return !console.quiet; }
 
 void CounterDigits::make(std::uint32_t count) {
+    // The same count again (a binary index's lines of one hash) keeps its digits.
+    if (length != 0 && count == value) return;
     if (length != 0 && count == value + 1) {
         // One more in place; a new digit in front makes it anew.
         std::size_t at = length;
@@ -282,7 +312,20 @@ char* CounterText::put(char* out, std::uint32_t count, const char* name, std::si
     return putCounterLine(out, digits_, name, nameLength);
 }
 
-void writeOutNow(std::string_view bytes) { writeShown(1, bytes, console.outUtf8); }
+void captureConsole(ConsoleCapture* capture) { console.capture = capture; }
+
+void writeOutNow(std::string_view bytes) {
+    // The console's own buffer, whatever takes standard output meanwhile: in
+    // one write with these bytes where they fit together.
+    if (console.used > 0 && bytes.size() <= kPendingLimit - console.used) {
+        std::memcpy(console.pending + console.used, bytes.data(), bytes.size());
+        bytes = {console.pending, console.used + bytes.size()};
+    } else if (console.used > 0) {
+        writeShown(1, {console.pending, console.used}, console.outUtf8);
+    }
+    console.used = 0;
+    writeShown(1, bytes, console.outUtf8);
+}
 
 namespace {
 
@@ -354,9 +397,9 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     CounterTen ten;
     makeCounterTen(ten, firstTen);
     for (std::uint32_t i = 0;;) {
-        if (kPendingLimit - console.used < ten.size) flushConsole();
-        std::memcpy(console.pending + console.used, ten.lines, ten.size);
-        console.used += ten.size;
+        if (heldRoom() - heldUsed() < ten.size) flushConsole();
+        std::memcpy(heldBytes() + heldUsed(), ten.lines, ten.size);
+        heldUsed() += ten.size;
         if (++i == tens) break;
         if (!stepCounterTen(ten)) makeCounterTen(ten, firstTen + 10 * i);
     }

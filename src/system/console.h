@@ -54,6 +54,9 @@ void printExitMessage(ExitCode code, const char* tagFile);
 void printProgress(const SjisText& passName);
 // "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
 void printCounter(std::uint32_t count, const char* name);
+// printCounter with the first `nameLength` bytes of `name` (at most 50),
+// which need not end there.
+void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength);
 // The running counts first to last with no name, as printCounter(count, "")
 // for each in turn would write them.
 void printCounterRun(std::uint32_t first, std::uint32_t last);
@@ -86,9 +89,35 @@ public:
 private:
     CounterDigits digits_;
 };
-// Writes bytes to standard output now, after what it holds; failures are
-// ignored as for every write there. It may be called from another thread
-// than the one that prints, while that one prints nothing.
+// A caller's buffer that takes what standard output would hold, while it
+// is set with captureConsole: `room` bytes at `bytes`, `used` of them
+// filled. When more must go in, drain() is called; it takes the bytes and
+// leaves the buffer empty (it may make `bytes` another buffer of the same
+// room). Nothing is written to standard output meanwhile, so the caller can
+// put the bytes where they belong among its own.
+class ConsoleCapture {
+public:
+    char* bytes = nullptr;
+    std::size_t room = 0;
+    std::size_t used = 0;
+    virtual void drain() = 0;
+
+protected:
+    ConsoleCapture() = default;
+    ~ConsoleCapture() = default;
+    ConsoleCapture(const ConsoleCapture&) = default;
+    ConsoleCapture& operator=(const ConsoleCapture&) = default;
+};
+// Sends what standard output would hold into `capture` from now on, or,
+// with nullptr, to standard output again. Only where every count is
+// written (everyCountWritten()), with nothing going to standard error
+// meanwhile and nothing held when it starts.
+void captureConsole(ConsoleCapture* capture);
+
+// Writes what standard output holds, then `bytes`, now (in one write where
+// they fit the console's buffer together); failures are ignored as for
+// every write there. It may be called from another thread than the one that
+// prints, while that one prints nothing.
 void writeOutNow(std::string_view bytes);
 
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"

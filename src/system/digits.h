@@ -3,6 +3,7 @@
 #ifndef QEV_SYSTEM_DIGITS_H
 #define QEV_SYSTEM_DIGITS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,25 @@ __attribute__((always_inline)) inline char* putDigits(char* out, std::uint32_t v
     return end;
 }
 
+// The seven digits of a `value` below 10^7, zero-padded, at `out`, made side
+// by side in one 64-bit word: the two halves of four digits, their pairs,
+// and the digits of each pair. Writes eight bytes, the last of which is no
+// digit and must be written over; returns the end of the seven digits.
+inline char* putSevenDigitsOver(char* out, std::uint32_t value) {
+    // The word's bytes go out lowest first only on a little-endian machine.
+    if constexpr (std::endian::native != std::endian::little) return putDigits(out, value, 7);
+    const std::uint64_t high = value / 10000;
+    std::uint64_t merged = high | (static_cast<std::uint64_t>(value - high * 10000) << 32);
+    std::uint64_t tens = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;
+    merged = tens | ((merged - tens * 100) << 16);
+    tens = ((merged * 103) >> 10) & 0x000F000F000F000FULL;
+    merged = tens | ((merged - tens * 10) << 8);
+    // The digits of the eight places in the order they are written, the
+    // first (always 0) dropped.
+    merged = (merged + 0x3030303030303030ULL) >> 8;
+    std::memcpy(out, &merged, sizeof merged);
+    return out + 7;
+}
 
 }  // namespace qev
 

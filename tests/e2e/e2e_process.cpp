@@ -245,6 +245,36 @@ TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
     }
 }
 
+// A conversion of locations on several threads, blocked writing the
+// measuring of a large TAG file; the stopping signal still ends it.
+TEST(Process, StopSignalEndsAConversionOfLocationsOnSeveralThreads) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch scratch;
+        std::vector<Bytes> lines;
+        for (int k = 1; k <= 200000; ++k) lines.push_back("a line of a large file " + std::to_string(k));
+        scratch.write("BIG.TXT", crlf(lines));
+        lines.clear();
+        for (int i = 0; i < 20000; ++i) lines.push_back("BIG.TXT(" + std::to_string(i * 7 % 200000 + 1) + "):entry");
+        scratch.write("IN.LST", crlf(lines));
+        RunOptions options;
+        options.args = {"TTT", "IN.LST", "OUT.TXT", "-P"};
+        options.outputs = {"OUT.TXT"};
+        options.endedBySignal = signal;
+        options.beforeExec = [signal](pid_t pid) {
+            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            stopWhenBlocked(pid, signal, /*anyBytes=*/true);
+        };
+        RunResult r = scratch.run(options);
+        EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
+        expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
+        EXPECT_TRUE(scratch.workFiles().empty());
+    }
+}
+
 // A process started with its standard output on a pipe of one page that
 // nobody reads yet, so that it blocks in the middle of its run once the
 // page is full.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ struct Injector {
 };
 
 Injector injector;
+// TAG files are opened and read on more than one thread of a run.
+std::mutex injectorMutex;
 
 FileRole roleOf(const std::string& path) {
     if (path.rfind("QEV#", 0) == 0) return FileRole::WorkFile;
@@ -93,6 +96,7 @@ FileRole roleOfFd(int fd) {
 }
 
 int faultyOpen(const char* path, qev::platform::OpenMode mode) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     bool wasHit = injector.hit;
     if (shouldFail(Op::Open, roleOf(path))) {
         // The input and the new work file; not a TAG file.
@@ -110,6 +114,7 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     return fd;
 }
 int faultyOpenOutput(const char* path, bool* created) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     bool wasHit = injector.hit;
     if (shouldFail(Op::Open, roleOf(path))) {
         if (!wasHit) injector.firstOpensRun = true;
@@ -124,34 +129,42 @@ int faultyOpenOutput(const char* path, bool* created) {
     return fd;
 }
 long faultyRead(int fd, void* buffer, std::size_t size) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().read(fd, buffer, size);
 }
 long faultyReadAt(int fd, void* buffer, std::size_t size, long long offset) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().readAt(fd, buffer, size, offset);
 }
 long faultyWrite(int fd, const void* buffer, std::size_t size) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Write, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().write(fd, buffer, size);
 }
 long long faultySeek(int fd, long long offset, qev::platform::SeekFrom from) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Seek, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().seek(fd, offset, from);
 }
 int faultyIdentifyOpen(int fd, qev::platform::FileIdentity* identity) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().identifyOpen(fd, identity);
 }
 int faultyIdentifyPath(const char* path, qev::platform::FileIdentity* identity) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOf(path))) return -1;
     return qev::platform::systemOps().identifyPath(path, identity);
 }
 int faultyDosTime(int fd, std::uint16_t* packed) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().dosTime(fd, packed);
 }
 int faultyClose(int fd) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     FileRole role = roleOfFd(fd);
     bool forReading = injector.reading.count(fd) == 1;
     injector.paths.erase(fd);
@@ -166,18 +179,22 @@ int faultyClose(int fd) {
 }
 
 qev::platform::LockResult faultyLock(int fd) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Lock, roleOfFd(fd))) return qev::platform::LockResult::Failed;
     return qev::platform::systemOps().lockForWriting(fd);
 }
 int faultyTruncate(int fd) {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Truncate, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().truncate(fd);
 }
 int faultyOpenStandardDescriptors() {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().openStandardDescriptors();
 }
 int faultyCatchSignals() {
+    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().catchSignals();
 }

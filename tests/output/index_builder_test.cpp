@@ -231,6 +231,21 @@ TEST_F(IndexBuilderTest, OnlyEmptyKeysOrNoRecordsGiveNoValidData) {
     EXPECT_EQ(output().size(), 0u);
 }
 
+// A record whose line would be longer than any list's entry makes (a work
+// file that is not as the run wrote it) ends the build as a failed read,
+// held or not; one of the longest line there can be is built.
+TEST_F(IndexBuilderTest, ARecordLongerThanAnyEntryEndsTheBuild) {
+    const std::string name(kLongestIndexLine, 'N');
+    for (const IndexBuildLimits& limits : {IndexBuildLimits{}, IndexBuildLimits{0, 1}}) {
+        writeWork({{"A.TXT", "", kLineNumber, 0, "KEY"}, {name, "", kLineNumber, 0, "K"}});
+        EXPECT_EQ(build(&limits), kReadError);
+        writeWork({{"A.TXT", "", kLineNumber, 0, "KEY"}, {name.substr(4), "", kLineNumber, 0, "K"}});
+        EXPECT_EQ(build(&limits), kSuccess);
+        // Two groups: "KEY=A.TXT\r\n" and the longest line there can be.
+        EXPECT_EQ(output().size(), kIndexTableSize + 1 + 11 + 1 + kLongestIndexLine + 1);
+    }
+}
+
 // The work file is read from its start through the descriptor it was
 // written with, whatever has its name by then.
 TEST_F(IndexBuilderTest, WorkFileIsReadThroughItsDescriptorNotItsName) {

@@ -1,17 +1,24 @@
 // Text lists converted on several threads against the same lists read one
-// entry at a time: the output, both streams of the console and the status
-// must be the same bytes, for lists full of the lines that end the threads'
-// run (refused, over-long, NUL, Ctrl-Z, LF alone), and when a write of the
-// output fails in the middle of a large run.
+// entry at a time: the output, the work file, both streams of the console and
+// the status must be the same bytes, for lists full of the lines that end the
+// threads' run (refused, over-long, NUL, Ctrl-Z, LF alone), and when a write
+// of the output or of the work file fails in the middle of a large run. With
+// -P and -L the same over generated TAG files, also when one of them cannot
+// be read.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "output/index_lines.h"
+#include "run/run_driver.h"
 #include "run/text_pipeline.h"
 #include "support/console_capture.h"
 #include "support/files.h"
@@ -22,14 +29,15 @@
 namespace {
 
 using qevtest::ConsoleCapture;
+using qevtest::entriesOf;
 using qevtest::readFile;
-using qevtest::runInProcess;
 using qevtest::ScratchDir;
 using qevtest::writeFile;
 
 struct Outcome {
     int status = 0;
     std::string output;
+    std::string workFile;  // as a run with -D leaves it
     std::string out;
     std::string err;
 };
@@ -51,37 +59,80 @@ long faultyWrite(int fd, const void* data, std::size_t size) {
     return qev::platform::systemOps().write(fd, data, size);
 }
 
+// The reads of a TAG file named BROKEN: from the Nth read of each opening
+// of it on, they fail (0: none). It may be opened on more than one thread.
+struct ReadFault {
+    int failAt = 0;
+    std::map<int, int> reads;  // the reads of each descriptor open on the file
+};
+ReadFault readFault;
+std::mutex readFaultMutex;
+
+int openNotingBroken(const char* path, qev::platform::OpenMode mode) {
+    const int fd = qev::platform::systemOps().open(path, mode);
+    const std::lock_guard<std::mutex> lock(readFaultMutex);
+    if (std::string(path).find("BROKEN") != std::string::npos) readFault.reads[fd] = 0;
+    else readFault.reads.erase(fd);
+    return fd;
+}
+
+long faultyRead(int fd, void* data, std::size_t size) {
+    {
+        const std::lock_guard<std::mutex> lock(readFaultMutex);
+        auto broken = readFault.reads.find(fd);
+        if (readFault.failAt != 0 && broken != readFault.reads.end() && ++broken->second >= readFault.failAt) return -1;
+    }
+    return qev::platform::systemOps().read(fd, data, size);
+}
+
 int notTerminal(int) { return 0; }
 
 class TextPipelineTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch_.ok()); }
-    void TearDown() override { qev::textPipelineSettings() = saved_; }
+    void TearDown() override {
+        qev::textPipelineSettings() = saved_;
+        qev::runIndexBuildLimits() = {};
+    }
 
     // Runs with `workers` conversion threads, 0 for none; the reader hands
     // the list back to the threads at the line after each it takes over.
-    Outcome run(unsigned workers, const std::vector<std::string>& args, const WriteFault& writes = {}) {
+    Outcome run(unsigned workers, const std::vector<std::string>& args, const WriteFault& writes = {},
+                int failedRead = 0) {
         qev::textPipelineSettings() = {.workers = workers, .readerStretch = 0};
         ConsoleCapture console;
         qev::platform::ops().isTerminal = notTerminal;
         qev::platform::ops().write = faultyWrite;
+        qev::platform::ops().open = openNotingBroken;
+        qev::platform::ops().read = faultyRead;
         fault = writes;
+        readFault = {.failAt = failedRead, .reads = {}};
         Outcome outcome;
-        outcome.status = runInProcess(args);
+        std::vector<const char*> argv = {"qev"};
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        outcome.status = qev::runQev(static_cast<int>(argv.size()), argv.data());
         fault = {};
+        readFault = {};
         outcome.output = readFile(args[2]);
+        for (const std::string& name : entriesOf(".")) {
+            if (name.rfind("QEV#", 0) != 0) continue;
+            outcome.workFile = readFile(name);
+            unlink(name.c_str());
+        }
         outcome.out = console.out();
         outcome.err = console.err();
         return outcome;
     }
 
     // Runs `args` one entry at a time and on three threads, and compares.
-    void expectSame(const std::vector<std::string>& args, const WriteFault& writes = {}) {
-        const Outcome one = run(0, args, writes);
-        const Outcome threads = run(3, args, writes);
+    void expectSame(const std::vector<std::string>& args, const WriteFault& writes = {}, int failedRead = 0) {
+        const Outcome one = run(0, args, writes, failedRead);
+        const Outcome threads = run(3, args, writes, failedRead);
         EXPECT_EQ(threads.status, one.status);
         EXPECT_TRUE(threads.output == one.output) << "the outputs differ; sizes " << threads.output.size() << " and "
                                                   << one.output.size();
+        EXPECT_TRUE(threads.workFile == one.workFile) << "the work files differ; sizes " << threads.workFile.size()
+                                                      << " and " << one.workFile.size();
         EXPECT_TRUE(threads.out == one.out) << "standard output differs; sizes " << threads.out.size() << " and "
                                             << one.out.size();
         EXPECT_EQ(threads.err, one.err);
@@ -198,4 +249,210 @@ TEST_F(TextPipelineTest, AnEntryThatEndsWhereAPieceOfTheOutputEndsIsCountedBefor
     expectSame({"TTT", "IN.LST", "OUT.TXT"}, {.failAt = 2});
 }
 
+// A TAG list or index of `lines` keyed lines for a binary index: keys that
+// repeat (one hash, many lines), keys of 50 bytes and more, Shift-JIS keys
+// (one whose second byte is a lower-case letter), lines without a key, and
+// with every `rare`th line drawn from the kinds that the threads leave to
+// the reader, as makeList draws them.
+std::string makeKeyedList(bool index, int lines, int rare, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string keys[] = {"alpha", "SAME", "k" + std::string(49, 'q'), "K" + std::string(70, 'w') + "end",
+                                "\x83\x4c\x81\x5b", "\x83\x61x", "mixedCase9"};
+    const char* const names[] = {"DOCS\\MEMO.TXT", "note.txt", "\b\bBACK.TXT"};
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        if (rare != 0 && pick(rare) == 0) {
+            list += makeList(index, 1, 1, seed + static_cast<std::uint32_t>(i));
+            continue;
+        }
+        const std::string key = pick(4) == 0 ? keys[pick(7)] : "K" + std::to_string(pick(30000));
+        const std::string name = names[pick(3)];
+        const std::string number = std::to_string(pick(9000000));
+        const std::string text = pick(12) == 0 ? "" : (pick(5) == 0 ? "\t " : "") + key + (pick(2) ? " more words" : "");
+        std::string line;
+        if (index) line = text + " = " + name + (pick(3) == 0 ? "" : pick(2) ? " (" + number + ")" : " <" + number + ">");
+        else line = name + (pick(2) ? "(" + number + ")" : "<" + number + ">") + (text.empty() ? "" : ":" + text);
+        list += line + (pick(10) == 0 ? "\n" : "\r\n");
+    }
+    return list;
+}
+
+TEST_F(TextPipelineTest, WorkRecordsAndBinaryIndexesGiveTheBytesOfTheReaderOneEntryAtATime) {
+    struct Case {
+        const char* mode;
+        int rare;
+        const char* option;
+        qev::IndexBuildLimits limits;
+    };
+    const Case cases[] = {
+        {"TBI", 0, nullptr, {}},
+        {"IBI", 0, nullptr, {}},
+        {"TBI", 30, nullptr, {}},
+        {"IBI", 200, "-Q", {}},
+        // Holding ends within a chunk; nothing is held at all.
+        {"TBI", 0, nullptr, {.heldLineBytes = 300000, .windowBytes = 70000}},
+        {"IBI", 50, nullptr, {.heldLineBytes = 0, .windowBytes = 1}},
+        // -D keeps the work file, whatever the output.
+        {"TBI", 40, "-D", {.heldLineBytes = 123457, .windowBytes = 4096}},
+        {"ITI", 0, "-D", {}},
+        {"TTT", 40, "-D", {}},
+        {"TBT", 0, "-D", {}},
+    };
+    std::uint32_t seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " rare " + std::to_string(c.rare) + (c.option ? c.option : "") + " held " +
+                     std::to_string(c.limits.heldLineBytes));
+        qev::runIndexBuildLimits() = c.limits;
+        writeFile("IN.LST", makeKeyedList(c.mode[0] == 'I', 30000, c.rare, seed++));
+        std::vector<std::string> args = {c.mode, "IN.LST", "OUT.BDX"};
+        if (c.option != nullptr) args.push_back(c.option);
+        expectSame(args);
+    }
+}
+
+TEST_F(TextPipelineTest, ABucketThatOverflowsEndsTheBuildAsTheReaderEndsIt) {
+    // One key more often than a bucket holds, after some others.
+    std::string list = makeKeyedList(false, 2000, 0, 5);
+    for (int i = 0; i < 10900; ++i) list += "A.TXT(" + std::to_string(i + 1) + "):SAME word\r\n";
+    writeFile("IN.LST", list);
+    expectSame({"TBI", "IN.LST", "OUT.BDX"});
+    EXPECT_NE(run(3, {"TBI", "IN.LST", "OUT.BDX"}).status, 0);
+}
+
+TEST_F(TextPipelineTest, AFailedWriteOfTheWorkFileEndsTheCountsWhereTheReaderEndsThem) {
+    writeFile("IN.LST", makeKeyedList(false, 40000, 100, 21));
+    // In the work file: the first write, one in the middle, one taking part
+    // of its piece; then one in the build's output.
+    const WriteFault faults[] = {{.failAt = 1}, {.failAt = 9}, {.failAt = 17, .partial = 777}, {.failAt = 45}};
+    for (const WriteFault& writes : faults) {
+        SCOPED_TRACE(writes.failAt);
+        expectSame({"TBI", "IN.LST", "OUT.BDX"}, writes);
+        expectSame({"TTI", "IN.LST", "OUT.TXT", "-D"}, writes);
+        EXPECT_EQ(run(3, {"TBI", "IN.LST", "OUT.BDX"}, writes).status, 9);
+    }
+}
+
 }  // namespace
+
+// TAG files for the conversions of locations, under names a list gives in
+// many ways: a short file, one whose later lines start past 10^7 (so that
+// their file pointers take more than seven digits), one with lines longer
+// than a line can be, one named in Shift-JIS, one under a name too long to
+// keep its table, and one whose reads a test may make fail.
+class LocatedListTest : public TextPipelineTest {
+protected:
+    void SetUp() override {
+        TextPipelineTest::SetUp();
+        ASSERT_EQ(::mkdir("DOCS", 0755), 0);
+        std::string memo;
+        for (int i = 1; i <= 300; ++i) memo += "memo line " + std::to_string(i) + "\r\n";
+        writeFile("DOCS/MEMO.TXT", memo);
+        std::string big;
+        for (int i = 0; big.size() < 10200000; ++i) big += "a line of the big file, number " + std::to_string(i) + "\r\n";
+        bigLines_ = 0;
+        for (char c : big) bigLines_ += c == '\n' ? 1 : 0;
+        writeFile("DOCS/BIG.TXT", big);
+        writeFile("LONG.TXT", std::string(5000, 'x') + "\n" + std::string(1998, 'y') + "\r\nshort\n" + std::string(4100, 'z'));
+        writeFile("\x83\x65\x83X\x83g.TXT", "one\r\ntwo\r\nthree\r\n");
+        writeFile(longName_, "first\r\nsecond\r\n");
+        std::string broken;
+        for (int i = 0; i < 20000; ++i) broken += "broken line " + std::to_string(i) + "\r\n";
+        writeFile("BROKEN.TXT", broken);
+        ::setenv("QEVDIR", "DOCS", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QEVDIR");
+        TextPipelineTest::TearDown();
+    }
+
+    // A list of about `lines` lines whose entries name the files above (and
+    // missing ones, and LIST_JUMP) in runs and at random, with line numbers
+    // and file pointers near the ends of the files and past them, comments,
+    // and every `rare`th line one that the threads leave to the reader.
+    std::string makeLocatedList(bool index, int lines, int rare, bool broken, std::uint32_t seed) const {
+        std::mt19937 random(seed);
+        auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+        const std::string names[] = {"DOCS\\MEMO.TXT", "docs\\memo.txt", "%QEVDIR%\\BIG.TXT", "LONG.TXT",
+                                     "\x83\x65\x83X\x83g.TXT", longName_, "MISSING.TXT", "LIST_JUMP",
+                                     broken ? "BROKEN.TXT" : "DOCS\\BIG.TXT"};
+        const std::uint32_t sizes[] = {300, 300, bigLines_, 8, 3, 2, 10, 10, 20000};
+        std::string list;
+        std::size_t current = 0;
+        for (int i = 0; i < lines; ++i) {
+            if (pick(40) == 0) current = pick(9);  // runs of one name, now and then another
+            const std::size_t which = pick(6) == 0 ? pick(9) : current;
+            const std::string& name = names[which];
+            std::uint32_t number = 0;
+            switch (pick(8)) {
+            case 0: number = 0; break;
+            case 1: number = sizes[which] + pick(3) - 1; break;   // about the last line
+            case 2: number = 4294967295u; break;
+            case 3: number = pick(12000000); break;               // a file pointer, maybe past the end
+            default: number = 1 + pick(sizes[which] + 2); break;
+            }
+            const bool pointer = pick(3) == 0;
+            const std::string location =
+                pick(10) == 0 ? " " + std::to_string(number)
+                              : (pointer ? "<" : "(") + std::to_string(number) + (pointer ? ">" : ")");
+            std::string line;
+            if (rare != 0 && pick(static_cast<std::uint32_t>(rare)) == 0) {
+                switch (pick(4)) {
+                case 0: line = index ? "NOEQUALS" : name + "(x)"; break;
+                case 1: line = std::string(1, '\0') + name + location; break;
+                case 2: line = std::string(2500, 'w'); break;
+                default: line = "; a comment"; break;
+                }
+            } else if (index) {
+                line = (pick(15) == 0 ? "$TITLE" : "KEY" + std::to_string(pick(500))) + " = " + name + " " + location +
+                       (pick(3) == 0 ? " more" : "");
+            } else {
+                line = name + location + (pick(2) == 0 ? ":comment " + std::to_string(i) : "");
+            }
+            list += line + (pick(12) == 0 ? "\n" : "\r\n");
+        }
+        return list;
+    }
+
+    const std::string longName_ = "A_NAME_OF_A_TAG_FILE_LONGER_THAN_SIXTY_BYTES_WHOSE_TABLE_IS_NEVER_KEPT.TXT";
+    std::uint32_t bigLines_ = 0;
+};
+
+TEST_F(LocatedListTest, LocationsConvertedOnThreadsGiveTheBytesOfOneEntryAtATime) {
+    struct Case {
+        const char* mode;
+        bool indexInput;
+        int rare;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"TTT", false, 0, {"-P"}},   {"TTT", false, 0, {"-L"}},   {"TTI", false, 300, {"-P"}},
+        {"ITT", true, 0, {"-L"}},    {"ITI", true, 300, {"-P"}},  {"TTT", false, 100, {"-L", "-Q"}},
+    };
+    std::uint32_t seed = 21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.options[0] + " rare " + std::to_string(c.rare));
+        writeFile("IN.LST", makeLocatedList(c.indexInput, 12000, c.rare, false, seed++));
+        std::vector<std::string> args = {c.mode, "IN.LST", "OUT.TXT"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        expectSame(args);
+    }
+}
+
+TEST_F(LocatedListTest, AFailedWriteOrAnUnreadableTagFileEndsTheRunAsOneEntryAtATime) {
+    writeFile("IN.LST", makeLocatedList(false, 30000, 0, true, 5));
+    for (const char* option : {"-P", "-L"}) {
+        SCOPED_TRACE(option);
+        const WriteFault writes[] = {{.failAt = 1}, {.failAt = 7}, {.failAt = 12, .partial = 700}};
+        for (const WriteFault& write : writes) {
+            SCOPED_TRACE(write.failAt);
+            expectSame({"TTT", "IN.LST", "OUT.TXT", option}, write);
+        }
+        // The first read of the file, and one in its middle: status 4.
+        for (int failedRead : {1, 3}) {
+            SCOPED_TRACE(failedRead);
+            expectSame({"TTT", "IN.LST", "OUT.TXT", option}, {}, failedRead);
+            EXPECT_EQ(run(3, {"TTT", "IN.LST", "OUT.TXT", option}, {}, failedRead).status, 4);
+        }
+    }
+}
