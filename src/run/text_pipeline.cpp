@@ -43,19 +43,21 @@ unsigned defaultWorkers() {
 
 // A chunk and its place in the run. Guarded by the shared mutex: the links
 // to the chunks before and after it, the count before it (which each worker
-// takes from the chunk before its own to make the running counts) and `done`.
+// takes from the chunk before its own to make the running counts), `ready`
+// and `done`.
 struct Job {
     TextChunk chunk;
     const Job* before = nullptr;  // the chunk read before this one; null for the run's first
-    Job* after = nullptr;         // the chunk read after this one, woken when this one moves on
-    std::condition_variable wake;  // this chunk's thread waits here for the chunk before it
+    Job* after = nullptr;         // the chunk read after this one: told this one's count, committed after it
+    std::condition_variable wake;  // this chunk's thread waits here for the count of the chunk before it
     std::uint32_t countBefore = 0;  // the count of the entries before the chunk, when known
     // For a binary index: where the held lines stand before the chunk's, and
     // after them once they are placed (with the count).
     HeldLinesAt heldBefore;
     HeldLinesAt heldAfter;
     bool countKnown = false;
-    bool done = false;  // converted and committed (or passed over once the run has halted)
+    bool ready = false;  // converted, with its counts, waiting for its turn to be committed
+    bool done = false;   // converted and committed (or passed over once the run has halted)
 };
 
 // A piece of the output and where in the file it goes.
@@ -67,7 +69,7 @@ struct PieceOrder {
 // The counts of the entries whose lines end in one piece of the output (or
 // in the last, unfinished one): written once `needPieces` pieces are.
 struct Segment {
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::uint64_t needPieces = 0;
     std::uint32_t countAfter = 0;
@@ -154,17 +156,28 @@ struct TextPipeline::Shared {
             if (indexLines != nullptr)
                 makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize);
             if (makeCounts) makeChunkCounts(chunk, before);
-            // Committed once the chunk before it is.
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                job->wake.wait(lock, [job] { return job->before == nullptr || job->before->done; });
-            }
-            commit(chunk);
+            commitReady(job);
+        }
+    }
+
+    // Commits the chunk when the chunk before it is committed, and then each
+    // chunk after it that is ready by then; else leaves it to the thread that
+    // commits the chunk before it. So the chunks are committed one after
+    // another in their order, and no thread waits for its turn.
+    void commitReady(Job* job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job->ready = true;
+            if (job->before != nullptr && !job->before->done) return;
+        }
+        while (job != nullptr) {
+            commit(job->chunk);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 job->done = true;
+                Job* next = job->after;
+                job = next != nullptr && next->ready ? next : nullptr;
             }
-            wakeNext(*job);
             mainWaits.notify_one();
         }
     }
@@ -215,7 +228,7 @@ struct TextPipeline::Shared {
                 piecesWait.wait(lock, [&] { return piecesWritten >= segment->needPieces || failed; });
                 show = piecesWritten >= segment->needPieces;
             }
-            if (show && segment->size > 0) writeOutNow({segment->bytes.data(), segment->size});
+            if (show && segment->size > 0) writeOutNow({segment->bytes.get(), segment->size});
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (show) countShown = segment->countAfter;
@@ -373,7 +386,7 @@ void PipelineRun::putCounts(const TextChunk& chunk, std::size_t first, std::size
     while (left > 0) {
         Segment& segment = *segment_;
         const std::size_t take = std::min(left, kSegmentRoom - segment.size);
-        std::memcpy(segment.bytes.data() + segment.size, from, take);
+        std::memcpy(segment.bytes.get() + segment.size, from, take);
         segment.size += take;
         from += take;
         left -= take;
@@ -466,7 +479,7 @@ bool PipelineRun::commitLocated(TextChunk& chunk) {
         if (!commitEntries(chunk, locations.bytes(), first, last, before)) return false;
         if (last == chunk.ends.size()) return true;
         first = last;
-        capture_.bytes = segment_->bytes.data();
+        capture_.bytes = segment_->bytes.get();
         capture_.room = kSegmentRoom;
         capture_.used = segment_->size;
         captureConsole(&capture_);
@@ -483,7 +496,7 @@ bool PipelineRun::commitLocated(TextChunk& chunk) {
 void PipelineRun::CountsCapture::drain() {
     run_.segment_->size = used;
     run_.sendCounts();
-    bytes = run_.segment_->bytes.data();
+    bytes = run_.segment_->bytes.get();
     used = 0;
 }
 
@@ -577,6 +590,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
                 job->after = nullptr;
                 if (last == nullptr) startAlone(*job);
                 job->countKnown = false;
+                job->ready = false;
                 job->done = false;
                 if (last != nullptr) last->after = job;
             }
@@ -626,7 +640,13 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
         shared.ahead = std::make_unique<MeasuringAhead>(output);
     }
-    for (unsigned i = 0; i < workers + 1; ++i) {
+    // A chunk more than the workers, so that a worker whose chunk waits for
+    // its turn to be committed takes the next one meanwhile; twice as many
+    // where the memory allows it (the locations and the work records keep
+    // tables and held lines of their own).
+    const bool plainText = form.conversion == None && !form.workRecords;
+    const unsigned chunks = plainText ? 2 * workers : workers + 1;
+    for (unsigned i = 0; i < chunks; ++i) {
         shared.jobs.push_back(std::make_unique<Job>());
         reserveTextChunk(shared.jobs.back()->chunk, form);
     }
@@ -638,7 +658,7 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
     }
     shared.segments.resize(segmentsAhead + 1);
     for (Segment& segment : shared.segments) {
-        segment.bytes.resize(kSegmentRoom);
+        segment.bytes = std::make_unique_for_overwrite<char[]>(kSegmentRoom);
         shared.freeSegments.push(&segment);
     }
     for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });

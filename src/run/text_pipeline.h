@@ -6,10 +6,11 @@
 // This thread reads the list in blocks and cuts them at line ends into
 // chunks; worker threads convert the chunks' plain lines
 // (output/text_chunk.h) and make their running counts, each from the count
-// the chunk before it ends with; then each worker, in the chunks' order, puts
-// its chunk's lines into the output's 64 KiB pieces and its counts after the
-// others; one thread writes the pieces to the output and another the counts
-// to standard output. The output is written in the pieces, and each count
+// the chunk before it ends with; then, in the chunks' order, each chunk's
+// lines go into the output's 64 KiB pieces and its counts after the others,
+// put there by the worker that finds the chunk's turn come (its own, or the
+// one that committed the chunk before it); one thread writes the pieces to
+// the output and another the counts to standard output. The output is written in the pieces, and each count
 // appears, exactly as the entry writer writes them one entry at a time: a
 // count reaches standard output only once every piece before the one its
 // entry completes has been written, so a failed write of the output leaves
