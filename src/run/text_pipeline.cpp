@@ -640,12 +640,12 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
         shared.ahead = std::make_unique<MeasuringAhead>(output);
     }
-    // A chunk more than the workers, so that a worker whose chunk waits for
-    // its turn to be committed takes the next one meanwhile; twice as many
-    // where the memory allows it (the locations and the work records keep
-    // tables and held lines of their own).
+    // More chunks than workers, so that a worker whose chunk waits for its
+    // turn to be committed takes the next one meanwhile: three more where
+    // the memory allows it (the locations and the work records keep tables
+    // and held lines of their own), else one.
     const bool plainText = form.conversion == None && !form.workRecords;
-    const unsigned chunks = plainText ? 2 * workers : workers + 1;
+    const unsigned chunks = plainText ? workers + 3 : workers + 1;
     for (unsigned i = 0; i < chunks; ++i) {
         shared.jobs.push_back(std::make_unique<Job>());
         reserveTextChunk(shared.jobs.back()->chunk, form);
