@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -38,17 +39,25 @@ std::set<int>& openDescriptors() {
     static std::set<int> descriptors;
     return descriptors;
 }
+// A conversion opens and closes TAG files on more than one thread.
+std::mutex descriptorsMutex;
 bool tracking = false;
 
 int confinedOpen(const char* path, platform::OpenMode mode) {
     if (!staysInside(path)) return -1;
     int fd = platform::systemOps().open(path, mode);
-    if (fd >= 0 && tracking) openDescriptors().insert(fd);
+    if (fd >= 0 && tracking) {
+        std::lock_guard<std::mutex> lock(descriptorsMutex);
+        openDescriptors().insert(fd);
+    }
     return fd;
 }
 
 int trackedClose(int fd) {
-    openDescriptors().erase(fd);
+    {
+        std::lock_guard<std::mutex> lock(descriptorsMutex);
+        openDescriptors().erase(fd);
+    }
     return platform::systemOps().close(fd);
 }
 
@@ -219,6 +228,7 @@ int nullDevice() {
 void trackDescriptors() { tracking = true; }
 
 void expectAllClosed() {
+    std::lock_guard<std::mutex> lock(descriptorsMutex);
     if (!openDescriptors().empty()) std::abort();
 }
 
