@@ -77,10 +77,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
         if (line != nullptr) {
             holdIndexLine(lines, line, putRecordLineTail(record, line + span.length), span.length, hash);
         } else {
-            lines.entries.push_back({.place = 0,
-                                     .lineLength = static_cast<std::uint16_t>(lineLengthOf(record, span)),
-                                     .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
-                                     .shownKey = static_cast<std::uint16_t>(std::min(span.length, kShownKeyBytes) & 0x3Fu)});
+            lines.entries.push_back(hashedEntry(0, lineLengthOf(record, span), hash, span.length));
             build.recordAt.push_back(at);
         }
         if (!countEntry(build, hash)) return kTooMuchIndexData;

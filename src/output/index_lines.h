@@ -84,18 +84,24 @@ inline char* placeIndexLine(IndexLines& lines, std::size_t room) {
     return nullptr;
 }
 
+// The entry of a line of `length` bytes at `place`, whose key of
+// `keyLength` bytes has `hash`.
+inline HashedEntry hashedEntry(std::size_t place, std::size_t length, std::uint16_t hash, std::size_t keyLength) {
+    const std::size_t shown = keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes;
+    // A hash is below 1024 and a shown key at most 50 bytes: the masks keep
+    // the values and tell the compiler that they fit their fields.
+    return {.place = static_cast<std::uint32_t>(place),
+            .lineLength = static_cast<std::uint16_t>(length),
+            .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
+            .shownKey = static_cast<std::uint16_t>(shown & 0x3Fu)};
+}
+
 // Takes the line made at `line` up to `lineEnd`, whose key is `keyLength`
 // bytes long, with the key's hash as the next held one.
 inline void holdIndexLine(IndexLines& lines, const char* line, const char* lineEnd, std::size_t keyLength,
                           std::uint16_t hash) {
     const auto length = static_cast<std::size_t>(lineEnd - line);
-    const auto shown = static_cast<std::uint8_t>(keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes);
-    // A hash is below 1024 and a shown key at most 50 bytes: the masks keep
-    // the values and tell the compiler that they fit their fields.
-    lines.entries.push_back({.place = static_cast<std::uint32_t>(lines.heldBytes),
-                             .lineLength = static_cast<std::uint16_t>(length),
-                             .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
-                             .shownKey = static_cast<std::uint16_t>(shown & 0x3Fu)});
+    lines.entries.push_back(hashedEntry(lines.heldBytes, length, hash, keyLength));
     lines.heldBytes += length;
     lines.heldCount = lines.entries.size();
 }

@@ -32,9 +32,9 @@ struct AnalysisPhase {
 // Reads every entry of the started reader (startListReader). With a
 // pipeline, the lines go through it wherever they are plain; the reader
 // reads the others, and the lines after each for a stretch that doubles
-// each time, so that a list with many such lines is not read ahead in vain. Returns 0 at
-// the end of the list, the reader's code (4 or 15), or the code of the
-// converter or the writer that ends the run.
+// each time, so that a list with many such lines is not read ahead in vain.
+// Returns 0 at the end of the list, the reader's code (4 or 15), or the
+// code of the converter or the writer that ends the run.
 ExitCode readEntries(AnalysisPhase phase);
 
 }  // namespace qev

@@ -31,7 +31,6 @@ constexpr std::size_t kSegmentsAhead = 3;
 constexpr std::size_t kWorkPiecesAhead = 2;
 constexpr std::size_t kWorkSegmentsAhead = 2;
 constexpr std::size_t kSegmentRoom = 65536;
-constexpr std::size_t kWorkBlockBytes = 65536;
 // The threads that a run starts at most, the two writing threads included.
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kWritingThreads = 2;
@@ -55,6 +54,11 @@ struct Job {
     // after them once they are placed (with the count).
     HeldLinesAt heldBefore;
     HeldLinesAt heldAfter;
+    // Takes the count and the held lines from where the chunk before it ends.
+    void follow(const Job& chunkBefore) {
+        countBefore = chunkBefore.countBefore + chunkBefore.chunk.counted;
+        heldBefore = chunkBefore.heldAfter;
+    }
     bool countKnown = false;
     bool ready = false;  // converted, with its counts, waiting for its turn to be committed
     bool done = false;   // converted and committed (or passed over once the run has halted)
@@ -85,7 +89,8 @@ struct TextPipeline::Shared {
     bool makeCounts = true;  // set for each run before its first chunk
     IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
-    // chunk in their order, on the thread that converted it; set for each run.
+    // chunk in their order, on the worker that finds its turn come; set for
+    // each run.
     std::function<void(TextChunk&)> commit;
     // With a conversion of the locations: the lines of a chunk made again
     // where a location changes their length, by the thread that commits,
@@ -142,10 +147,7 @@ struct TextPipeline::Shared {
                 // Once the chunk before is committed and read again, this
                 // thread finds the count set and the link cut.
                 job->wake.wait(lock, [job] { return job->before == nullptr || job->before->countKnown; });
-                if (job->before != nullptr) {
-                    job->countBefore = job->before->countBefore + job->before->chunk.counted;
-                    job->heldBefore = job->before->heldAfter;
-                }
+                if (job->before != nullptr) job->follow(*job->before);
                 if (indexLines != nullptr)
                     job->heldAfter = placeIndexLineRun(chunk.indexLines, indexLines->limits, job->heldBefore);
                 job->countKnown = true;
@@ -248,8 +250,7 @@ public:
     PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
         : shared_(shared), input_(reader.input), output_(shared.form.workRecords ? writer.workFile : writer.output),
           indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), location_(location),
-          count_(writer.entryCount), showCounts_(countsShown()),
-          blockBytes_(shared.form.workRecords ? kWorkBlockBytes : kStreamBufferSize) {
+          count_(writer.entryCount), showCounts_(countsShown()) {
         shared_.makeCounts = showCounts_;
         shared_.indexLines = indexLines_;
         // The lines are made where they are held, by the threads.
@@ -312,9 +313,6 @@ private:
     std::uint32_t count_;
     const bool showCounts_;
 
-    // The bytes read for a chunk: fewer for work records, whose chunks also
-    // hold the index lines, so that the chunks in flight take less memory.
-    const std::size_t blockBytes_;
     std::uint64_t readAt_ = 0;  // the list's offset of the next byte read
     bool ended_ = false;        // the list's end, or a failed read, was met
     bool readFailed_ = false;
@@ -349,7 +347,7 @@ bool PipelineRun::fill(TextChunk& chunk) {
     chunk.inputAt = readAt_ - carrySize_;
     carrySize_ = 0;
     while (!ended_) {
-        long n = readInputSome(input_, bytes + size, blockBytes_);
+        long n = readInputSome(input_, bytes + size, kStreamBufferSize);
         if (n <= 0) {
             ended_ = true;
             readFailed_ = n < 0;
@@ -614,8 +612,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
             Job* next = inFlight_.front();
             {
                 std::lock_guard<std::mutex> lock(shared_.mutex);
-                next->countBefore = job->countBefore + job->chunk.counted;
-                next->heldBefore = job->heldAfter;
+                next->follow(*job);
                 next->before = nullptr;
             }
             next->wake.notify_one();

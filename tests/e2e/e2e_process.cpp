@@ -125,6 +125,15 @@ TEST(Process, ConsoleThatNobodyReadsChangesNothing) {
     }
 }
 
+// In the child: the stopping signals take their default action and none
+// is blocked, whatever the test itself was started with.
+void leaveStopSignalsToTheProgram() {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // In the child: standard output becomes a pipe of one page that a helper
 // process leaves unread until it is full, so the run blocks writing its
 // console; the helper then sends `signal` and reads the pipe to its end.
@@ -194,11 +203,8 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
         options.beforeExec = [c](pid_t pid) {
             // Whatever the test itself was started with, the signal is either
             // left to the program or ignored.
-            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+            leaveStopSignalsToTheProgram();
             if (c.ignored) ::signal(c.signal, SIG_IGN);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             stopWhenBlocked(pid, c.signal);
         };
         if (c.fallback) {
@@ -232,10 +238,7 @@ TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
         options.outputs = {"OUT.TXT"};
         options.endedBySignal = signal;
         options.beforeExec = [signal](pid_t pid) {
-            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            leaveStopSignalsToTheProgram();
             stopWhenBlocked(pid, signal, /*anyBytes=*/true);
         };
         RunResult r = scratch.run(options);
@@ -262,10 +265,7 @@ TEST(Process, StopSignalEndsAConversionOfLocationsOnSeveralThreads) {
         options.outputs = {"OUT.TXT"};
         options.endedBySignal = signal;
         options.beforeExec = [signal](pid_t pid) {
-            for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            leaveStopSignalsToTheProgram();
             stopWhenBlocked(pid, signal, /*anyBytes=*/true);
         };
         RunResult r = scratch.run(options);
@@ -319,10 +319,7 @@ BlockedRun startBlocked(const std::string& dir, std::vector<std::string> argv, b
     pid_t pid = ::fork();
     if (pid == 0) {
         if (ownGroup) ::setpgid(0, 0);
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        leaveStopSignalsToTheProgram();
         int null = ::open("/dev/null", O_RDWR);
         if (::chdir(dir.c_str()) != 0 || null < 0 || ::dup2(null, 0) != 0 || ::dup2(ends[1], 1) != 1 ||
             ::dup2(null, 2) != 2)
