@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
@@ -50,6 +52,72 @@ void removeCreatedOutput(const char* name, const platform::FileIdentity& made) {
     if (platform::ops().identifyPath(name, &now) == 0 && now.device == made.device && now.inode == made.inode &&
         now.size == 0)
         platform::ops().remove(name);
+}
+
+// The conversion threads that store a list in the work file at most: their
+// chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
+// and more threads would take the run past its memory.
+constexpr unsigned kMostWorkRecordWorkers = 6;
+
+// The form of the chunks and the number of conversion threads of the run's
+// analysis phase, or false when it reads its entries one by one.
+//
+// A text list converted into a text output, its locations kept or
+// converted, or stored in the work file with its locations kept (for a
+// binary index or with -D), its counts going to a file or a pipe (or
+// nowhere), is converted on several threads.
+bool pipelineForm(const RunState& state, TextChunkForm* form, unsigned* workers) {
+    const std::uint16_t flags = state.mode.modeFlags;
+    const bool indexBuild = outputModeOf(flags).build != nullptr;
+    const bool work = state.mode.workDump != 0 || indexBuild;
+    const bool plain = !state.reader.binary && !state.reader.lines.utf8 &&
+                       (work ? state.mode.conversion == None : (flags & kOutputBinary) == 0);
+    *workers = work ? std::min(textPipelineSettings().workers, kMostWorkRecordWorkers)
+                    : textPipelineSettings().workers;
+    if (!plain || *workers == 0 || !everyCountWritten()) return false;
+    // A binary index build's lines are held from its start on (its preamble).
+    *form = {.indexInput = state.reader.kind == IndexList,
+             .indexOutput = (flags & kOutputIndex) != 0,
+             .conversion = work ? None : state.mode.conversion,
+             .workRecords = work,
+             .indexLines = indexBuild};
+    return true;
+}
+
+bool runsOnThreads(const RunState& state) {
+    TextChunkForm form;
+    unsigned workers = 0;
+    return pipelineForm(state, &form, &workers);
+}
+
+std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
+    TextChunkForm form;
+    unsigned workers = 0;
+    if (!pipelineForm(state, &form, &workers)) return nullptr;
+    try {
+        return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
+    } catch (const std::system_error&) {
+        // Without threads the entries are read one by one, to the same bytes.
+        return nullptr;
+    }
+}
+
+// The end of emptying the output: an output that cannot be emptied fails as
+// though it could not be opened.
+ExitCode outputEmptied(RunState& state) {
+    OutputEmptying& emptying = state.emptying;
+    if (emptying.thread.joinable()) emptying.thread.join();
+    if (emptying.result == 0) return kSuccess;
+    // The work file made a moment ago is empty and ours: it goes, as
+    // though the output had failed before it was made.
+    if (state.writer.workFile.fd >= 0) {
+        platform::ops().removeOnSignal(nullptr);
+        closeOutput(state.writer.workFile);
+        platform::ops().remove(state.writer.workFileName.c_str());
+    }
+    if (emptying.created) removeCreatedOutput(state.mode.outputName.c_str(), state.outputIdentity);
+    printOpenFailure(text::kOutputFile, state.mode.outputName.c_str());
+    return kOpenFailed;
 }
 
 int runSteps(RunState& state, int argc, const char* const* argv) {
@@ -116,6 +184,9 @@ RunState* running = nullptr;
 [[noreturn]] void endForLackOfMemory() {
     int status = kNoMemory;
     if (running != nullptr) {
+        // The output is emptied or not before the run ends, not while it ends.
+        if (running->emptying.thread.joinable() && running->emptying.thread.get_id() != std::this_thread::get_id())
+            running->emptying.thread.join();
         status = exitWithMessage(*running, kNoMemory);
         releaseFiles(*running);
     } else {
@@ -203,19 +274,21 @@ ExitCode openOutputFile(RunState& state) {
             return code;
         }
     }
-    if (output.regular && platform::ops().truncate(fd) != 0) {
-        // The work file made a moment ago is empty and ours: it goes, as
-        // though the output had failed before it was made.
-        if (state.writer.workFile.fd >= 0) {
-            platform::ops().removeOnSignal(nullptr);
-            closeOutput(state.writer.workFile);
-            platform::ops().remove(state.writer.workFileName.c_str());
+    if (!output.regular) return kSuccess;
+    OutputEmptying& emptying = state.emptying;
+    emptying.created = created;
+    if (runsOnThreads(state)) {
+        // Emptying a large output takes a while (its pages are given back):
+        // meanwhile the run sets up its threads, which show nothing.
+        try {
+            emptying.thread = std::thread([&emptying, fd] { emptying.result = platform::ops().truncate(fd); });
+            return kSuccess;
+        } catch (const std::system_error&) {
+            // No thread to be had: it is emptied now.
         }
-        if (created) removeCreatedOutput(name, output);
-        printOpenFailure(text::kOutputFile, name);
-        return kOpenFailed;
     }
-    return kSuccess;
+    emptying.result = platform::ops().truncate(fd);
+    return outputEmptied(state);
 }
 
 ExitCode createWorkFile(RunState& state) {
@@ -244,54 +317,27 @@ ExitCode createWorkFile(RunState& state) {
     return kSuccess;
 }
 
-namespace {
-
-// The conversion threads that store a list in the work file at most: their
-// chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
-// and more threads would take the run past its memory.
-constexpr unsigned kMostWorkRecordWorkers = 4;
-
-// A text list converted into a text output, its locations kept or
-// converted, or stored in the work file with its locations kept (for a
-// binary index or with -D), its counts going to a file or a pipe (or
-// nowhere), is converted on several threads.
-std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
-    const std::uint16_t flags = state.mode.modeFlags;
-    const bool indexBuild = outputModeOf(flags).build != nullptr;
-    const bool work = state.mode.workDump != 0 || indexBuild;
-    const bool plain = !state.reader.binary && !state.reader.lines.utf8 &&
-                       (work ? state.mode.conversion == None : (flags & kOutputBinary) == 0);
-    const unsigned workers = work ? std::min(textPipelineSettings().workers, kMostWorkRecordWorkers)
-                                  : textPipelineSettings().workers;
-    if (!plain || workers == 0 || !everyCountWritten()) return nullptr;
-    const TextChunkForm form{.indexInput = state.reader.kind == IndexList,
-                             .indexOutput = (flags & kOutputIndex) != 0,
-                             .conversion = work ? None : state.mode.conversion,
-                             .workRecords = work,
-                             .indexLines = indexBuild && state.writer.indexLines != nullptr};
-    return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
-}
-
-}  // namespace
-
 ExitCode runAnalysisPhase(RunState& state) {
     EntryWriter& writer = state.writer;
     writer.modeFlags = state.mode.modeFlags;
     writer.workDump = state.mode.workDump != 0;
     const OutputMode& output = outputModeOf(writer.modeFlags);
-    ExitCode code = output.preamble(writer);
+    std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
+    ExitCode code = outputEmptied(state);
+    if (code != kSuccess) return code;
+    code = output.preamble(writer);
     if (code != kSuccess) return code;
     state.reader.currentLine = 0;
     state.reader.reportRefusals = true;
     writer.entryCount = 0;
     printProgress(text::kAnalysis);
-    std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
     AnalysisPhase phase = state.analysis();
     phase.pipeline = pipeline.get();
     if (pipeline != nullptr) state.location.ahead = pipeline->tablesAhead();
     code = readEntries(phase);
     state.location.ahead = nullptr;
-    pipeline.reset();
+    if (pipeline != nullptr) pipeline->release();
+    state.releasedPipeline = std::move(pipeline);
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,
     // which the driver closes after the build.
@@ -333,6 +379,7 @@ int runQev(int argc, const char* const* argv) {
     running = state.get();
     int status = runSteps(*state, argc, argv);
     releaseFiles(*state);
+    state->releasedPipeline.reset();
     return status;
 }
 

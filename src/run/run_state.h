@@ -6,15 +6,28 @@
 #ifndef QEV_RUN_RUN_STATE_H
 #define QEV_RUN_RUN_STATE_H
 
+#include <memory>
+#include <thread>
+
 #include "formats/entry.h"
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
 #include "run/run_mode.h"
+#include "run/text_pipeline.h"
 #include "system/platform.h"
 
 namespace qev {
+
+// The truncation of a regular output, on a thread of its own while a run
+// that converts on several threads starts them: its result, once the thread
+// is joined, and whether the run created the output.
+struct OutputEmptying {
+    std::thread thread;
+    int result = 0;
+    bool created = false;
+};
 
 struct RunState {
     RunMode mode;
@@ -23,6 +36,10 @@ struct RunState {
     LocationState location;
     EntryWriter writer;
     platform::FileIdentity outputIdentity;  // the output's, as it was opened
+    OutputEmptying emptying;
+    // The text pipeline of the analysis phase, once it has let its threads
+    // go: they leave while the run goes on, and the run's end waits for them.
+    std::unique_ptr<TextPipeline> releasedPipeline;
 
     // The analysis phase over this state's records, with its conversion
     // option as it stands.

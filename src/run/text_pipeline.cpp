@@ -1,12 +1,14 @@
 #include "run/text_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +33,10 @@ constexpr std::size_t kSegmentsAhead = 3;
 constexpr std::size_t kWorkPiecesAhead = 2;
 constexpr std::size_t kWorkSegmentsAhead = 2;
 constexpr std::size_t kSegmentRoom = 65536;
+// The work file's chunks read half as much of the list at a time: they keep
+// index lines beside their records, and so more of them fit in the memory,
+// for more threads.
+constexpr std::size_t kWorkChunkBytes = 32768;
 // The threads that a run starts at most, the two writing threads included.
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kWritingThreads = 2;
@@ -84,6 +90,10 @@ struct Segment {
 struct TextPipeline::Shared {
     TextChunkForm form;
     std::vector<std::thread> threads;
+    // The threads still at work; the last to leave gives back the memory of
+    // the chunks, pieces and runs of counts, so that the thread that let
+    // them go need not.
+    std::atomic<unsigned> working{0};
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
     bool makeCounts = true;  // set for each run before its first chunk
@@ -116,6 +126,14 @@ struct TextPipeline::Shared {
     bool failed = false;
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
+
+    // Ends the calling thread's work.
+    void leave() {
+        if (working.fetch_sub(1) != 1) return;
+        jobs.clear();
+        pieces.clear();
+        segments.clear();
+    }
 
     // Asks for the TAG files that the chunk's located entries name.
     void askForTagFiles(const TextChunk& chunk) const {
@@ -250,7 +268,8 @@ public:
     PipelineRun(TextPipeline::Shared& shared, ListReader& reader, EntryWriter& writer, LocationState& location)
         : shared_(shared), input_(reader.input), output_(shared.form.workRecords ? writer.workFile : writer.output),
           indexLines_(shared.form.indexLines ? writer.indexLines.get() : nullptr), location_(location),
-          count_(writer.entryCount), showCounts_(countsShown()) {
+          count_(writer.entryCount), showCounts_(countsShown()),
+          chunkBytes_(shared.form.workRecords ? kWorkChunkBytes : kStreamBufferSize) {
         shared_.makeCounts = showCounts_;
         shared_.indexLines = indexLines_;
         // The lines are made where they are held, by the threads.
@@ -312,6 +331,7 @@ private:
     LocationState& location_;
     std::uint32_t count_;
     const bool showCounts_;
+    const std::size_t chunkBytes_;  // read into a chunk at a time
 
     std::uint64_t readAt_ = 0;  // the list's offset of the next byte read
     bool ended_ = false;        // the list's end, or a failed read, was met
@@ -347,7 +367,7 @@ bool PipelineRun::fill(TextChunk& chunk) {
     chunk.inputAt = readAt_ - carrySize_;
     carrySize_ = 0;
     while (!ended_) {
-        long n = readInputSome(input_, bytes + size, kStreamBufferSize);
+        long n = readInputSome(input_, bytes + size, chunkBytes_);
         if (n <= 0) {
             ended_ = true;
             readFailed_ = n < 0;
@@ -658,16 +678,42 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         segment.bytes = std::make_unique_for_overwrite<char[]>(kSegmentRoom);
         shared.freeSegments.push(&segment);
     }
-    for (unsigned i = 0; i < workers; ++i) shared.threads.emplace_back([&shared] { shared.convertChunks(); });
-    shared.threads.emplace_back([&shared] { shared.writePieces(); });
-    shared.threads.emplace_back([&shared] { shared.showCounts(); });
+    const unsigned threads = workers + 2;
+    shared.working = threads;
+    try {
+        for (unsigned i = 0; i < workers; ++i)
+            shared.threads.emplace_back([&shared] {
+                shared.convertChunks();
+                shared.leave();
+            });
+        shared.threads.emplace_back([&shared] {
+            shared.writePieces();
+            shared.leave();
+        });
+        shared.threads.emplace_back([&shared] {
+            shared.showCounts();
+            shared.leave();
+        });
+    } catch (const std::system_error&) {
+        // The system gives no more threads: those started go again, and the
+        // caller does without the pipeline.
+        shared.working -= threads - static_cast<unsigned>(shared.threads.size());
+        release();
+        for (std::thread& thread : shared.threads) thread.join();
+        throw;
+    }
 }
 
-TextPipeline::~TextPipeline() {
+void TextPipeline::release() {
     shared_->work.close();
     shared_->toWrite.close();
     shared_->toShow.close();
+}
+
+TextPipeline::~TextPipeline() {
+    release();
     for (std::thread& thread : shared_->threads) thread.join();
+    shared_.reset();
 }
 
 ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationState& location) {

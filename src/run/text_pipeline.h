@@ -49,7 +49,8 @@ public:
     // Starts `workers` conversion threads and the two writing threads, and
     // with a conversion of the locations the thread that measures TAG files
     // ahead (run/measuring_ahead.h), which leaves `output`, the run's
-    // output, alone.
+    // output, alone. Throws std::system_error, with no thread left running,
+    // when the system gives not all of them.
     TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output);
     ~TextPipeline();
     TextPipeline(const TextPipeline&) = delete;
@@ -62,6 +63,10 @@ public:
     // when the form asks for it. Returns 0, 9 when a write of the output
     // fails, or 4 when a TAG file cannot be read.
     ExitCode run(ListReader& reader, EntryWriter& writer, LocationState& location);
+
+    // Lets the threads go once the last run is over, and the memory of the
+    // chunks with them, without waiting for them: the destructor does.
+    void release();
 
     // The TAG files measured ahead, for the conversion of the locations
     // while the pipeline lives, by its threads and by the list reader; null

@@ -75,29 +75,35 @@ TEST(Memory, ShortageEndsWithStatus2AndTheShiftJisMessage) {
     scratch.write("DOC.TXT", repeat('\n', 200000));
     scratch.write("IN.LST", crlf({"DOC.TXT(3):a", "DOC.TXT(199999):b"}));
     const Bytes message = exitMessage("メモリが足りません.");
-    int shortages = 0;
-    bool succeeded = false;
-    for (rlim_t limit = lowest; !succeeded && limit < lowest + 256 * kCoarse;
-         limit += limit < lowest + 256 * kPage ? kPage : kCoarse) {
-        SCOPED_TRACE("limit " + std::to_string(limit) + " bytes");
-        RunOptions options;
-        options.args = {"TBI", "IN.LST", "OUT.BDX", "-P"};
-        options.outputs = {"OUT.BDX"};
-        options.beforeExec = [limit](pid_t) { limitAddressSpace(limit); };
-        RunResult r = scratch.run(options);
-        for (const auto& name : scratch.workFiles()) ::unlink(scratch.path(name).c_str());
-        if (r.status == 0) {
-            succeeded = true;
-            continue;
+    // Without -P the list is stored on threads, which these limits leave no
+    // room for: the run does without them, or ends as any shortage ends.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"TBI", "IN.LST", "OUT.BDX", "-P"},
+                                                 std::vector<std::string>{"TBI", "IN.LST", "OUT.BDX"}}) {
+        SCOPED_TRACE(args.size() == 4 ? "with -P" : "without -P");
+        int shortages = 0;
+        bool succeeded = false;
+        for (rlim_t limit = lowest; !succeeded && limit < lowest + 256 * kCoarse;
+             limit += limit < lowest + 256 * kPage ? kPage : kCoarse) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + " bytes");
+            RunOptions options;
+            options.args = args;
+            options.outputs = {"OUT.BDX"};
+            options.beforeExec = [limit](pid_t) { limitAddressSpace(limit); };
+            RunResult r = scratch.run(options);
+            for (const auto& name : scratch.workFiles()) ::unlink(scratch.path(name).c_str());
+            if (r.status == 0) {
+                succeeded = true;
+                continue;
+            }
+            ASSERT_EQ(r.status, 2) << r.err;
+            ++shortages;
+            EXPECT_EQ(r.err.rfind(banner(), 0), 0u) << "the banner in Shift-JIS";
+            ASSERT_GE(r.err.size(), message.size());
+            expectBytes("the end of standard error", message, r.err.substr(r.err.size() - message.size()));
         }
-        ASSERT_EQ(r.status, 2) << r.err;
-        ++shortages;
-        EXPECT_EQ(r.err.rfind(banner(), 0), 0u) << "the banner in Shift-JIS";
-        ASSERT_GE(r.err.size(), message.size());
-        expectBytes("the end of standard error", message, r.err.substr(r.err.size() - message.size()));
+        EXPECT_TRUE(succeeded) << "no limit was enough";
+        EXPECT_GT(shortages, 0) << "no limit was too small";
     }
-    EXPECT_TRUE(succeeded) << "no limit was enough";
-    EXPECT_GT(shortages, 0) << "no limit was too small";
 #endif
 }
 
