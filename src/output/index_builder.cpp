@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,11 +240,6 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
     attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
-    // Tens of thousands of counts go to a file or a pipe while the index is
-    // written: a thread of their own writes them, each after the writes of
-    // the index that come before it.
-    std::optional<OutputBehind> behind;
-    if (countsShown() && everyCountWritten()) behind.emplace();
     ExitCode code = hashEntries(*build, writer);
     if (code == kSuccess) {
         sortBuckets(*build, writer.modeFlags);

@@ -25,6 +25,10 @@ ExitCode readEntries(AnalysisPhase phase) {
             readerUntil = tellInput(phase.reader.input) + stretch;
             if (stretch < kLastStretch) stretch *= 2;  // 0 stays 0: the pipeline takes up the next line
         }
+        if (phase.emptying != nullptr) {
+            if (phase.emptying->wait() != 0) return kOpenFailed;
+            phase.emptying = nullptr;
+        }
         EntryRead read = nextEntry(phase.reader, phase.entry);
         if (read.status == EntryStatus::End) return kSuccess;
         if (read.status == EntryStatus::Failed) return read.code;

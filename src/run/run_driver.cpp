@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
@@ -90,12 +89,14 @@ bool runsOnThreads(const RunState& state) {
     return pipelineForm(state, &form, &workers);
 }
 
-std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
+// The pipeline of the run, whose writing waits for `emptying` where it is
+// not null.
+std::unique_ptr<TextPipeline> makePipeline(RunState& state, OutputEmptying* emptying) {
     TextChunkForm form;
     unsigned workers = 0;
     if (!pipelineForm(state, &form, &workers)) return nullptr;
     try {
-        return std::make_unique<TextPipeline>(form, workers, state.outputIdentity);
+        return std::make_unique<TextPipeline>(form, workers, state.outputIdentity, emptying);
     } catch (const std::system_error&) {
         // Without threads the entries are read one by one, to the same bytes.
         return nullptr;
@@ -105,9 +106,8 @@ std::unique_ptr<TextPipeline> makePipeline(const RunState& state) {
 // The end of emptying the output: an output that cannot be emptied fails as
 // though it could not be opened.
 ExitCode outputEmptied(RunState& state) {
-    OutputEmptying& emptying = state.emptying;
-    if (emptying.thread.joinable()) emptying.thread.join();
-    if (emptying.result == 0) return kSuccess;
+    state.emptying.join();
+    if (state.emptying.wait() == 0) return kSuccess;
     // The work file made a moment ago is empty and ours: it goes, as
     // though the output had failed before it was made.
     if (state.writer.workFile.fd >= 0) {
@@ -115,7 +115,7 @@ ExitCode outputEmptied(RunState& state) {
         closeOutput(state.writer.workFile);
         platform::ops().remove(state.writer.workFileName.c_str());
     }
-    if (emptying.created) removeCreatedOutput(state.mode.outputName.c_str(), state.outputIdentity);
+    if (state.outputCreated) removeCreatedOutput(state.mode.outputName.c_str(), state.outputIdentity);
     printOpenFailure(text::kOutputFile, state.mode.outputName.c_str());
     return kOpenFailed;
 }
@@ -185,8 +185,7 @@ RunState* running = nullptr;
     int status = kNoMemory;
     if (running != nullptr) {
         // The output is emptied or not before the run ends, not while it ends.
-        if (running->emptying.thread.joinable() && running->emptying.thread.get_id() != std::this_thread::get_id())
-            running->emptying.thread.join();
+        running->emptying.join();
         status = exitWithMessage(*running, kNoMemory);
         releaseFiles(*running);
     } else {
@@ -275,19 +274,15 @@ ExitCode openOutputFile(RunState& state) {
         }
     }
     if (!output.regular) return kSuccess;
-    OutputEmptying& emptying = state.emptying;
-    emptying.created = created;
+    state.outputCreated = created;
     if (runsOnThreads(state)) {
         // Emptying a large output takes a while (its pages are given back):
-        // meanwhile the run sets up its threads, which show nothing.
-        try {
-            emptying.thread = std::thread([&emptying, fd] { emptying.result = platform::ops().truncate(fd); });
-            return kSuccess;
-        } catch (const std::system_error&) {
-            // No thread to be had: it is emptied now.
-        }
+        // meanwhile the run sets up its threads and reads ahead, which shows
+        // nothing (runAnalysisPhase).
+        state.emptying.start(fd);
+        return kSuccess;
     }
-    emptying.result = platform::ops().truncate(fd);
+    state.emptying.empty(fd);
     return outputEmptied(state);
 }
 
@@ -322,9 +317,18 @@ ExitCode runAnalysisPhase(RunState& state) {
     writer.modeFlags = state.mode.modeFlags;
     writer.workDump = state.mode.workDump != 0;
     const OutputMode& output = outputModeOf(writer.modeFlags);
-    std::unique_ptr<TextPipeline> pipeline = makePipeline(state);
-    ExitCode code = outputEmptied(state);
+    // Without a conversion of the locations the list is read and converted
+    // ahead while the output is emptied: nothing is written to the output,
+    // the work file or standard output before it is, and what the run holds
+    // for them meanwhile goes if it fails. A conversion may read any file,
+    // the output too, and waits for it.
+    OutputEmptying* emptying = state.mode.conversion == None ? &state.emptying : nullptr;
+    std::unique_ptr<TextPipeline> pipeline = makePipeline(state, emptying);
+    if (pipeline == nullptr) emptying = nullptr;
+    ExitCode code = kSuccess;
+    if (emptying == nullptr) code = outputEmptied(state);
     if (code != kSuccess) return code;
+    const std::size_t shownBefore = heldOutputBytes();
     code = output.preamble(writer);
     if (code != kSuccess) return code;
     state.reader.currentLine = 0;
@@ -333,11 +337,18 @@ ExitCode runAnalysisPhase(RunState& state) {
     printProgress(text::kAnalysis);
     AnalysisPhase phase = state.analysis();
     phase.pipeline = pipeline.get();
+    phase.emptying = emptying;
     if (pipeline != nullptr) state.location.ahead = pipeline->tablesAhead();
     code = readEntries(phase);
     state.location.ahead = nullptr;
     if (pipeline != nullptr) pipeline->release();
     state.releasedPipeline = std::move(pipeline);
+    if (emptying != nullptr && emptying->wait() != 0) {
+        // As though the run had stopped before its analysis.
+        takeBackOutputBytes(shownBefore);
+        discardOutput(writer.output);
+        return outputEmptied(state);
+    }
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,
     // which the driver closes after the build.

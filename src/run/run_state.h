@@ -7,27 +7,18 @@
 #define QEV_RUN_RUN_STATE_H
 
 #include <memory>
-#include <thread>
 
 #include "formats/entry.h"
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
+#include "run/output_emptying.h"
 #include "run/run_mode.h"
 #include "run/text_pipeline.h"
 #include "system/platform.h"
 
 namespace qev {
-
-// The truncation of a regular output, on a thread of its own while a run
-// that converts on several threads starts them: its result, once the thread
-// is joined, and whether the run created the output.
-struct OutputEmptying {
-    std::thread thread;
-    int result = 0;
-    bool created = false;
-};
 
 struct RunState {
     RunMode mode;
@@ -36,7 +27,8 @@ struct RunState {
     LocationState location;
     EntryWriter writer;
     platform::FileIdentity outputIdentity;  // the output's, as it was opened
-    OutputEmptying emptying;
+    OutputEmptying emptying;  // of a regular output
+    bool outputCreated = false;  // the run created the output
     // The text pipeline of the analysis phase, once it has let its threads
     // go: they leave while the run goes on, and the run's end waits for them.
     std::unique_ptr<TextPipeline> releasedPipeline;

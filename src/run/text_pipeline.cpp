@@ -96,6 +96,12 @@ struct TextPipeline::Shared {
     std::atomic<unsigned> working{0};
     std::vector<std::unique_ptr<Job>> jobs;
     WorkQueue<Job*> work;
+    // The output's truncation, which the writing threads wait for before
+    // they write anything; null when it is done.
+    OutputEmptying* emptying = nullptr;
+
+    // True once the output is emptied, as it must be before anything is written.
+    bool waitForEmptying() const { return emptying == nullptr || emptying->wait() == 0; }
     bool makeCounts = true;  // set for each run before its first chunk
     IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
@@ -205,6 +211,12 @@ struct TextPipeline::Shared {
     // Writes each piece as the output's own buffer is written out: until all
     // of it is taken or a write fails, which ends the writing of the run.
     void writePieces() {
+        if (!waitForEmptying()) {
+            // An output that could not be emptied is never written: its pieces
+            // go as after a failed write.
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+        }
         PieceOrder order;
         while (toWrite.pop(order)) {
             int fd = -1;
@@ -240,13 +252,14 @@ struct TextPipeline::Shared {
     // Writes each run of counts once the pieces before it are written; after
     // a failed write, only those that came before the failed piece.
     void showCounts() {
+        const bool emptied = waitForEmptying();
         Segment* segment = nullptr;
         while (toShow.pop(segment)) {
             bool show = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 piecesWait.wait(lock, [&] { return piecesWritten >= segment->needPieces || failed; });
-                show = piecesWritten >= segment->needPieces;
+                show = piecesWritten >= segment->needPieces && emptied;
             }
             if (show && segment->size > 0) writeOutNow({segment->bytes.get(), segment->size});
             {
@@ -640,6 +653,7 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
     }
     finish();
     writer.entryCount = count_;
+    if (!shared_.waitForEmptying()) return kOpenFailed;
     if (output_.failed) return kWriteError;
     if (lookupFailure_ != kSuccess) return lookupFailure_;
     reader.currentLine += lines_;
@@ -649,10 +663,12 @@ ExitCode PipelineRun::run(ListReader& reader, EntryWriter& writer) {
 
 }  // namespace
 
-TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output)
+TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output,
+                           OutputEmptying* emptying)
     : shared_(std::make_unique<Shared>()) {
     Shared& shared = *shared_;
     shared.form = form;
+    shared.emptying = emptying;
     if (form.conversion != None) {
         shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
         shared.ahead = std::make_unique<MeasuringAhead>(output);

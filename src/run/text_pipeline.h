@@ -39,6 +39,7 @@
 #include "output/entry_writer.h"
 #include "output/text_chunk.h"
 #include "parse/list_reader.h"
+#include "run/output_emptying.h"
 #include "system/exit_code.h"
 #include "system/platform.h"
 
@@ -49,9 +50,12 @@ public:
     // Starts `workers` conversion threads and the two writing threads, and
     // with a conversion of the locations the thread that measures TAG files
     // ahead (run/measuring_ahead.h), which leaves `output`, the run's
-    // output, alone. Throws std::system_error, with no thread left running,
-    // when the system gives not all of them.
-    TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output);
+    // output, alone. With `emptying`, nothing is written (to the output, the
+    // work file or standard output) before the output is emptied, and
+    // nothing at all when that fails. Throws std::system_error, with no
+    // thread left running, when the system gives not all of them.
+    TextPipeline(const TextChunkForm& form, unsigned workers, const platform::FileIdentity& output,
+                 OutputEmptying* emptying = nullptr);
     ~TextPipeline();
     TextPipeline(const TextPipeline&) = delete;
     TextPipeline& operator=(const TextPipeline&) = delete;
@@ -61,7 +65,8 @@ public:
     // is no plain line, writing the entries and their counts, and leaves the
     // reader at that line. The locations are converted through `location`
     // when the form asks for it. Returns 0, 9 when a write of the output
-    // fails, or 4 when a TAG file cannot be read.
+    // fails, 4 when a TAG file cannot be read, or kOpenFailed when the
+    // output could not be emptied.
     ExitCode run(ListReader& reader, EntryWriter& writer, LocationState& location);
 
     // Lets the threads go once the last run is over, and the memory of the

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
 #include <initializer_list>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "system/digits.h"
 #include "system/platform.h"
@@ -102,20 +98,8 @@ void writeShown(int fd, std::string_view bytes, bool toUtf8) {
     }
 }
 
-// Empties what standard output holds to make room for more: a capture takes
-// it, else it is written.
-void makeRoom() {
-    if (console.capture != nullptr) {
-        if (console.capture->used > 0) console.capture->drain();
-        return;
-    }
-    if (console.used == 0) return;
-    writeShown(1, {console.pending, console.used}, console.outUtf8);
-    console.used = 0;
-}
-
 void appendOut(std::string_view bytes) {
-    if (bytes.size() > heldRoom() - heldUsed()) makeRoom();
+    if (bytes.size() > heldRoom() - heldUsed()) flushConsole();
     if (bytes.size() > heldRoom()) {
         if (console.capture == nullptr) {
             writeShown(1, bytes, console.outUtf8);
@@ -128,7 +112,7 @@ void appendOut(std::string_view bytes) {
             heldUsed() += take;
             bytes.remove_prefix(take);
             if (bytes.empty()) return;
-            makeRoom();
+            flushConsole();
         }
     }
     std::memcpy(heldBytes() + heldUsed(), bytes.data(), bytes.size());
@@ -173,8 +157,13 @@ void startConsole() {
 void setQuiet(bool quiet) { console.quiet = quiet; }
 
 void flushConsole() {
-    makeRoom();
-    if (console.capture != nullptr) console.capture->settle();
+    if (console.capture != nullptr) {
+        if (console.capture->used > 0) console.capture->drain();
+        return;
+    }
+    if (console.used == 0) return;
+    writeShown(1, {console.pending, console.used}, console.outUtf8);
+    console.used = 0;
 }
 
 void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
@@ -289,7 +278,7 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
-    if (heldRoom() - heldUsed() < kCounterRoom) makeRoom();
+    if (heldRoom() - heldUsed() < kCounterRoom) flushConsole();
     console.counter.make(count);
     char* const held = heldBytes();
     const char* end = putCounterLine(held + heldUsed(), console.counter, name, nameLength);
@@ -325,78 +314,10 @@ char* CounterText::put(char* out, std::uint32_t count, const char* name, std::si
 
 void captureConsole(ConsoleCapture* capture) { console.capture = capture; }
 
-// Two buffers of the console's size: the printing thread fills one while
-// the writing thread writes the other.
-struct OutputBehind::Writer {
-    std::unique_ptr<char[]> buffers[2] = {std::make_unique_for_overwrite<char[]>(kPendingLimit),
-                                          std::make_unique_for_overwrite<char[]>(kPendingLimit)};
-    int filling = 0;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t handed = 0;  // the bytes of the other buffer still to be written
-    bool ending = false;
-    std::thread thread;
+std::size_t heldOutputBytes() { return console.used; }
 
-    void write() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return handed > 0 || ending; });
-            if (handed == 0) return;
-            const std::string_view bytes{buffers[1 - filling].get(), handed};
-            lock.unlock();
-            writeShown(1, bytes, console.outUtf8);
-            lock.lock();
-            handed = 0;
-            changed.notify_all();
-        }
-    }
-};
-
-OutputBehind::OutputBehind() : writer_(std::make_unique<Writer>()) {
-    try {
-        writer_->thread = std::thread([this] { writer_->write(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: standard output is written as it is without one.
-        writer_.reset();
-        return;
-    }
-    bytes = writer_->buffers[0].get();
-    room = kPendingLimit;
-    used = console.used;
-    std::memcpy(bytes, console.pending, used);
-    console.used = 0;
-    captureConsole(this);
-}
-
-void OutputBehind::drain() {
-    Writer& writer = *writer_;
-    std::unique_lock<std::mutex> lock(writer.mutex);
-    writer.changed.wait(lock, [&writer] { return writer.handed == 0; });
-    writer.handed = used;
-    writer.filling = 1 - writer.filling;
-    bytes = writer.buffers[writer.filling].get();
-    used = 0;
-    writer.changed.notify_all();
-}
-
-void OutputBehind::settle() {
-    Writer& writer = *writer_;
-    std::unique_lock<std::mutex> lock(writer.mutex);
-    writer.changed.wait(lock, [&writer] { return writer.handed == 0; });
-}
-
-OutputBehind::~OutputBehind() {
-    if (writer_ == nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(writer_->mutex);
-        writer_->ending = true;
-    }
-    writer_->changed.notify_all();
-    writer_->thread.join();
-    captureConsole(nullptr);
-    // The rest goes back to the console, to be written with what follows.
-    std::memcpy(console.pending, bytes, used);
-    console.used = used;
+void takeBackOutputBytes(std::size_t keep) {
+    if (keep < console.used) console.used = keep;
 }
 
 void writeOutNow(std::string_view bytes) {
@@ -482,7 +403,7 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     CounterTen ten;
     makeCounterTen(ten, firstTen);
     for (std::uint32_t i = 0;;) {
-        if (heldRoom() - heldUsed() < ten.size) makeRoom();
+        if (heldRoom() - heldUsed() < ten.size) flushConsole();
         std::memcpy(heldBytes() + heldUsed(), ten.lines, ten.size);
         heldUsed() += ten.size;
         if (++i == tens) break;

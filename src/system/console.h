@@ -16,7 +16,6 @@
 #define QEV_SYSTEM_CONSOLE_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -102,9 +101,6 @@ public:
     std::size_t room = 0;
     std::size_t used = 0;
     virtual void drain() = 0;
-    // Called by flushConsole after drain(): what was drained is to be out
-    // by the time it returns, for a capture that writes it itself.
-    virtual void settle() {}
 
 protected:
     ConsoleCapture() = default;
@@ -118,28 +114,11 @@ protected:
 // meanwhile and nothing held when it starts.
 void captureConsole(ConsoleCapture* capture);
 
-// Standard output written by a thread of its own while one lives: what the
-// console holds goes out in the same writes and in the same order as it
-// would without it, only from that thread, so that the thread that prints a
-// long run of counts need not wait for them. flushConsole (and with it every
-// write to standard error) waits until all of it is out, so nothing on
-// standard error comes before the counts printed before it. Where every
-// count is written (everyCountWritten()), on the one thread that prints;
-// it takes what the console holds when it starts and hands back what it
-// holds when it ends.
-class OutputBehind final : public ConsoleCapture {
-public:
-    OutputBehind();
-    ~OutputBehind();
-    OutputBehind(const OutputBehind&) = delete;
-    OutputBehind& operator=(const OutputBehind&) = delete;
-    void drain() override;
-    void settle() override;
-
-private:
-    struct Writer;
-    std::unique_ptr<Writer> writer_;
-};
+// The bytes standard output holds and has not written yet; a run that put
+// some there and then does not go on after all takes them back, to as many
+// as it found, when nothing was written meanwhile.
+std::size_t heldOutputBytes();
+void takeBackOutputBytes(std::size_t keep);
 
 // Writes what standard output holds, then `bytes`, now (in one write where
 // they fit the console's buffer together); failures are ignored as for

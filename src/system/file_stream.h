@@ -129,6 +129,8 @@ inline unsigned char* outputRoom(OutputFile& file, std::size_t room) {
     return file.buffer.get() + file.used;
 }
 inline void commitOutput(OutputFile& file, std::size_t size) { file.used += size; }
+// Forgets what is buffered and not yet written: the file stays as it is.
+inline void discardOutput(OutputFile& file) { file.used = 0; }
 std::uint64_t tellOutput(const OutputFile& file);
 // The seeks write what is buffered first: they return 0, kWriteError, or
 // kSeekError when the system refuses the seek.

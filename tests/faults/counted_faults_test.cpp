@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include "run/run_driver.h"
+#include "run/text_pipeline.h"
+#include "support/console_capture.h"
 #include "support/in_process_run.h"
 #include "system/platform.h"
 
@@ -346,6 +348,39 @@ TEST_F(CountedFaults, OutputThatCannotBeUsedIsLeftAsItWas) {
             else EXPECT_NE(::access("out.bdx", F_OK), 0) << "the output the run made is left";
             EXPECT_FALSE(workFileLeft());
         }
+    }
+}
+
+// The threads read and convert the list while the output is emptied; when
+// it cannot be emptied, the run ends as it ends without threads: no byte of
+// the output, the work file or standard output written, the same messages.
+TEST_F(CountedFaults, ListReadAheadOfAnOutputThatCannotBeEmptiedLeavesNoTrace) {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
+    qevtest::writeFile("big.tgl", lines);
+    const qev::TextPipelineSettings threads = qev::textPipelineSettings();
+    for (const char* mode : {"TTT", "TTI", "TBI"}) {
+        std::string console[2][2];
+        for (const unsigned workers : {0u, threads.workers}) {
+            SCOPED_TRACE(std::string(mode) + (workers == 0 ? " one entry at a time" : " on threads"));
+            qevtest::writeFile("out.x", "old\r\n");
+            qev::textPipelineSettings() = {.workers = workers, .readerStretch = threads.readerStretch};
+            qevtest::ConsoleCapture capture;
+            // Slow, so that the threads have converted chunks waiting by the time it fails.
+            qev::platform::ops().truncate = [](int) {
+                ::usleep(20000);
+                return -1;
+            };
+            const char* argv[] = {"qev", mode, "big.tgl", "out.x"};
+            EXPECT_EQ(qev::runQev(4, argv), 255);
+            EXPECT_TRUE(qevtest::readFile("out.x") == "old\r\n") << "the output was written";
+            EXPECT_FALSE(workFileLeft());
+            console[workers == 0 ? 0 : 1][0] = capture.out();
+            console[workers == 0 ? 0 : 1][1] = capture.err();
+        }
+        qev::textPipelineSettings() = threads;
+        EXPECT_TRUE(console[1][0] == console[0][0]) << mode << ": standard output differs";
+        EXPECT_TRUE(console[1][1] == console[0][1]) << mode << ": standard error differs";
     }
 }
 
