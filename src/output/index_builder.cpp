@@ -240,10 +240,16 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
     attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
-    ExitCode code = hashEntries(*build, writer);
-    if (code == kSuccess) {
-        sortBuckets(*build, writer.modeFlags);
-        code = writeIndexLines(*build, writer);
+    ExitCode code = kSuccess;
+    {
+        // Tens of thousands of counts go to a file or a pipe while the index
+        // is written: a thread of their own writes them where one waits.
+        OutputBehind behind;
+        code = hashEntries(*build, writer);
+        if (code == kSuccess) {
+            sortBuckets(*build, writer.modeFlags);
+            code = writeIndexLines(*build, writer);
+        }
     }
     build->work.fd = -1;  // the writer's, who closes it
     if (code != kSuccess) return code;

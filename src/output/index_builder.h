@@ -12,6 +12,8 @@
 //    offset table, then the table itself. Lines that were not held are made
 //    again from their records, a window of them at a time, each window in
 //    one sweep of the work file in file order.
+// The running counts of the passes go to standard output through a thread
+// of their own (OutputBehind) where the run started one (startOutputBehind).
 #ifndef QEV_OUTPUT_INDEX_BUILDER_H
 #define QEV_OUTPUT_INDEX_BUILDER_H
 

@@ -323,6 +323,9 @@ ExitCode runAnalysisPhase(RunState& state) {
     // for them meanwhile goes if it fails. A conversion may read any file,
     // the output too, and waits for it.
     OutputEmptying* emptying = state.mode.conversion == None ? &state.emptying : nullptr;
+    // The thread that writes the build's counts starts now, while the run
+    // has time to spare (output/index_builder.h).
+    if (output.build != nullptr) startOutputBehind();
     std::unique_ptr<TextPipeline> pipeline = makePipeline(state, emptying);
     if (pipeline == nullptr) emptying = nullptr;
     ExitCode code = kSuccess;
@@ -391,6 +394,7 @@ int runQev(int argc, const char* const* argv) {
     int status = runSteps(*state, argc, argv);
     releaseFiles(*state);
     state->releasedPipeline.reset();
+    stopOutputBehind();
     return status;
 }
 

@@ -1,8 +1,13 @@
 #include "system/console.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "system/digits.h"
 #include "system/platform.h"
@@ -98,8 +103,20 @@ void writeShown(int fd, std::string_view bytes, bool toUtf8) {
     }
 }
 
+// Empties what standard output holds to make room for more: a capture takes
+// it, else it is written.
+void makeRoom() {
+    if (console.capture != nullptr) {
+        if (console.capture->used > 0) console.capture->drain();
+        return;
+    }
+    if (console.used == 0) return;
+    writeShown(1, {console.pending, console.used}, console.outUtf8);
+    console.used = 0;
+}
+
 void appendOut(std::string_view bytes) {
-    if (bytes.size() > heldRoom() - heldUsed()) flushConsole();
+    if (bytes.size() > heldRoom() - heldUsed()) makeRoom();
     if (bytes.size() > heldRoom()) {
         if (console.capture == nullptr) {
             writeShown(1, bytes, console.outUtf8);
@@ -112,7 +129,7 @@ void appendOut(std::string_view bytes) {
             heldUsed() += take;
             bytes.remove_prefix(take);
             if (bytes.empty()) return;
-            flushConsole();
+            makeRoom();
         }
     }
     std::memcpy(heldBytes() + heldUsed(), bytes.data(), bytes.size());
@@ -157,13 +174,8 @@ void startConsole() {
 void setQuiet(bool quiet) { console.quiet = quiet; }
 
 void flushConsole() {
-    if (console.capture != nullptr) {
-        if (console.capture->used > 0) console.capture->drain();
-        return;
-    }
-    if (console.used == 0) return;
-    writeShown(1, {console.pending, console.used}, console.outUtf8);
-    console.used = 0;
+    makeRoom();
+    if (console.capture != nullptr) console.capture->settle();
 }
 
 void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
@@ -278,7 +290,7 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
-    if (heldRoom() - heldUsed() < kCounterRoom) flushConsole();
+    if (heldRoom() - heldUsed() < kCounterRoom) makeRoom();
     console.counter.make(count);
     char* const held = heldBytes();
     const char* end = putCounterLine(held + heldUsed(), console.counter, name, nameLength);
@@ -313,6 +325,136 @@ char* CounterText::put(char* out, std::uint32_t count, const char* name, std::si
 }
 
 void captureConsole(ConsoleCapture* capture) { console.capture = capture; }
+
+namespace {
+
+// Waits a moment in a loop that spins.
+inline void relax(unsigned& spins) {
+    if (++spins % 64 == 0) {
+        std::this_thread::yield();
+        return;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// A ring of buffers of the console's size: the printing thread fills one
+// while the writing thread writes those before it. Once at work, each waits
+// for the other by spinning: a wake-up costs more than the write of a buffer.
+struct OutputBehind::Writer {
+    static constexpr std::size_t kBuffers = 4;
+    std::unique_ptr<char[]> buffers[kBuffers];
+    std::size_t sizes[kBuffers] = {};
+    std::uint64_t handedHere = 0;  // the buffers handed, as the printing thread counts them
+    alignas(64) std::atomic<std::uint64_t> handed{0};
+    alignas(64) std::atomic<std::uint64_t> written{0};
+    alignas(64) std::atomic<bool> ending{false};
+    std::mutex mutex;
+    std::condition_variable start;
+    bool atWork = false;  // under `mutex`, as `ending` is while it waits
+    std::thread thread;
+
+    Writer() {
+        for (std::unique_ptr<char[]>& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kPendingLimit);
+    }
+    void write() {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            start.wait(lock, [this] { return atWork || ending.load(); });
+        }
+        std::uint64_t done = 0;
+        unsigned spins = 0;
+        for (;;) {
+            const std::uint64_t until = handed.load(std::memory_order_acquire);
+            if (until == done) {
+                if (ending.load(std::memory_order_acquire) && handed.load(std::memory_order_acquire) == done) return;
+                relax(spins);
+                continue;
+            }
+            for (; done < until; ++done) {
+                writeShown(1, {buffers[done % kBuffers].get(), sizes[done % kBuffers]}, console.outUtf8);
+                written.store(done + 1, std::memory_order_release);
+            }
+        }
+    }
+    void waitUntilWritten(std::uint64_t count) const {
+        unsigned spins = 0;
+        while (written.load(std::memory_order_acquire) < count) relax(spins);
+    }
+    void end() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        start.notify_all();
+        thread.join();
+    }
+};
+
+namespace {
+
+// The writing thread started ahead, until an OutputBehind takes it.
+std::unique_ptr<OutputBehind::Writer> waitingWriter;
+
+}  // namespace
+
+void startOutputBehind() {
+    if (waitingWriter != nullptr || !countsShown() || !everyCountWritten()) return;
+    auto writer = std::make_unique<OutputBehind::Writer>();
+    OutputBehind::Writer* const taken = writer.get();
+    try {
+        writer->thread = std::thread([taken] { taken->write(); });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: standard output is written by the thread that prints
+    }
+    waitingWriter = std::move(writer);
+}
+
+void stopOutputBehind() {
+    if (waitingWriter == nullptr) return;
+    waitingWriter->end();
+    waitingWriter.reset();
+}
+
+OutputBehind::OutputBehind() : writer_(std::move(waitingWriter)) {
+    if (writer_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        writer_->atWork = true;
+    }
+    writer_->start.notify_all();
+    bytes = writer_->buffers[0].get();
+    room = kPendingLimit;
+    used = console.used;
+    std::memcpy(bytes, console.pending, used);
+    console.used = 0;
+    captureConsole(this);
+}
+
+void OutputBehind::drain() {
+    Writer& writer = *writer_;
+    writer.sizes[writer.handedHere % Writer::kBuffers] = used;
+    ++writer.handedHere;
+    writer.handed.store(writer.handedHere, std::memory_order_release);
+    // The next buffer is free once the one handed a ring before it is written.
+    if (writer.handedHere >= Writer::kBuffers) writer.waitUntilWritten(writer.handedHere - Writer::kBuffers + 1);
+    bytes = writer.buffers[writer.handedHere % Writer::kBuffers].get();
+    used = 0;
+}
+
+void OutputBehind::settle() { writer_->waitUntilWritten(writer_->handedHere); }
+
+OutputBehind::~OutputBehind() {
+    if (writer_ == nullptr) return;
+    writer_->end();
+    captureConsole(nullptr);
+    // The rest goes back to the console, to be written with what follows.
+    std::memcpy(console.pending, bytes, used);
+    console.used = used;
+}
 
 std::size_t heldOutputBytes() { return console.used; }
 
@@ -403,7 +545,7 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     CounterTen ten;
     makeCounterTen(ten, firstTen);
     for (std::uint32_t i = 0;;) {
-        if (heldRoom() - heldUsed() < ten.size) flushConsole();
+        if (heldRoom() - heldUsed() < ten.size) makeRoom();
         std::memcpy(heldBytes() + heldUsed(), ten.lines, ten.size);
         heldUsed() += ten.size;
         if (++i == tens) break;

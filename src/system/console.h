@@ -16,6 +16,7 @@
 #define QEV_SYSTEM_CONSOLE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,9 @@ public:
     std::size_t room = 0;
     std::size_t used = 0;
     virtual void drain() = 0;
+    // Called by flushConsole after drain(): what was drained is to be out
+    // by the time it returns, for a capture that writes it itself.
+    virtual void settle() {}
 
 protected:
     ConsoleCapture() = default;
@@ -113,6 +117,36 @@ protected:
 // written (everyCountWritten()), with nothing going to standard error
 // meanwhile and nothing held when it starts.
 void captureConsole(ConsoleCapture* capture);
+
+// Standard output written by a thread of its own while an OutputBehind
+// lives: what the console holds goes out in the same writes and in the same
+// order as it would without it, only from that thread, so that the thread
+// that prints a long run of counts need not wait for the writes.
+// flushConsole (and with it every write to standard error) waits until all
+// of it is out, so nothing on standard error comes before the counts
+// printed before it. For the one thread that prints, where every count is
+// written (everyCountWritten()); it takes what the console holds when it
+// starts and hands back what it holds when it ends.
+//
+// The writing thread is started ahead by startOutputBehind, while the run
+// has time to spare, and waits; an OutputBehind without it writes nothing
+// itself. stopOutputBehind ends a thread that was never used.
+class OutputBehind final : public ConsoleCapture {
+public:
+    OutputBehind();
+    ~OutputBehind();
+    OutputBehind(const OutputBehind&) = delete;
+    OutputBehind& operator=(const OutputBehind&) = delete;
+    void drain() override;
+    void settle() override;
+
+    struct Writer;
+
+private:
+    std::unique_ptr<Writer> writer_;
+};
+void startOutputBehind();
+void stopOutputBehind();
 
 // The bytes standard output holds and has not written yet; a run that put
 // some there and then does not go on after all takes them back, to as many

@@ -3,8 +3,12 @@
 // of name, counts past 65535 in full, and which stream each line goes to.
 #include "system/console.h"
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +136,51 @@ TEST(Console, OutputIsWrittenBeforeAnError) {
     EXPECT_EQ(order.find('1'), 0u) << order;
     EXPECT_EQ(order.find('1', 1), std::string::npos) << order;
     EXPECT_NE(order.find('2'), std::string::npos) << order;
+}
+
+// Standard output written from a thread of its own goes out in the same
+// writes and the same order as from the printing thread, and an error on
+// standard error still comes after the counts printed before it.
+TEST(Console, OutputBehindWritesWhatTheConsoleWouldWrite) {
+    struct Write {
+        int fd;
+        std::string bytes;
+        bool operator==(const Write&) const = default;
+    };
+    static std::mutex mutex;
+    static std::vector<Write>* log = nullptr;
+    const auto print = [](bool behind) {
+        std::vector<Write> writes;
+        log = &writes;
+        if (behind) qev::startOutputBehind();
+        qev::printProgress(qev::text::kAnalysis);  // held when the thread takes over
+        {
+            qev::OutputBehind thread;
+            const std::string name = counting(50);
+            for (std::uint32_t i = 0; i < 6000; ++i) qev::printCounterName(i, name.c_str(), i % 51);
+            qev::printOpenFailure(qev::text::kInputFile, "X");
+            for (std::uint32_t i = 0; i < 3000; ++i) qev::printCounter(i % 7, "NAME");
+        }
+        qev::printDone(3000, qev::text::kTagKind, qev::text::kAnalysed);
+        qev::flushConsole();
+        qev::stopOutputBehind();
+        log = nullptr;
+        return writes;
+    };
+    qevtest::ConsoleCapture capture;
+    qev::platform::ops().isTerminal = notTerminal;
+    qev::platform::ops().writeConsole = [](int fd, const void* data, std::size_t size) {
+        // Slow, so that a write to standard error that did not wait would overtake it.
+        if (fd == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> lock(mutex);
+        log->push_back({fd, std::string(static_cast<const char*>(data), size)});
+        return static_cast<long>(size);
+    };
+    qev::startConsole();
+    const std::vector<Write> alone = print(false);
+    const std::vector<Write> behind = print(true);
+    ASSERT_GT(alone.size(), 4u);
+    EXPECT_TRUE(behind == alone) << behind.size() << " writes against " << alone.size();
 }
 
 }  // namespace
