@@ -13,6 +13,15 @@ bool pipelineMayStart(const ListReader& reader, std::uint64_t readerUntil) {
            reader.failure == kSuccess;
 }
 
+// Waits for the output to be emptied, before the reader writes an entry
+// itself; false when it could not be.
+bool outputEmptied(AnalysisPhase& phase) {
+    if (phase.emptying == nullptr) return true;
+    if (phase.emptying->wait() != 0) return false;
+    phase.emptying = nullptr;
+    return true;
+}
+
 }  // namespace
 
 ExitCode readEntries(AnalysisPhase phase) {
@@ -25,10 +34,7 @@ ExitCode readEntries(AnalysisPhase phase) {
             readerUntil = tellInput(phase.reader.input) + stretch;
             if (stretch < kLastStretch) stretch *= 2;  // 0 stays 0: the pipeline takes up the next line
         }
-        if (phase.emptying != nullptr) {
-            if (phase.emptying->wait() != 0) return kOpenFailed;
-            phase.emptying = nullptr;
-        }
+        if (!outputEmptied(phase)) return kOpenFailed;
         EntryRead read = nextEntry(phase.reader, phase.entry);
         if (read.status == EntryStatus::End) return kSuccess;
         if (read.status == EntryStatus::Failed) return read.code;
