@@ -15,7 +15,7 @@ bool pipelineMayStart(const ListReader& reader, std::uint64_t readerUntil) {
 
 // Waits for the output to be emptied, before the reader writes an entry
 // itself; false when it could not be.
-bool outputEmptied(AnalysisPhase& phase) {
+bool awaitEmptiedOutput(AnalysisPhase& phase) {
     if (phase.emptying == nullptr) return true;
     if (phase.emptying->wait() != 0) return false;
     phase.emptying = nullptr;
@@ -34,7 +34,7 @@ ExitCode readEntries(AnalysisPhase phase) {
             readerUntil = tellInput(phase.reader.input) + stretch;
             if (stretch < kLastStretch) stretch *= 2;  // 0 stays 0: the pipeline takes up the next line
         }
-        if (!outputEmptied(phase)) return kOpenFailed;
+        if (!awaitEmptiedOutput(phase)) return kOpenFailed;
         EntryRead read = nextEntry(phase.reader, phase.entry);
         if (read.status == EntryStatus::End) return kSuccess;
         if (read.status == EntryStatus::Failed) return read.code;

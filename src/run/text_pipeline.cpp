@@ -99,9 +99,6 @@ struct TextPipeline::Shared {
     // The output's truncation, which the writing threads wait for before
     // they write anything; null when it is done.
     OutputEmptying* emptying = nullptr;
-
-    // True once the output is emptied, as it must be before anything is written.
-    bool waitForEmptying() const { return emptying == nullptr || emptying->wait() == 0; }
     bool makeCounts = true;  // set for each run before its first chunk
     IndexLines* indexLines = nullptr;  // the lines of a binary index, made where they are held; set for each run
     // Puts a converted chunk into the output and the counts, chunk after
@@ -132,6 +129,9 @@ struct TextPipeline::Shared {
     bool failed = false;
     std::uint64_t failedAt = 0;  // the file offset up to which the failed piece was written
     std::uint32_t countShown = 0;
+
+    // True once the output is emptied, as it must be before anything is written.
+    bool waitForEmptying() const { return emptying == nullptr || emptying->wait() == 0; }
 
     // Ends the calling thread's work.
     void leave() {
@@ -729,7 +729,6 @@ void TextPipeline::release() {
 TextPipeline::~TextPipeline() {
     release();
     for (std::thread& thread : shared_->threads) thread.join();
-    shared_.reset();
 }
 
 ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationState& location) {

@@ -226,6 +226,24 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
     }
 }
 
+// Runs `args` into OUT.TXT and sends `signal` once the run is blocked
+// writing: the run ends by the signal itself, with `err` on standard error
+// and no work file left.
+void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& args, int signal, const Bytes& err) {
+    RunOptions options;
+    options.args = args;
+    options.outputs = {"OUT.TXT"};
+    options.endedBySignal = signal;
+    options.beforeExec = [signal](pid_t pid) {
+        leaveStopSignalsToTheProgram();
+        stopWhenBlocked(pid, signal, /*anyBytes=*/true);
+    };
+    RunResult r = scratch.run(options);
+    EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
+    expectBytes("stderr", err, r.err);
+    EXPECT_TRUE(scratch.workFiles().empty());
+}
+
 // A text conversion with no option runs on several threads, one of them
 // blocked writing the counts; the stopping signal still ends it.
 TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
@@ -233,18 +251,8 @@ TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
         SCOPED_TRACE(strsignal(signal));
         Scratch scratch;
         writeBigList(scratch, "IN.LST", 20000, "entry");
-        RunOptions options;
-        options.args = {"TTI", "IN.LST", "OUT.TXT"};
-        options.outputs = {"OUT.TXT"};
-        options.endedBySignal = signal;
-        options.beforeExec = [signal](pid_t pid) {
-            leaveStopSignalsToTheProgram();
-            stopWhenBlocked(pid, signal, /*anyBytes=*/true);
-        };
-        RunResult r = scratch.run(options);
-        EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
-        expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", indexKind(), "OUT.TXT"), r.err);
-        EXPECT_TRUE(scratch.workFiles().empty());
+        expectEndedWhenBlocked(scratch, {"TTI", "IN.LST", "OUT.TXT"}, signal,
+                               banner() + summary(tagKind(), "IN.LST", indexKind(), "OUT.TXT"));
     }
 }
 
@@ -260,18 +268,8 @@ TEST(Process, StopSignalEndsAConversionOfLocationsOnSeveralThreads) {
         lines.clear();
         for (int i = 0; i < 20000; ++i) lines.push_back("BIG.TXT(" + std::to_string(i * 7 % 200000 + 1) + "):entry");
         scratch.write("IN.LST", crlf(lines));
-        RunOptions options;
-        options.args = {"TTT", "IN.LST", "OUT.TXT", "-P"};
-        options.outputs = {"OUT.TXT"};
-        options.endedBySignal = signal;
-        options.beforeExec = [signal](pid_t pid) {
-            leaveStopSignalsToTheProgram();
-            stopWhenBlocked(pid, signal, /*anyBytes=*/true);
-        };
-        RunResult r = scratch.run(options);
-        EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
-        expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT"), r.err);
-        EXPECT_TRUE(scratch.workFiles().empty());
+        expectEndedWhenBlocked(scratch, {"TTT", "IN.LST", "OUT.TXT", "-P"}, signal,
+                               banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT"));
     }
 }
 
