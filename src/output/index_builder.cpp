@@ -36,7 +36,7 @@ std::size_t lineLengthOf(const WorkRecordView& record, IndexKeySpan span) {
 
 // Shows the running count with the key of a held line.
 void printHeldKey(std::uint32_t count, const HashedEntry& entry, const char* line) {
-    printCounterName(count, line, entry.shownKey);
+    printCounterName(count, line, entry.shownKey());
 }
 
 // Counts an entry into its hash's bucket; false when the bucket overflows.
@@ -51,7 +51,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
     // The entries noted as their records were written: their lines are held.
     for (const HashedEntry& entry : lines.entries) {
         printHeldKey(build.hashedCount, entry, lines.held.get() + entry.place);
-        if (!countEntry(build, entry.hash)) return kTooMuchIndexData;
+        if (!countEntry(build, entry.hash())) return kTooMuchIndexData;
     }
     writer.workReads = lines.notedRecords;
     if (lines.resumeAt != 0 && !seekInput(build.work, lines.resumeAt)) return kSeekError;
@@ -91,10 +91,10 @@ void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     printProgress(text::kSortPass);
     std::vector<std::uint32_t> first(kIndexHashes + 1, 0);
     const std::vector<HashedEntry>& entries = build.lines->entries;
-    for (const HashedEntry& entry : entries) ++first[entry.hash + 1u];
+    for (const HashedEntry& entry : entries) ++first[entry.hash() + 1u];
     for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
     build.order.resize(entries.size());
-    for (std::uint32_t i = 0; i < entries.size(); ++i) build.order[first[entries[i].hash]++] = i;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) build.order[first[entries[i].hash()]++] = i;
     printDone(build.hashedCount, (modeFlags & kInputIndex) ? text::kIndexKind : text::kTagListKind,
               text::kSorted);
 }
@@ -126,7 +126,7 @@ ExitCode writeGroupedLine(IndexBuild& build, OutputFile& out, const HashedEntry&
     if (firstOfGroup) {
         ExitCode code = writeOutput(out, "", 1);
         if (code != kSuccess) return code;
-        build.table.slots[entry.hash + 1] = static_cast<std::uint32_t>(tellOutput(out));
+        build.table.slots[entry.hash() + 1] = static_cast<std::uint32_t>(tellOutput(out));
     }
     if (unsigned char* room = outputRoom(out, entry.lineLength)) {
         std::memcpy(room, line, entry.lineLength);
@@ -136,7 +136,7 @@ ExitCode writeGroupedLine(IndexBuild& build, OutputFile& out, const HashedEntry&
         if (code != kSuccess) return code;
     }
     ++entryCount;
-    printHeldKey(entry.hash, entry, line);
+    printHeldKey(entry.hash(), entry, line);
     return kSuccess;
 }
 
@@ -201,7 +201,7 @@ ExitCode writeLines(IndexBuild& build, EntryWriter& writer, std::size_t from, st
         if (k + kFetchAhead < to) __builtin_prefetch(lineOf(build, build.order[k + kFetchAhead], window));
         const std::uint32_t i = build.order[k];
         const HashedEntry& entry = entries[i];
-        const bool firstOfGroup = k == 0 || entries[build.order[k - 1]].hash != entry.hash;
+        const bool firstOfGroup = k == 0 || entries[build.order[k - 1]].hash() != entry.hash();
         ExitCode code = writeGroupedLine(build, writer.output, entry, firstOfGroup, lineOf(build, i, window),
                                          writer.entryCount);
         if (code != kSuccess) return code;

@@ -40,12 +40,17 @@ inline constexpr std::size_t kShownKeyBytes = 50;
 // its location.
 inline constexpr std::size_t kLongestIndexLine = UINT16_MAX;
 
-// Eight bytes, as there may be tens of thousands; a hash has ten bits.
+// Eight bytes, as there may be tens of thousands; a hash has ten bits. The
+// hash and the shown key share a plain word rather than two bit fields, so
+// that an entry is stored whole: a bit field is read before it is written,
+// and a first read of a fresh page costs a second fault to write it.
 struct HashedEntry {
     std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
     std::uint16_t lineLength = 0;
-    std::uint16_t hash : 10 = 0;
-    std::uint16_t shownKey : 6 = 0;  // the bytes of its key the running count shows
+    std::uint16_t hashAndShownKey = 0;  // the hash in the low ten bits, above them the bytes of its key the running count shows
+
+    std::uint16_t hash() const { return hashAndShownKey & 0x3FFu; }
+    std::size_t shownKey() const { return hashAndShownKey >> 10u; }
 };
 static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
 
@@ -88,12 +93,10 @@ inline char* placeIndexLine(IndexLines& lines, std::size_t room) {
 // `keyLength` bytes has `hash`.
 inline HashedEntry hashedEntry(std::size_t place, std::size_t length, std::uint16_t hash, std::size_t keyLength) {
     const std::size_t shown = keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes;
-    // A hash is below 1024 and a shown key at most 50 bytes: the masks keep
-    // the values and tell the compiler that they fit their fields.
+    // A hash is below 1024 and a shown key at most 50 bytes.
     return {.place = static_cast<std::uint32_t>(place),
             .lineLength = static_cast<std::uint16_t>(length),
-            .hash = static_cast<std::uint16_t>(hash & 0x3FFu),
-            .shownKey = static_cast<std::uint16_t>(shown & 0x3Fu)};
+            .hashAndShownKey = static_cast<std::uint16_t>((hash & 0x3FFu) | (shown << 10u))};
 }
 
 // Takes the line made at `line` up to `lineEnd`, whose key is `keyLength`

@@ -22,7 +22,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +29,7 @@
 #include "locate/location_converter.h"
 #include "system/exit_code.h"
 #include "system/platform.h"
+#include "system/thread.h"
 
 namespace qev {
 
@@ -65,7 +65,7 @@ private:
     std::unordered_set<std::string> known_;
     std::string measuring_;  // the name being measured ahead, if any
     bool stopping_ = false;
-    std::thread thread_;
+    Thread thread_;
 };
 
 }  // namespace qev

@@ -12,7 +12,7 @@ void OutputEmptying::start(int fd) {
         finished_ = false;
     }
     try {
-        thread_ = std::thread([this, fd] {
+        thread_ = Thread([this, fd] {
             const int result = platform::ops().truncate(fd);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -40,7 +40,7 @@ int OutputEmptying::wait() {
 }
 
 void OutputEmptying::join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && !thread_.runsHere()) thread_.join();
 }
 
 }  // namespace qev

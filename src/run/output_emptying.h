@@ -6,7 +6,8 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "system/thread.h"
 
 namespace qev {
 
@@ -32,7 +33,7 @@ private:
     std::condition_variable done_;
     bool finished_ = true;
     int result_ = 0;
-    std::thread thread_;
+    Thread thread_;
 };
 
 }  // namespace qev

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "system/console.h"
 #include "system/file_stream.h"
 #include "system/platform.h"
+#include "system/thread.h"
 #include "system/work_queue.h"
 
 namespace qev {
@@ -89,7 +89,7 @@ struct Segment {
 
 struct TextPipeline::Shared {
     TextChunkForm form;
-    std::vector<std::thread> threads;
+    std::vector<Thread> threads;
     // The threads still at work; the last to leave gives back the memory of
     // the chunks, pieces and runs of counts, so that the thread that let
     // them go need not.
@@ -715,7 +715,7 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         // caller does without the pipeline.
         shared.working -= threads - static_cast<unsigned>(shared.threads.size());
         release();
-        for (std::thread& thread : shared.threads) thread.join();
+        for (Thread& thread : shared.threads) thread.join();
         throw;
     }
 }
@@ -728,7 +728,7 @@ void TextPipeline::release() {
 
 TextPipeline::~TextPipeline() {
     release();
-    for (std::thread& thread : shared_->threads) thread.join();
+    for (Thread& thread : shared_->threads) thread.join();
 }
 
 ExitCode TextPipeline::run(ListReader& reader, EntryWriter& writer, LocationState& location) {

@@ -11,6 +11,7 @@
 
 #include "system/digits.h"
 #include "system/platform.h"
+#include "system/thread.h"
 
 namespace qev {
 namespace {
@@ -355,7 +356,7 @@ struct OutputBehind::Writer {
     std::mutex mutex;
     std::condition_variable start;
     bool atWork = false;  // under `mutex`, as `ending` is while it waits
-    std::thread thread;
+    Thread thread;
 
     Writer() {
         for (std::unique_ptr<char[]>& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kPendingLimit);
@@ -406,7 +407,7 @@ void startOutputBehind() {
     auto writer = std::make_unique<OutputBehind::Writer>();
     OutputBehind::Writer* const taken = writer.get();
     try {
-        writer->thread = std::thread([taken] { taken->write(); });
+        writer->thread = Thread([taken] { taken->write(); });
     } catch (const std::system_error&) {
         return;  // no thread to be had: standard output is written by the thread that prints
     }
