@@ -246,12 +246,17 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
         // is written: a thread of their own writes them where one waits.
         OutputBehind behind;
         code = hashEntries(*build, writer);
+        // The index is written by the same thread, its pieces between the counts.
+        if (code == kSuccess) behind.takeOutput(writer.output);
         if (code == kSuccess) {
             sortBuckets(*build, writer.modeFlags);
             code = writeIndexLines(*build, writer);
         }
     }
     build->work.fd = -1;  // the writer's, who closes it
+    // A write of the index that failed behind came before anything the build
+    // met after it.
+    if (code != kSuccess && writer.output.failed) code = kWriteError;
     if (code != kSuccess) return code;
     printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -342,17 +343,53 @@ inline void relax(unsigned& spins) {
 
 }  // namespace
 
-// A ring of buffers of the console's size: the printing thread fills one
-// while the writing thread writes those before it. Once at work, each waits
-// for the other by spinning: a wake-up costs more than the write of a buffer.
+// A ring of buffers of the console's size, and while an output is taken,
+// pieces of the output: the printing thread fills one while the writing
+// thread writes those handed before it, in the order they were handed. Once
+// at work, each waits for the other by spinning: a wake-up costs more than
+// the write of a buffer.
+//
+// When a write of the output fails, the writing thread writes nothing more
+// and keeps where the console was when that piece was handed: the printing
+// thread finds the output failed at the offset the write reached, and the
+// console then holds what it held at that moment, as if the piece had been
+// written there and then.
 struct OutputBehind::Writer {
     static constexpr std::size_t kBuffers = 4;
+    static constexpr std::size_t kPieces = 3;
+    // More than can be handed and not yet written: every console buffer and
+    // every piece.
+    static constexpr std::size_t kItems = 8;
+    struct Item {
+        bool console = true;  // a console buffer, else a piece of the output
+        int fd = 1;
+        const char* bytes = nullptr;
+        std::size_t size = 0;
+        std::uint64_t at = 0;  // where a piece goes in the output
+        // Where the console was when a piece was handed: the buffer being
+        // filled and the bytes it held.
+        std::size_t consoleBuffer = 0;
+        std::size_t consoleUsed = 0;
+    };
     std::unique_ptr<char[]> buffers[kBuffers];
-    std::size_t sizes[kBuffers] = {};
-    std::uint64_t handedHere = 0;  // the buffers handed, as the printing thread counts them
+    std::unique_ptr<unsigned char[]> pieces[kPieces];
+    Item items[kItems];
+    // The printing thread's own: what it has handed, and for each buffer
+    // and piece the items written before it may be filled again.
+    std::uint64_t itemsHere = 0;
+    std::uint64_t buffersHere = 0;
+    std::uint64_t piecesHere = 0;
+    std::uint64_t bufferFreeAt[kBuffers] = {};
+    std::uint64_t pieceFreeAt[kPieces] = {};
     alignas(64) std::atomic<std::uint64_t> handed{0};
     alignas(64) std::atomic<std::uint64_t> written{0};
     alignas(64) std::atomic<bool> ending{false};
+    // Set by the writing thread, before `failed`: where the failed write
+    // stopped, and the console buffer and bytes to keep.
+    alignas(64) std::atomic<bool> failed{false};
+    std::uint64_t failedAt = 0;
+    std::size_t keptBuffer = 0;
+    std::size_t keptUsed = 0;
     std::mutex mutex;
     std::condition_variable start;
     bool atWork = false;  // under `mutex`, as `ending` is while it waits
@@ -360,6 +397,22 @@ struct OutputBehind::Writer {
 
     Writer() {
         for (std::unique_ptr<char[]>& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kPendingLimit);
+    }
+    // Writes a piece of the output whole; false when a write fails.
+    bool writePiece(const Item& item) {
+        std::size_t done = 0;
+        while (done < item.size) {
+            const long n = platform::ops().write(item.fd, item.bytes + done, item.size - done);
+            if (n <= 0) {
+                failedAt = item.at + done;
+                keptBuffer = item.consoleBuffer;
+                keptUsed = item.consoleUsed;
+                failed.store(true, std::memory_order_release);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
     }
     void write() {
         {
@@ -376,14 +429,32 @@ struct OutputBehind::Writer {
                 continue;
             }
             for (; done < until; ++done) {
-                writeShown(1, {buffers[done % kBuffers].get(), sizes[done % kBuffers]}, console.outUtf8);
+                const Item& item = items[done % kItems];
+                if (item.console) writeShown(1, {item.bytes, item.size}, console.outUtf8);
+                else if (!writePiece(item)) return;
                 written.store(done + 1, std::memory_order_release);
             }
         }
     }
-    void waitUntilWritten(std::uint64_t count) const {
+    // Waits until `count` items are written; false when a write of the
+    // output failed first.
+    bool waitUntilWritten(std::uint64_t count) const {
         unsigned spins = 0;
-        while (written.load(std::memory_order_acquire) < count) relax(spins);
+        while (written.load(std::memory_order_acquire) < count) {
+            if (failed.load(std::memory_order_acquire)) return false;
+            relax(spins);
+        }
+        return true;
+    }
+    bool hasFailed() const { return failed.load(std::memory_order_acquire); }
+    // Hands the item to the writing thread; false when a write of the output
+    // has failed.
+    bool handItem(const Item& item) {
+        if (itemsHere >= kItems && !waitUntilWritten(itemsHere - kItems + 1)) return false;
+        items[itemsHere % kItems] = item;
+        ++itemsHere;
+        handed.store(itemsHere, std::memory_order_release);
+        return true;
     }
     void end() {
         {
@@ -437,22 +508,86 @@ OutputBehind::OutputBehind() : writer_(std::move(waitingWriter)) {
 
 void OutputBehind::drain() {
     Writer& writer = *writer_;
-    writer.sizes[writer.handedHere % Writer::kBuffers] = used;
-    ++writer.handedHere;
-    writer.handed.store(writer.handedHere, std::memory_order_release);
-    // The next buffer is free once the one handed a ring before it is written.
-    if (writer.handedHere >= Writer::kBuffers) writer.waitUntilWritten(writer.handedHere - Writer::kBuffers + 1);
-    bytes = writer.buffers[writer.handedHere % Writer::kBuffers].get();
+    if (!writer.hasFailed()) {
+        const std::size_t buffer = writer.buffersHere % Writer::kBuffers;
+        if (writer.handItem({.console = true, .fd = 1, .bytes = bytes, .size = used})) {
+            writer.bufferFreeAt[buffer] = writer.itemsHere;
+            ++writer.buffersHere;
+            // The next buffer is free once the item that took it last is written.
+            const std::size_t next = writer.buffersHere % Writer::kBuffers;
+            if (writer.waitUntilWritten(writer.bufferFreeAt[next])) {
+                bytes = writer.buffers[next].get();
+                used = 0;
+                return;
+            }
+        }
+    }
+    // After a failed write of the output the console's bytes go nowhere, in
+    // a buffer that is neither being written nor the one kept.
+    bytes = writer.buffers[(writer.keptBuffer + 1) % Writer::kBuffers].get();
     used = 0;
 }
 
-void OutputBehind::settle() { writer_->waitUntilWritten(writer_->handedHere); }
+void OutputBehind::settle() { writer_->waitUntilWritten(writer_->itemsHere); }
+
+bool OutputBehind::takeOutput(OutputFile& file) {
+    if (writer_ == nullptr || file.behind != nullptr) return false;
+    for (std::unique_ptr<unsigned char[]>& piece : writer_->pieces) {
+        if (piece == nullptr) piece.reset(new (std::nothrow) unsigned char[kStreamBufferSize]);
+        if (piece == nullptr) return false;  // no memory for them: the output is written as it was
+    }
+    output_ = &file;
+    file.behind = this;
+    return true;
+}
+
+bool OutputBehind::outputFailed(OutputFile& file) {
+    file.failed = true;
+    file.bufferAt = writer_->failedAt;
+    file.used = 0;
+    return false;
+}
+
+bool OutputBehind::hand(OutputFile& file) {
+    Writer& writer = *writer_;
+    if (writer.hasFailed()) return outputFailed(file);
+    if (file.used == 0) return true;
+    const std::size_t piece = writer.piecesHere % Writer::kPieces;
+    if (!writer.waitUntilWritten(writer.pieceFreeAt[piece])) return outputFailed(file);
+    std::swap(file.buffer, writer.pieces[piece]);
+    const Writer::Item item{.console = false,
+                            .fd = file.fd,
+                            .bytes = reinterpret_cast<const char*>(writer.pieces[piece].get()),
+                            .size = file.used,
+                            .at = file.bufferAt,
+                            .consoleBuffer = writer.buffersHere % Writer::kBuffers,
+                            .consoleUsed = used};
+    if (!writer.handItem(item)) return outputFailed(file);
+    writer.pieceFreeAt[piece] = writer.itemsHere;
+    ++writer.piecesHere;
+    file.bufferAt += file.used;
+    file.used = 0;
+    return true;
+}
+
+bool OutputBehind::settle(OutputFile& file) {
+    return writer_->waitUntilWritten(writer_->itemsHere) || outputFailed(file);
+}
 
 OutputBehind::~OutputBehind() {
     if (writer_ == nullptr) return;
+    if (output_ != nullptr) {
+        settle(*output_);
+        output_->behind = nullptr;
+    }
     writer_->end();
     captureConsole(nullptr);
-    // The rest goes back to the console, to be written with what follows.
+    // The rest goes back to the console, to be written with what follows;
+    // after a failed write of the output, what it held then.
+    if (writer_->hasFailed()) {
+        used = writer_->keptUsed;
+        bytes = writer_->buffers[writer_->keptBuffer].get();
+    }
     std::memcpy(console.pending, bytes, used);
     console.used = used;
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "system/exit_code.h"
+#include "system/file_stream.h"
 #include "system/messages.h"
 
 namespace qev {
@@ -131,7 +132,15 @@ void captureConsole(ConsoleCapture* capture);
 // The writing thread is started ahead by startOutputBehind, while the run
 // has time to spare, and waits; an OutputBehind without it writes nothing
 // itself. stopOutputBehind ends a thread that was never used.
-class OutputBehind final : public ConsoleCapture {
+//
+// It may also take an output (takeOutput) that is written meanwhile: its full
+// buffers go to the same thread, between the console's, in the order they
+// come, so that every write is made as and when it would be. A failed write
+// shows at the output's next write, flush, seek or close, and the console
+// then holds what it held when the failed piece was handed, as if the output
+// had been written by the printing thread. The output is given back when the
+// OutputBehind ends, everything taken written.
+class OutputBehind final : public ConsoleCapture, public OutputWriter {
 public:
     OutputBehind();
     ~OutputBehind();
@@ -139,11 +148,18 @@ public:
     OutputBehind& operator=(const OutputBehind&) = delete;
     void drain() override;
     void settle() override;
+    // Takes `file`, until this ends; false when there is no writing thread
+    // (or no memory for its pieces), and the file is written as before.
+    bool takeOutput(OutputFile& file);
+    bool hand(OutputFile& file) override;
+    bool settle(OutputFile& file) override;
 
     struct Writer;
 
 private:
+    bool outputFailed(OutputFile& file);
     std::unique_ptr<Writer> writer_;
+    OutputFile* output_ = nullptr;
 };
 void startOutputBehind();
 void stopOutputBehind();

@@ -42,6 +42,7 @@ bool fillInput(InputFile& file) {
 }
 
 bool drain(OutputFile& file) {
+    if (file.behind != nullptr && !file.failed) return file.behind->hand(file) && file.behind->settle(file);
     std::size_t done = 0;
     while (!file.failed && done < file.used) {
         long n = platform::ops().write(file.fd, file.buffer.get() + done, file.used - done);
@@ -51,6 +52,12 @@ bool drain(OutputFile& file) {
     file.bufferAt += done;
     file.used = 0;
     return !file.failed;
+}
+
+// Writes out a full buffer: now, or by the writer behind.
+bool drainFull(OutputFile& file) {
+    if (file.behind != nullptr) return file.behind->hand(file);
+    return drain(file);
 }
 
 }  // namespace
@@ -264,7 +271,7 @@ ExitCode writeOutput(OutputFile& file, const void* data, std::size_t size) {
     if (file.failed) return kWriteError;
     const auto* from = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        if (file.used == kStreamBufferSize && !drain(file)) return kWriteError;
+        if (file.used == kStreamBufferSize && !drainFull(file)) return kWriteError;
         std::size_t take = kStreamBufferSize - file.used;
         if (take > size) take = size;
         std::memcpy(file.buffer.get() + file.used, from, take);

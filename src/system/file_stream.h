@@ -51,12 +51,35 @@ struct InputFile {
     LineRead afterHeld = LineRead::Line;
 };
 
+struct OutputFile;
+
+// Writes an output's buffers on a thread of its own, in the same writes as
+// the output would make (OutputBehind in console.h).
+class OutputWriter {
+public:
+    // Takes the buffer's bytes, to be written at bufferAt, and gives the file
+    // a free buffer. False, with the file marked as a failed write leaves it,
+    // once a write of what was taken has failed.
+    virtual bool hand(OutputFile& file) = 0;
+    // Waits until all that was taken is written; false as for hand.
+    virtual bool settle(OutputFile& file) = 0;
+
+protected:
+    OutputWriter() = default;
+    ~OutputWriter() = default;
+    OutputWriter(const OutputWriter&) = default;
+    OutputWriter& operator=(const OutputWriter&) = default;
+};
+
 struct OutputFile {
     int fd = -1;
     std::unique_ptr<unsigned char[]> buffer;
     std::size_t used = 0;
     std::uint64_t bufferAt = 0;  // file offset at which buffer[0] goes
     bool failed = false;
+    // While set, a full buffer goes to this writer, and everything that
+    // writes the buffer out now (a flush, a seek, the close) waits for it.
+    OutputWriter* behind = nullptr;
 };
 
 // Makes `file` an input of `size` bytes held in memory, with no file behind
