@@ -90,7 +90,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
 void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
     printProgress(text::kSortPass);
     std::vector<std::uint32_t> first(kIndexHashes + 1, 0);
-    const std::vector<HashedEntry>& entries = build.lines->entries;
+    const HashedEntries& entries = build.lines->entries;
     for (const HashedEntry& entry : entries) ++first[entry.hash() + 1u];
     for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
     build.order.resize(entries.size());
@@ -195,7 +195,7 @@ char* lineOf(IndexBuild& build, std::uint32_t i, WindowLines& window) {
 
 // Writes the lines order[from] to order[to - 1]. Returns 0 or 9.
 ExitCode writeLines(IndexBuild& build, EntryWriter& writer, std::size_t from, std::size_t to, WindowLines& window) {
-    const std::vector<HashedEntry>& entries = build.lines->entries;
+    const HashedEntries& entries = build.lines->entries;
     for (std::size_t k = from; k < to; ++k) {
         if (k + 2 * kFetchAhead < to) __builtin_prefetch(&entries[build.order[k + 2 * kFetchAhead]]);
         if (k + kFetchAhead < to) __builtin_prefetch(lineOf(build, build.order[k + kFetchAhead], window));

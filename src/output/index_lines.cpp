@@ -13,8 +13,6 @@ std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits&
     auto lines = std::make_unique<IndexLines>();
     lines->limits = limits;
     lines->noting = noting;
-    // Reserved, not used: only the pages of the entries taken are touched.
-    lines->entries.reserve(kMostIndexEntries);
     return lines;
 }
 
@@ -48,7 +46,7 @@ void noteIndexEntry(IndexLines& lines, const Entry& entry, std::uint64_t recordE
         lines.resumeAt = recordEnd;
         return;
     }
-    char* line = lines.entries.size() < kMostIndexEntries ? placeIndexLine(lines, plan.room) : nullptr;
+    char* line = !lines.entries.full() ? placeIndexLine(lines, plan.room) : nullptr;
     if (line == nullptr) {
         // The build reads the work file from this record on.
         lines.noting = false;
@@ -97,7 +95,7 @@ HeldLinesAt placeIndexLineRun(IndexLineRun& run, const IndexBuildLimits& limits,
     return at;
 }
 
-void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size) {
+void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size, HashedEntry* entries) {
     for (std::size_t i = 0; i < run.noted; ++i) {
         IndexLineRun::Line& line = run.lines[i];
         if (line.room == 0) continue;
@@ -108,17 +106,22 @@ void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::s
         char* out = held + line.place;
         line.hash = copyIndexKey(record.keyText, {.start = line.keyStart, .length = line.keyLength}, out);
         putRecordLineTail(record, out + line.keyLength);
+        *entries++ = hashedEntry(line.place, line.length, line.hash, line.keyLength);
     }
 }
 
 void noteIndexLineRun(IndexLines& lines, const IndexLineRun& run, std::uint64_t recordsAt,
                       const std::uint32_t* recordEnds) {
     if (!lines.noting) return;
-    char* held = lines.held.get();
+    std::size_t keyed = 0;
     for (std::size_t i = 0; i < run.noted; ++i) {
         const IndexLineRun::Line& line = run.lines[i];
-        if (line.room != 0) holdIndexLine(lines, held + line.place, held + line.place + line.length, line.keyLength, line.hash);
+        if (line.room == 0) continue;
+        ++keyed;
+        lines.heldBytes += line.length;
     }
+    lines.entries.take(keyed);
+    lines.heldCount = lines.entries.size();
     if (run.noted > 0) {
         lines.notedRecords += static_cast<std::uint32_t>(run.noted);
         lines.resumeAt = recordsAt + recordEnds[run.noted - 1];

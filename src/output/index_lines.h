@@ -44,19 +44,44 @@ inline constexpr std::size_t kLongestIndexLine = UINT16_MAX;
 // hash and the shown key share a plain word rather than two bit fields, so
 // that an entry is stored whole: a bit field is read before it is written,
 // and a first read of a fresh page costs a second fault to write it.
+// Its fields have no initializers, so that room for them is taken without
+// touching it; hashedEntry() makes each whole.
 struct HashedEntry {
-    std::uint32_t place = 0;  // where its line is: among the held lines, or in the window of the write pass
-    std::uint16_t lineLength = 0;
-    std::uint16_t hashAndShownKey = 0;  // the hash in the low ten bits, above them the bytes of its key the running count shows
+    std::uint32_t place;  // where its line is: among the held lines, or in the window of the write pass
+    std::uint16_t lineLength;
+    std::uint16_t hashAndShownKey;  // the hash in the low ten bits, above them the bytes of its key the running count shows
 
     std::uint16_t hash() const { return hashAndShownKey & 0x3FFu; }
     std::size_t shownKey() const { return hashAndShownKey >> 10u; }
 };
 static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
 
+// The entries of a build, in the order of the work file: room for the most
+// a build takes, whose pages are touched only as entries go in. The threads
+// that make the held lines of a list's chunks put their entries in place
+// themselves (at), and the chunks' commits take them in turn (take).
+class HashedEntries {
+public:
+    HashedEntries() : entries_(std::make_unique_for_overwrite<HashedEntry[]>(kMostIndexEntries)) {}
+    std::size_t size() const { return size_; }
+    bool full() const { return size_ == kMostIndexEntries; }
+    // Within the room: no build takes more (a bucket overflows first).
+    void push_back(const HashedEntry& entry) { entries_[size_++] = entry; }
+    HashedEntry* at(std::size_t i) { return entries_.get() + i; }
+    void take(std::size_t count) { size_ += count; }
+    HashedEntry& operator[](std::size_t i) { return entries_[i]; }
+    const HashedEntry& operator[](std::size_t i) const { return entries_[i]; }
+    const HashedEntry* begin() const { return entries_.get(); }
+    const HashedEntry* end() const { return entries_.get() + size_; }
+
+private:
+    std::unique_ptr<HashedEntry[]> entries_;
+    std::size_t size_ = 0;
+};
+
 struct IndexLines {
     IndexBuildLimits limits;
-    std::vector<HashedEntry> entries;  // in the order of the work file
+    HashedEntries entries;
     // The first `heldCount` entries have their lines in `held`; from the
     // first line that finds no room on, none is held.
     std::size_t heldCount = 0;
@@ -175,11 +200,12 @@ struct IndexLineRun {
 HeldLinesAt placeIndexLineRun(IndexLineRun& run, const IndexBuildLimits& limits, HeldLinesAt at);
 
 // Makes the lines placed into `held` from the run's `size` bytes of records
-// at `records`, and finds their hashes.
-void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size);
+// at `records`, finds their hashes, and puts the entry of each line in
+// place, from `entries` on.
+void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size, HashedEntry* entries);
 
-// Notes the entries of the placed run, whose work records end at
-// `recordsAt` plus `recordEnds[i]`.
+// Notes the entries of the placed and made run, whose work records end at
+// `recordsAt` plus `recordEnds[i]`: its entries are taken as they were put.
 void noteIndexLineRun(IndexLines& lines, const IndexLineRun& run, std::uint64_t recordsAt,
                       const std::uint32_t* recordEnds);
 

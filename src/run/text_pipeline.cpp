@@ -180,7 +180,8 @@ struct TextPipeline::Shared {
             wakeNext(*job);
             // Each chunk's lines have places of their own among those held.
             if (indexLines != nullptr)
-                makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize);
+                makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize,
+                                 indexLines->entries.at(job->heldBefore.entries));
             if (makeCounts) makeChunkCounts(chunk, before);
             commitReady(job);
         }
