@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "formats/binary_index.h"
@@ -14,6 +16,7 @@
 #include "system/file_stream.h"
 #include "system/messages.h"
 #include "system/platform.h"
+#include "system/thread.h"
 
 namespace qev {
 namespace {
@@ -223,6 +226,22 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer) {
     return writeOffsetTable(build, writer.output);
 }
 
+// Gives back the memory of the lines and the build on a thread of its own,
+// while the run closes its files (freeing its pages takes a while); at once
+// when the system gives no thread.
+void letGo(EntryWriter& writer, std::unique_ptr<IndexLines> lines, std::unique_ptr<IndexBuild> build) {
+    auto memory = std::make_shared<std::pair<std::unique_ptr<IndexLines>, std::unique_ptr<IndexBuild>>>(
+        std::move(lines), std::move(build));
+    try {
+        writer.memoryRelease = Thread([memory] {
+            memory->first.reset();
+            memory->second.reset();
+        });
+    } catch (const std::system_error&) {
+        // Freed here, with the last reference.
+    }
+}
+
 }  // namespace
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
@@ -254,6 +273,7 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
         }
     }
     build->work.fd = -1;  // the writer's, who closes it
+    letGo(writer, std::move(lines), std::move(build));
     // A write of the index that failed behind came before anything the build
     // met after it.
     if (code != kSuccess && writer.output.failed) code = kWriteError;
