@@ -166,6 +166,7 @@ struct TextPipeline::Shared {
             // The chunk's counts follow from the count before it, which the
             // chunk before it tells once it is converted.
             std::uint32_t before = 0;
+            std::size_t entriesBefore = 0;  // the entries of the lines held before the chunk's
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 // Once the chunk before is committed and read again, this
@@ -176,12 +177,13 @@ struct TextPipeline::Shared {
                     job->heldAfter = placeIndexLineRun(chunk.indexLines, indexLines->limits, job->heldBefore);
                 job->countKnown = true;
                 before = job->countBefore;
+                entriesBefore = job->heldBefore.entries;
             }
             wakeNext(*job);
             // Each chunk's lines have places of their own among those held.
             if (indexLines != nullptr)
                 makeIndexLineRun(chunk.indexLines, indexLines->held.get(), chunk.output.get(), chunk.outputSize,
-                                 indexLines->entries.at(job->heldBefore.entries));
+                                 indexLines->entries.at(entriesBefore));
             if (makeCounts) makeChunkCounts(chunk, before);
             commitReady(job);
         }
