@@ -32,6 +32,10 @@ constexpr std::size_t kSegmentsAhead = 3;
 // written as fast as they come.
 constexpr std::size_t kWorkPiecesAhead = 2;
 constexpr std::size_t kWorkSegmentsAhead = 2;
+// More with a conversion of the locations, whose commits, one chunk after
+// another, would otherwise wait for standard output to take the counts and
+// the measuring texts; their memory has the room of the TAG files' tables.
+constexpr std::size_t kLocatedSegmentsAhead = 7;
 constexpr std::size_t kSegmentRoom = 65536;
 // The work file's chunks read half as much of the list at a time: they keep
 // index lines beside their records, and so more of them fit in the memory,
@@ -687,7 +691,9 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
         reserveTextChunk(shared.jobs.back()->chunk, form);
     }
     const std::size_t piecesAhead = form.workRecords ? kWorkPiecesAhead : kPiecesAhead;
-    const std::size_t segmentsAhead = form.workRecords ? kWorkSegmentsAhead : kSegmentsAhead;
+    const std::size_t segmentsAhead = form.workRecords           ? kWorkSegmentsAhead
+                                      : form.conversion != None ? kLocatedSegmentsAhead
+                                                                : kSegmentsAhead;
     for (std::size_t i = 0; i < piecesAhead + 1; ++i) {
         shared.pieces.emplace_back(new unsigned char[kStreamBufferSize]);
         shared.freePieces.push(i);
