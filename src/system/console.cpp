@@ -356,7 +356,7 @@ inline void relax(unsigned& spins) {
 // written there and then.
 struct OutputBehind::Writer {
     static constexpr std::size_t kBuffers = 4;
-    static constexpr std::size_t kPieces = 3;
+    static constexpr std::size_t kPieces = 2;
     // More than can be handed and not yet written: every console buffer and
     // every piece.
     static constexpr std::size_t kItems = 8;
