@@ -90,21 +90,14 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
 
 // Puts the entries in hash order, those of one hash in the order of the work
 // file, by counting the entries of each hash.
-void orderEntries(IndexBuild& build) {
+void sortBuckets(IndexBuild& build, std::uint16_t modeFlags) {
+    printProgress(text::kSortPass);
     std::vector<std::uint32_t> first(kIndexHashes + 1, 0);
     const HashedEntries& entries = build.lines->entries;
     for (const HashedEntry& entry : entries) ++first[entry.hash() + 1u];
     for (std::size_t h = 1; h <= kIndexHashes; ++h) first[h] += first[h - 1];
     build.order.resize(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i) build.order[first[entries[i].hash()]++] = i;
-}
-
-// The sort pass: the entries put in order (by `ordering`, where it was
-// started during the hash pass) and the pass shown.
-void sortBuckets(IndexBuild& build, std::uint16_t modeFlags, Thread& ordering) {
-    printProgress(text::kSortPass);
-    if (ordering.joinable()) ordering.join();
-    else orderEntries(build);
     printDone(build.hashedCount, (modeFlags & kInputIndex) ? text::kIndexKind : text::kTagListKind,
               text::kSorted);
 }
@@ -271,22 +264,11 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
         // Tens of thousands of counts go to a file or a pipe while the index
         // is written: a thread of their own writes them where one waits.
         OutputBehind behind;
-        // Every entry held from the list on (noting never ended), so the
-        // hash pass takes none from the work file: their order is found on
-        // a thread of its own while the pass shows their counts.
-        Thread ordering;
-        if (lines->noting && lines->entries.size() > 0) {
-            try {
-                ordering = Thread([&build] { orderEntries(*build); });
-            } catch (const std::system_error&) {
-                // Found after the pass, as without every entry held.
-            }
-        }
         code = hashEntries(*build, writer);
         // The index is written by the same thread, its pieces between the counts.
         if (code == kSuccess) behind.takeOutput(writer.output);
         if (code == kSuccess) {
-            sortBuckets(*build, writer.modeFlags, ordering);
+            sortBuckets(*build, writer.modeFlags);
             code = writeIndexLines(*build, writer);
         }
     }
