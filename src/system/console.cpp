@@ -355,8 +355,8 @@ inline void relax(unsigned& spins) {
 // console then holds what it held at that moment, as if the piece had been
 // written there and then.
 struct OutputBehind::Writer {
-    static constexpr std::size_t kBuffers = 4;
-    static constexpr std::size_t kPieces = 2;
+    static constexpr std::size_t kBuffers = 3;
+    static constexpr std::size_t kPieces = 1;
     // More than can be handed and not yet written: every console buffer and
     // every piece.
     static constexpr std::size_t kItems = 8;
