@@ -233,13 +233,8 @@ struct TextPipeline::Shared {
                 fd = outputFd;
                 skip = failed;
             }
-            std::size_t done = 0;
-            bool ok = !skip;
-            while (ok && done < kStreamBufferSize) {
-                long n = platform::ops().write(fd, pieces[order.piece].get() + done, kStreamBufferSize - done);
-                if (n <= 0) ok = false;
-                else done += static_cast<std::size_t>(n);
-            }
+            const std::size_t done = skip ? 0 : writeWhole(fd, pieces[order.piece].get(), kStreamBufferSize);
+            const bool ok = !skip && done == kStreamBufferSize;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (ok) {

@@ -400,19 +400,13 @@ struct OutputBehind::Writer {
     }
     // Writes a piece of the output whole; false when a write fails.
     bool writePiece(const Item& item) {
-        std::size_t done = 0;
-        while (done < item.size) {
-            const long n = platform::ops().write(item.fd, item.bytes + done, item.size - done);
-            if (n <= 0) {
-                failedAt = item.at + done;
-                keptBuffer = item.consoleBuffer;
-                keptUsed = item.consoleUsed;
-                failed.store(true, std::memory_order_release);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        const std::size_t done = writeWhole(item.fd, item.bytes, item.size);
+        if (done == item.size) return true;
+        failedAt = item.at + done;
+        keptBuffer = item.consoleBuffer;
+        keptUsed = item.consoleUsed;
+        failed.store(true, std::memory_order_release);
+        return false;
     }
     void write() {
         {

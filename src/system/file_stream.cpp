@@ -43,13 +43,11 @@ bool fillInput(InputFile& file) {
 
 bool drain(OutputFile& file) {
     if (file.behind != nullptr && !file.failed) return file.behind->hand(file) && file.behind->settle(file);
-    std::size_t done = 0;
-    while (!file.failed && done < file.used) {
-        long n = platform::ops().write(file.fd, file.buffer.get() + done, file.used - done);
-        if (n <= 0) file.failed = true;
-        else done += static_cast<std::size_t>(n);
+    if (!file.failed) {
+        const std::size_t done = writeWhole(file.fd, file.buffer.get(), file.used);
+        file.failed = done < file.used;
+        file.bufferAt += done;
     }
-    file.bufferAt += done;
     file.used = 0;
     return !file.failed;
 }
@@ -61,6 +59,17 @@ bool drainFull(OutputFile& file) {
 }
 
 }  // namespace
+
+std::size_t writeWhole(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const long n = platform::ops().write(fd, bytes + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
 
 void attachInput(InputFile& file, int fd, std::size_t capacity) {
     file = InputFile{};

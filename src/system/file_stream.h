@@ -135,6 +135,11 @@ std::uint64_t tellInput(const InputFile& file);
 int lastByteRead(const InputFile& file);
 bool seekInput(InputFile& file, std::uint64_t offset);
 
+// Writes the `size` bytes at `data` to `fd` as an output's buffer is written
+// out: write after write until all are written or one fails. Returns the
+// bytes written, `size` when none failed.
+std::size_t writeWhole(int fd, const void* data, std::size_t size);
+
 // Opens `path` for writing as the platform mode says; false on failure.
 bool openOutput(OutputFile& file, const char* path, platform::OpenMode mode);
 void attachOutput(OutputFile& file, int fd);
