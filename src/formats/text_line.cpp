@@ -131,9 +131,9 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
-    cutAtCr(entry.tagFile);
+    parts.nameLength = cutAtCrLength(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
-    cutAtCr(text);
+    const char* const textEnd = text + cutAtCrLength(text);
 
     char* key = parts.key;
     std::size_t keyLength = 0;
@@ -155,8 +155,8 @@ void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
     }
     parts.keyLength = keyLength;
     parts.rest = rest;
-    parts.nameLength = std::strlen(entry.tagFile);
-    parts.restLength = std::strlen(rest);
+    // The key ends at a NUL at the latest, so the rest lies within the text.
+    parts.restLength = static_cast<std::size_t>(textEnd - rest);
     // Room for the line's longest form.
     parts.room = kIndexKeyWidth + 3 + parts.nameLength + kLocationRoom + 2 + parts.restLength + 2;
 }

@@ -265,16 +265,45 @@ bool counterDue() {
     return true;
 }
 
+// Copies `length` bytes, at least one Word and at most two, as a Word at
+// each end (the two may overlap), reading nothing past the end.
+template <typename Word>
+inline void copyTwoWords(char* out, const char* from, std::size_t length) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + length - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies the `length` bytes of a short name in line; a longer one through memcpy.
+inline void copyName(char* out, const char* name, std::size_t length) {
+    if (length >= 8 && length <= 16) {
+        copyTwoWords<std::uint64_t>(out, name, length);
+    } else if (length >= 4 && length < 8) {
+        copyTwoWords<std::uint32_t>(out, name, length);
+    } else if (length < 4) {
+        for (std::size_t i = 0; i < length; ++i) out[i] = name[i];
+    } else {
+        std::memcpy(out, name, length);
+    }
+}
+
 // The line of a running count at `out`: the escape that saves the cursor,
 // the digits, a blank, the name, and the escapes that erase the rest of the
 // line and restore the cursor. Returns the end of what it put.
 char* putCounterLine(char* out, const CounterDigits& counter, const char* name, std::size_t nameLength) {
     std::memcpy(out, kSave, sizeof kSave);
     out += sizeof kSave;
-    std::memcpy(out, counter.digits, sizeof counter.digits);
+    // As the digits were stored: eight bytes for a count of up to eight digits.
+    if (counter.length <= 8)
+        std::memcpy(out, counter.digits, 8);
+    else
+        std::memcpy(out, counter.digits, sizeof counter.digits);
     out += counter.length;
     *out++ = ' ';
-    std::memcpy(out, name, nameLength);
+    copyName(out, name, nameLength);
     out += nameLength;
     std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
     return out + sizeof kEraseRestore;
@@ -294,9 +323,11 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
     // written for every entry and every line of a TAG file.
     if (heldRoom() - heldUsed() < kCounterRoom) makeRoom();
     console.counter.make(count);
-    char* const held = heldBytes();
-    const char* end = putCounterLine(held + heldUsed(), console.counter, name, nameLength);
-    heldUsed() = static_cast<std::size_t>(end - held);
+    // Where the count goes, looked up once: a capture or the console's own.
+    ConsoleCapture* const capture = console.capture;
+    char* const held = capture != nullptr ? capture->bytes : console.pending;
+    std::size_t& used = capture != nullptr ? capture->used : console.used;
+    used = static_cast<std::size_t>(putCounterLine(held + used, console.counter, name, nameLength) - held);
     if (console.outTerminal) flushConsole();
 }
 
@@ -304,9 +335,7 @@ bool everyCountWritten() { return console.quiet || !console.outTerminal; }
 
 bool countsShown() { return !console.quiet; }
 
-void CounterDigits::make(std::uint32_t count) {
-    // The same count again (a binary index's lines of one hash) keeps its digits.
-    if (length != 0 && count == value) return;
+void CounterDigits::makeAnew(std::uint32_t count) {
     if (length != 0 && count == value + 1) {
         // One more in place; a new digit in front makes it anew.
         std::size_t at = length;

@@ -4,6 +4,7 @@
 #include "system/console.h"
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -115,6 +116,27 @@ TEST(Console, LinesByteForByte) {
                               << hex(c.out, 200);
         EXPECT_EQ(err, c.err) << c.name << ": standard error\n  got      " << hex(err, 200) << "\n  expected "
                               << hex(c.err, 200);
+    }
+}
+
+// The digits of a running count made one after another, as the counts of a
+// run come: one more each time (stepped in place), the same again, and
+// jumps, against the library's formatting, over every carry and every new
+// digit up to the largest count.
+TEST(CounterDigits, EachCountAsTheLibraryFormatsIt) {
+    std::vector<std::uint32_t> counts;
+    for (std::uint32_t count = 0; count <= 200000; ++count) counts.push_back(count);
+    for (std::uint32_t around : {999999u, 9999999u, 99999999u, 999999999u, 4294967289u})
+        for (std::uint64_t count = around - 12; count <= around + 6u; ++count)
+            counts.push_back(static_cast<std::uint32_t>(count));
+    const std::uint32_t others[] = {41, 41, 42, 7, 8, 8, 100000, 99999, 100000, 12345678, 12345679, 3};
+    counts.insert(counts.end(), std::begin(others), std::end(others));
+    qev::CounterDigits digits;
+    for (std::uint32_t count : counts) {
+        digits.make(count);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%05u", count);
+        ASSERT_EQ(std::string(digits.digits, digits.length), expected) << count;
     }
 }
 
