@@ -385,7 +385,10 @@ inline void relax(unsigned& spins) {
 // written there and then.
 struct OutputBehind::Writer {
     static constexpr std::size_t kBuffers = 3;
-    static constexpr std::size_t kPieces = 1;
+    // Two pieces of the index: while one is written the build fills the
+    // other and its own buffer. They are taken once the list is read, when
+    // the run holds less than while it reads.
+    static constexpr std::size_t kPieces = 2;
     // More than can be handed and not yet written: every console buffer and
     // every piece.
     static constexpr std::size_t kItems = 8;
