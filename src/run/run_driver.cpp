@@ -120,6 +120,20 @@ ExitCode outputEmptied(RunState& state) {
     return kOpenFailed;
 }
 
+void removeWorkFile(RunState& state) {
+    // Giving back the pages of a large work file takes a while: it is done
+    // on a thread of its own while the run writes its last lines. A stop
+    // meanwhile still removes it; the run's end waits for the thread.
+    try {
+        state.workRemoval = Thread([&state] { platform::ops().remove(state.writer.workFileName.c_str()); });
+        return;
+    } catch (const std::system_error&) {
+        // No thread to be had: removed at once.
+    }
+    platform::ops().removeOnSignal(nullptr);
+    platform::ops().remove(state.writer.workFileName.c_str());
+}
+
 int runSteps(RunState& state, int argc, const char* const* argv) {
     // Help or version text that did not reach standard output is a failed
     // write like any other, and ends with its message.
@@ -151,12 +165,10 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     if (code == kSuccess) code = closeOutput(state.writer.workFile);
     if (code == kSuccess) code = closeOutput(state.writer.output);
     if (code != kSuccess) return exitWithMessage(state, code);
-    if (!state.mode.workDump && !state.writer.workFileName.empty()) {
-        platform::ops().removeOnSignal(nullptr);
-        platform::ops().remove(state.writer.workFileName.c_str());
-    }
+    if (!state.mode.workDump && !state.writer.workFileName.empty()) removeWorkFile(state);
     return exitWithMessage(state, kSuccess);
 }
+
 
 // Closes what is still open once the run has ended and its message is out,
 // so that a caller running QEV more than once keeps no descriptors.
@@ -392,6 +404,7 @@ int runQev(int argc, const char* const* argv) {
     std::unique_ptr<RunState> state = std::make_unique<RunState>();
     running = state.get();
     int status = runSteps(*state, argc, argv);
+    if (state->workRemoval.joinable()) state->workRemoval.join();
     releaseFiles(*state);
     state->releasedPipeline.reset();
     stopOutputBehind();

@@ -17,6 +17,7 @@
 #include "run/run_mode.h"
 #include "run/text_pipeline.h"
 #include "system/platform.h"
+#include "system/thread.h"
 
 namespace qev {
 
@@ -32,6 +33,9 @@ struct RunState {
     // The text pipeline of the analysis phase, once it has let its threads
     // go: they leave while the run goes on, and the run's end waits for them.
     std::unique_ptr<TextPipeline> releasedPipeline;
+    // Removes the work file of a run that ended well while its last lines
+    // are written; the run's end waits for it.
+    Thread workRemoval;
 
     // The analysis phase over this state's records, with its conversion
     // option as it stands.
