@@ -384,10 +384,9 @@ inline void relax(unsigned& spins) {
 // console then holds what it held at that moment, as if the piece had been
 // written there and then.
 struct OutputBehind::Writer {
-    static constexpr std::size_t kBuffers = 3;
-    // Two pieces of the index: while one is written the build fills the
-    // other and its own buffer. They are taken once the list is read, when
-    // the run holds less than while it reads.
+    // Two console buffers and two pieces of the index: while one of each
+    // is written the build fills the other (and the output's own buffer).
+    static constexpr std::size_t kBuffers = 2;
     static constexpr std::size_t kPieces = 2;
     // More than can be handed and not yet written: every console buffer and
     // every piece.
