@@ -138,15 +138,18 @@ void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
     char* key = parts.key;
     std::size_t keyLength = 0;
     const char* rest = text;
+    // The key upper-cased as it is copied: a letter a to z alone, a
+    // double-byte character as it is (its second byte may be a letter).
     while (*rest != '\0' && *rest != ' ' && *rest != '\t' && keyLength < kIndexKeyWidth) {
         if (isLeadByte(static_cast<unsigned char>(*rest)) && rest[1] != '\0') {
             if (keyLength + 2 > kIndexKeyWidth) break;
             key[keyLength++] = *rest++;
+            key[keyLength++] = *rest++;
+            continue;
         }
-        key[keyLength++] = *rest++;
+        key[keyLength++] = upperAscii(*rest++);
     }
     key[keyLength] = '\0';
-    toUpperSjis(key);
     parts.hasKey = keyLength != 0;
     if (!parts.hasKey) {
         key[0] = ';';

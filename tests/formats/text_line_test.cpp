@@ -49,6 +49,33 @@ TEST(TextLine, FormsAndRefusals) {
     }
 }
 
+// The key of an index line is its first word, upper-cased as one ASCII
+// letter at a time: the second byte of a double-byte character stays as it
+// is, even where it is a letter, and a character that would not fit the 20
+// places is left to the text.
+TEST(TextLine, TextIndexLineKeyUpperCasedByTheByte) {
+    const struct {
+        const char* keyText;
+        std::string key;   // the 20 places of the key
+        std::string tail;  // what follows the location
+    } cases[] = {
+        {"abc\x82\x61xy rest", "ABC\x82\x61XY" + std::string(13, ' '), " : rest"},
+        {"\x82\x61\x82\x62", "\x82\x61\x82\x62" + std::string(16, ' '), ""},
+        {"ab\x82", "AB\x82" + std::string(17, ' '), ""},
+        {"aaaaaaaaaaaaaaaaaaa\x82\x61z", std::string(19, 'A') + " ", " :\x82\x61z"},
+        {"q\tz", "Q" + std::string(19, ' '), " :\tz"},
+    };
+    for (const auto& c : cases) {
+        char tagFile[] = "DOC.TXT";
+        std::string keyText = c.keyText;
+        char digits[] = "12";
+        Entry entry{tagFile, keyText.data(), digits, kLineNumber, 12};
+        std::string line;
+        formatTextIndexLine(entry, line);
+        EXPECT_EQ(line, c.key + " = DOC.TXT (0000012)" + c.tail + "\r\n") << c.keyText;
+    }
+}
+
 TEST(TextLine, TextIndexLineAsTheWriterMakesIt) {
     char tagFile[] = "DOC.TXT";
     char keyText[] = "hello world";
