@@ -169,7 +169,6 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     return exitWithMessage(state, kSuccess);
 }
 
-
 // Closes what is still open once the run has ended and its message is out,
 // so that a caller running QEV more than once keeps no descriptors.
 void releaseFiles(RunState& state) {
