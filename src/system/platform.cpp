@@ -114,7 +114,15 @@ int systemIdentifyPath(const char* path, FileIdentity* identity) {
     return 0;
 }
 
-int systemTruncate(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : -1; }
+int systemTruncate(int fd) {
+    // A file already empty (most often one this run has just made) is left
+    // as it is: on some file systems a file emptied and then written is
+    // written out to the disk at its close, which for an output of tens of
+    // megabytes holds the end of the run for many milliseconds.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return 0;
+    return ::ftruncate(fd, 0) == 0 ? 0 : -1;
+}
 
 int systemDosTime(int fd, std::uint16_t* packed) {
     struct stat st;

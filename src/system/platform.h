@@ -74,7 +74,7 @@ struct Ops {
     // 0 or -1 for each of the following.
     int (*identifyOpen)(int fd, FileIdentity* identity);
     int (*identifyPath)(const char* path, FileIdentity* identity);
-    int (*truncate)(int fd);
+    int (*truncate)(int fd);  // to no bytes; an empty file is left as it is
     int (*dosTime)(int fd, std::uint16_t* packed);
     int (*remove)(const char* path);
     int (*pathExists)(const char* path);  // 1 when something exists there

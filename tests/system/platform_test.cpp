@@ -1,10 +1,15 @@
 // Shift-JIS shown on a UTF-8 terminal: bytes that do not convert become "?"
 // and the rest of the text still comes through, also when the text is
 // converted into a buffer smaller than it, piece by piece.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "system/platform.h"
 
 namespace {
@@ -42,6 +47,28 @@ TEST(TextConversion, ShiftJisToUtf8ShowsBytesThatDoNotConvertAsQuestionMarks) {
         }
     }
     qev::platform::closeTextConverter(converter);
+}
+
+// Writes `before` into a file, empties it through the system's operation,
+// writes "new" and gives what the file holds then; "failed" when the
+// operation did not succeed.
+std::string afterEmptying(const qevtest::ScratchDir& dir, const std::string& before) {
+    dir.write("out", before);
+    const int fd = ::open(dir.file("out").c_str(), O_WRONLY);
+    if (fd < 0) return "not opened";
+    const bool emptied = qev::platform::systemOps().truncate(fd) == 0;
+    const bool written = ::write(fd, "new", 3) == 3;
+    ::close(fd);
+    return emptied && written ? qevtest::readFile(dir.file("out")) : "failed";
+}
+
+// The output is emptied before a run writes it: a file with bytes loses them
+// all, one without any stays as it is, and both are reported emptied.
+TEST(OutputEmptying, FileWithBytesIsEmptiedAndAnEmptyOneLeft) {
+    qevtest::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    EXPECT_EQ(afterEmptying(dir, "old output\r\n"), "new");
+    EXPECT_EQ(afterEmptying(dir, ""), "new");
 }
 
 }  // namespace
