@@ -38,6 +38,7 @@ ExitCode measureTable(LocationState& state, bool kept) {
         printMeasured(store.unkept);
         return code;
     }
+    if (state.ahead != nullptr) state.ahead->beforeMeasuring();
     return buildLineTable(store.unkept, store.name);
 }
 

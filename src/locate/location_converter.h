@@ -27,6 +27,9 @@ public:
     virtual bool take(const std::string& name, LineTable& table, ExitCode* code) = 0;
     // The store holds the table of `name` from now on.
     virtual void kept(const std::string& name) = 0;
+    // Called before the conversion measures a file itself: the file may be
+    // the run's output, which is read only once it is emptied.
+    virtual void beforeMeasuring() = 0;
 
 protected:
     TablesAhead() = default;

@@ -17,8 +17,8 @@ constexpr std::size_t kMostKnown = 65536;
 
 }  // namespace
 
-MeasuringAhead::MeasuringAhead(const platform::FileIdentity& output)
-    : output_(output), thread_([this] { measure(); }) {}
+MeasuringAhead::MeasuringAhead(const platform::FileIdentity& output, OutputEmptying* emptying)
+    : output_(output), emptying_(emptying), thread_([this] { measure(); }) {}
 
 MeasuringAhead::~MeasuringAhead() {
     {
@@ -62,6 +62,12 @@ void MeasuringAhead::kept(const std::string& name) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (known_.size() >= kMostKnown) known_.clear();
     known_.insert(name);
+}
+
+void MeasuringAhead::beforeMeasuring() {
+    // An output that could not be emptied ends the run before anything is
+    // written; what the file measured then gives is never shown.
+    if (emptying_ != nullptr) emptying_->wait();
 }
 
 void MeasuringAhead::measure() {

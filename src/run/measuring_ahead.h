@@ -27,6 +27,7 @@
 
 #include "locate/line_table.h"
 #include "locate/location_converter.h"
+#include "run/output_emptying.h"
 #include "system/exit_code.h"
 #include "system/platform.h"
 #include "system/thread.h"
@@ -36,7 +37,9 @@ namespace qev {
 class MeasuringAhead final : public TablesAhead {
 public:
     // Starts the measuring thread; nothing of the run's output is measured.
-    explicit MeasuringAhead(const platform::FileIdentity& output);
+    // The conversion measures a file itself only once `emptying` (if any)
+    // is done with the output.
+    MeasuringAhead(const platform::FileIdentity& output, OutputEmptying* emptying);
     ~MeasuringAhead();
     MeasuringAhead(const MeasuringAhead&) = delete;
     MeasuringAhead& operator=(const MeasuringAhead&) = delete;
@@ -46,6 +49,7 @@ public:
 
     bool take(const std::string& name, LineTable& table, ExitCode* code) override;
     void kept(const std::string& name) override;
+    void beforeMeasuring() override;
 
 private:
     struct Measured {
@@ -56,6 +60,7 @@ private:
     void measure();
 
     const platform::FileIdentity output_;
+    OutputEmptying* const emptying_;
     std::mutex mutex_;
     std::condition_variable wake_;  // a name is asked for, a table taken or measured, or the end
     std::deque<std::string> asked_;

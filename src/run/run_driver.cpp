@@ -328,12 +328,13 @@ ExitCode runAnalysisPhase(RunState& state) {
     writer.modeFlags = state.mode.modeFlags;
     writer.workDump = state.mode.workDump != 0;
     const OutputMode& output = outputModeOf(writer.modeFlags);
-    // Without a conversion of the locations the list is read and converted
-    // ahead while the output is emptied: nothing is written to the output,
-    // the work file or standard output before it is, and what the run holds
-    // for them meanwhile goes if it fails. A conversion may read any file,
-    // the output too, and waits for it.
-    OutputEmptying* emptying = state.mode.conversion == None ? &state.emptying : nullptr;
+    // The list is read and converted ahead while the output is emptied:
+    // nothing is written to the output, the work file or standard output
+    // before it is, and what the run holds for them meanwhile goes if it
+    // fails. A conversion of the locations measures the TAG files named
+    // meanwhile, ahead, but none that may be the output: it measures a file
+    // itself only once the output is emptied (MeasuringAhead).
+    OutputEmptying* emptying = &state.emptying;
     // The thread that writes the build's counts starts now, while the run
     // has time to spare (output/index_builder.h).
     if (output.build != nullptr) startOutputBehind();

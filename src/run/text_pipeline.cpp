@@ -673,7 +673,7 @@ TextPipeline::TextPipeline(const TextChunkForm& form, unsigned workers, const pl
     shared.emptying = emptying;
     if (form.conversion != None) {
         shared.spare = std::make_unique_for_overwrite<char[]>(ChunkLocations::kSpareRoom);
-        shared.ahead = std::make_unique<MeasuringAhead>(output);
+        shared.ahead = std::make_unique<MeasuringAhead>(output, emptying);
     }
     // More chunks than workers, so that a worker whose chunk waits for its
     // turn to be committed takes the next one meanwhile: three more where

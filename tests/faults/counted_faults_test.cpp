@@ -351,6 +351,47 @@ TEST_F(CountedFaults, OutputThatCannotBeUsedIsLeftAsItWas) {
     }
 }
 
+// Runs `args` on the list big.tgl into out.x, which holds `old` before the
+// run, one entry at a time and then on threads, with an emptying of the
+// output that takes a while (so that the threads have converted chunks
+// waiting by the time it ends) and gives `emptied`. Gives the status, the
+// output, standard output and standard error of each.
+struct SlowEmptyingRun {
+    int status = -1;
+    std::string output, out, err;
+    bool workFileLeft = false;
+};
+std::vector<SlowEmptyingRun> runWithSlowEmptying(std::vector<const char*> args, const std::string& old,
+                                                 bool emptied) {
+    const qev::TextPipelineSettings threads = qev::textPipelineSettings();
+    const qev::platform::Ops saved = qev::platform::ops();
+    std::vector<SlowEmptyingRun> runs;
+    for (const unsigned workers : {0u, threads.workers}) {
+        qevtest::writeFile("out.x", old);
+        qev::textPipelineSettings() = {.workers = workers, .readerStretch = threads.readerStretch};
+        qevtest::ConsoleCapture capture;
+        qev::platform::ops().truncate = emptied ? [](int fd) {
+            ::usleep(20000);
+            return qev::platform::systemOps().truncate(fd);
+        } : [](int) {
+            ::usleep(20000);
+            return -1;
+        };
+        std::vector<const char*> argv = {"qev", args[0], "big.tgl", "out.x"};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        SlowEmptyingRun run;
+        run.status = qev::runQev(static_cast<int>(argv.size()), argv.data());
+        qev::platform::ops() = saved;
+        run.output = qevtest::readFile("out.x");
+        run.out = capture.out();
+        run.err = capture.err();
+        run.workFileLeft = workFileLeft();
+        runs.push_back(run);
+    }
+    qev::textPipelineSettings() = threads;
+    return runs;
+}
+
 // The threads read and convert the list while the output is emptied; when
 // it cannot be emptied, the run ends as it ends without threads: no byte of
 // the output, the work file or standard output written, the same messages.
@@ -358,29 +399,38 @@ TEST_F(CountedFaults, ListReadAheadOfAnOutputThatCannotBeEmptiedLeavesNoTrace) {
     std::string lines;
     for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
     qevtest::writeFile("big.tgl", lines);
-    const qev::TextPipelineSettings threads = qev::textPipelineSettings();
-    for (const char* mode : {"TTT", "TTI", "TBI"}) {
-        std::string console[2][2];
-        for (const unsigned workers : {0u, threads.workers}) {
-            SCOPED_TRACE(std::string(mode) + (workers == 0 ? " one entry at a time" : " on threads"));
-            qevtest::writeFile("out.x", "old\r\n");
-            qev::textPipelineSettings() = {.workers = workers, .readerStretch = threads.readerStretch};
-            qevtest::ConsoleCapture capture;
-            // Slow, so that the threads have converted chunks waiting by the time it fails.
-            qev::platform::ops().truncate = [](int) {
-                ::usleep(20000);
-                return -1;
-            };
-            const char* argv[] = {"qev", mode, "big.tgl", "out.x"};
-            EXPECT_EQ(qev::runQev(4, argv), 255);
-            EXPECT_TRUE(qevtest::readFile("out.x") == "old\r\n") << "the output was written";
-            EXPECT_FALSE(workFileLeft());
-            console[workers == 0 ? 0 : 1][0] = capture.out();
-            console[workers == 0 ? 0 : 1][1] = capture.err();
+    const std::vector<std::vector<const char*>> modes = {{"TTT"}, {"TTI"}, {"TBI"}, {"TTT", "-P"}, {"TTI", "-P"}};
+    for (const std::vector<const char*>& mode : modes) {
+        const std::string name = std::string(mode[0]) + (mode.size() > 1 ? " -P" : "");
+        SCOPED_TRACE(name);
+        const std::vector<SlowEmptyingRun> runs = runWithSlowEmptying(mode, "old\r\n", false);
+        for (const SlowEmptyingRun& run : runs) {
+            EXPECT_EQ(run.status, 255);
+            EXPECT_TRUE(run.output == "old\r\n") << "the output was written";
+            EXPECT_FALSE(run.workFileLeft);
         }
-        qev::textPipelineSettings() = threads;
-        EXPECT_TRUE(console[1][0] == console[0][0]) << mode << ": standard output differs";
-        EXPECT_TRUE(console[1][1] == console[0][1]) << mode << ": standard error differs";
+        EXPECT_TRUE(runs[1].out == runs[0].out) << name << ": standard output differs";
+        EXPECT_TRUE(runs[1].err == runs[0].err) << name << ": standard error differs";
+    }
+}
+
+// A list that names its own output as a TAG file finds it emptied, on
+// threads as one entry at a time, though the threads convert the list while
+// the output is emptied: its entry is not converted through the lines of the
+// old output (line 2 at byte 14).
+TEST_F(CountedFaults, OwnOutputNamedAsTagFileIsMeasuredOnceEmptied) {
+    std::string lines = "out.x(2):the output itself\r\n";
+    for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
+    qevtest::writeFile("big.tgl", lines);
+    for (const char* mode : {"TTT", "TTI"}) {
+        SCOPED_TRACE(mode);
+        const std::vector<SlowEmptyingRun> runs = runWithSlowEmptying({mode, "-P"}, "old line one\r\nold line two\r\n", true);
+        EXPECT_EQ(runs[0].status, 0);
+        EXPECT_EQ(runs[1].status, 0);
+        EXPECT_EQ(runs[1].output.find("<0000014>"), std::string::npos) << "measured through the old output";
+        EXPECT_TRUE(runs[1].output == runs[0].output) << "the outputs differ";
+        EXPECT_TRUE(runs[1].out == runs[0].out) << "standard output differs";
+        EXPECT_TRUE(runs[1].err == runs[0].err) << "standard error differs";
     }
 }
 
