@@ -60,6 +60,16 @@ ConsoleState console;
 char* heldBytes() { return console.capture != nullptr ? console.capture->bytes : console.pending; }
 std::size_t& heldUsed() { return console.capture != nullptr ? console.capture->used : console.used; }
 std::size_t heldRoom() { return console.capture != nullptr ? console.capture->room : kPendingLimit; }
+// Both at once, for a caller that writes there through a pointer of its own
+// (after which the compiler cannot tell that the capture stayed the same).
+struct HeldBuffer {
+    char* bytes;
+    std::size_t& used;
+};
+HeldBuffer heldBuffer() {
+    ConsoleCapture* const capture = console.capture;
+    return capture != nullptr ? HeldBuffer{capture->bytes, capture->used} : HeldBuffer{console.pending, console.used};
+}
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 // A running count saves the cursor; after the count and the name it erases
@@ -323,11 +333,9 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
     // written for every entry and every line of a TAG file.
     if (heldRoom() - heldUsed() < kCounterRoom) makeRoom();
     console.counter.make(count);
-    // Where the count goes, looked up once: a capture or the console's own.
-    ConsoleCapture* const capture = console.capture;
-    char* const held = capture != nullptr ? capture->bytes : console.pending;
-    std::size_t& used = capture != nullptr ? capture->used : console.used;
-    used = static_cast<std::size_t>(putCounterLine(held + used, console.counter, name, nameLength) - held);
+    const HeldBuffer held = heldBuffer();
+    held.used = static_cast<std::size_t>(putCounterLine(held.bytes + held.used, console.counter, name, nameLength) -
+                                         held.bytes);
     if (console.outTerminal) flushConsole();
 }
 
