@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,25 +38,17 @@ std::set<int>& openDescriptors() {
     static std::set<int> descriptors;
     return descriptors;
 }
-// A conversion opens and closes TAG files on more than one thread.
-std::mutex descriptorsMutex;
 bool tracking = false;
 
 int confinedOpen(const char* path, platform::OpenMode mode) {
     if (!staysInside(path)) return -1;
     int fd = platform::systemOps().open(path, mode);
-    if (fd >= 0 && tracking) {
-        std::lock_guard<std::mutex> lock(descriptorsMutex);
-        openDescriptors().insert(fd);
-    }
+    if (fd >= 0 && tracking) openDescriptors().insert(fd);
     return fd;
 }
 
 int trackedClose(int fd) {
-    {
-        std::lock_guard<std::mutex> lock(descriptorsMutex);
-        openDescriptors().erase(fd);
-    }
+    openDescriptors().erase(fd);
     return platform::systemOps().close(fd);
 }
 
@@ -228,7 +219,6 @@ int nullDevice() {
 void trackDescriptors() { tracking = true; }
 
 void expectAllClosed() {
-    std::lock_guard<std::mutex> lock(descriptorsMutex);
     if (!openDescriptors().empty()) std::abort();
 }
 

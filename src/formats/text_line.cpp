@@ -177,10 +177,6 @@ char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char
     return putTextAndLineEnd(out, parts.rest, parts.restLength);
 }
 
-std::size_t textIndexLineLocationAt(const TextIndexLineParts& parts) {
-    return kIndexKeyWidth + 3 + parts.nameLength + 1;
-}
-
 bool formatTextIndexLine(Entry& entry, std::string& line) {
     TextIndexLineParts parts{};
     measureTextIndexLine(entry, parts);
@@ -205,8 +201,6 @@ char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* ou
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);
     return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
-
-std::size_t textTagLineLocationAt(const TextTagLineParts& parts) { return parts.nameLength + 1; }
 
 void formatTextTagLine(Entry& entry, std::string& line) {
     const TextTagLineParts parts = measureTextTagLine(entry);

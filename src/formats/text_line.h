@@ -59,9 +59,6 @@ struct TextIndexLineParts {
 };
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts);
 char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char* out);
-// Where the location of an entry that has one begins in its line, from the
-// line's start: the offset of its opening bracket.
-std::size_t textIndexLineLocationAt(const TextIndexLineParts& parts);
 
 // The text TAG list line of an entry, CR LF included: the TAG file name, a
 // blank and "(0000012)" or "<0000012>" when it has a location, then " :" and
@@ -77,13 +74,10 @@ struct TextTagLineParts {
 };
 TextTagLineParts measureTextTagLine(Entry& entry);
 char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out);
-std::size_t textTagLineLocationAt(const TextTagLineParts& parts);
 
 // The location of a text line of either list, "(0000012)" for a line
 // number or "<0000012>" for a file pointer (seven digits at least), written
-// at `out`; returns its end. It takes textLocationSpan(value) bytes, at most
-// kTextLocationRoom.
-inline constexpr std::size_t kTextLocationRoom = 12;
+// at `out`; returns its end.
 inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
     const bool pointer = kind == kFilePointer;
     *out++ = pointer ? '<' : '(';
@@ -91,9 +85,6 @@ inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value)
     out = value < 10000000 ? putSevenDigitsOver(out, value) : putDigits(out, value, 7);
     *out++ = pointer ? '>' : ')';
     return out;
-}
-inline std::size_t textLocationSpan(std::uint32_t value) {
-    return value < 10000000 ? 9 : 2 + decimalDigits(value);
 }
 
 }  // namespace qev

@@ -5,7 +5,6 @@
 #include "formats/byte_order.h"
 
 namespace qev {
-
 namespace {
 
 // The location block: its mark and the location as 4 little-endian bytes.
@@ -15,7 +14,14 @@ void putLocationBlock(unsigned char* block, const Entry& entry) {
     writeU32le(block + 1, entry.location);
 }
 
-}  // namespace
+// The sizes of the entry's record, measured once its tagFile is cut at its
+// first CR (which this does).
+struct WorkRecordParts {
+    std::size_t nameSize = 0;    // the name and its NUL
+    std::size_t textLength = 0;  // the key text without what ends it
+    bool textHasCr = false;      // the text ends with the NUL alone
+    std::size_t size = 0;        // the whole record
+};
 
 WorkRecordParts measureWorkRecord(Entry& entry) {
     char* nameEnd = strchrnul(entry.tagFile, '\r');
@@ -28,6 +34,8 @@ WorkRecordParts measureWorkRecord(Entry& entry) {
     return parts;
 }
 
+// Makes the measured record at `out`, which has room for parts.size bytes;
+// returns the end of what it made.
 unsigned char* putWorkRecord(unsigned char* out, const Entry& entry, const WorkRecordParts& parts) {
     unsigned char* at = out;
     std::memcpy(at, entry.tagFile, parts.nameSize);
@@ -43,6 +51,8 @@ unsigned char* putWorkRecord(unsigned char* out, const Entry& entry, const WorkR
     std::memcpy(at, "\r\n", 3);
     return at + 3;
 }
+
+}  // namespace
 
 ExitCode writeWorkRecord(OutputFile& work, Entry& entry) {
     const WorkRecordParts parts = measureWorkRecord(entry);

@@ -24,20 +24,6 @@ inline constexpr unsigned char kLineNumberMark = '(';
 inline constexpr unsigned char kFilePointerMark = '<';
 inline constexpr std::size_t kLocationBlockSize = 5;
 
-// The sizes of the entry's record, measured once its tagFile is cut at its
-// first CR (which this does).
-struct WorkRecordParts {
-    std::size_t nameSize = 0;    // the name and its NUL
-    std::size_t textLength = 0;  // the key text without what ends it
-    bool textHasCr = false;      // the text ends with the NUL alone
-    std::size_t size = 0;        // the whole record
-};
-WorkRecordParts measureWorkRecord(Entry& entry);
-
-// Makes the measured record at `out`, which has room for parts.size bytes;
-// returns the end of what it made.
-unsigned char* putWorkRecord(unsigned char* out, const Entry& entry, const WorkRecordParts& parts);
-
 // Appends the entry as one record at the work file's end, cutting the
 // entry's tagFile at its first CR first. Returns 0 or kWriteError.
 ExitCode writeWorkRecord(OutputFile& work, Entry& entry);

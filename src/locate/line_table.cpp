@@ -47,12 +47,11 @@ namespace {
 struct LineCounts {
     std::uint32_t first = 1;  // the first count not written yet
     std::uint32_t pending = 0;
-    bool shown = true;  // false: a measuring that writes nothing
 };
 
 void writeCounts(LineCounts& counts) {
     if (counts.pending == 0) return;
-    if (counts.shown) printCounterRun(counts.first, counts.first + (counts.pending - 1));
+    printCounterRun(counts.first, counts.first + (counts.pending - 1));
     counts.first += counts.pending;
     counts.pending = 0;
 }
@@ -62,7 +61,7 @@ void startLine(LineTable& table, LineCounts& counts, std::uint64_t at) {
     if (table.lineCount == std::numeric_limits<std::uint32_t>::max()) {
         // The count stands still from here on: each is written as it comes.
         writeCounts(counts);
-        if (counts.shown) printCounter(table.lineCount, "");
+        printCounter(table.lineCount, "");
     } else {
         ++counts.pending;
     }
@@ -147,15 +146,6 @@ ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
     int fd = openTagFile(name);
     if (fd < 0) return kTagFileNotFound;
-    return measureLineTable(table, fd, true);
-}
-
-void printMeasured(const LineTable& table) {
-    printOut(sjis(text::kReadingLines));
-    printCounterRun(1, table.lineCount);
-}
-
-ExitCode measureLineTable(LineTable& table, int fd, bool showCounts) {
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;
@@ -163,7 +153,7 @@ ExitCode measureLineTable(LineTable& table, int fd, bool showCounts) {
     // end of the file; the counts of a block before the next read.
     auto block = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     std::uint64_t blockAt = 0;
-    Measuring m{.table = table, .counts = {.first = 1, .pending = 0, .shown = showCounts}, .lineAt = 0};
+    Measuring m{.table = table, .counts = {}, .lineAt = 0};
     startLine(table, m.counts, 0);
     ExitCode code = kSuccess;
     for (;;) {

@@ -65,15 +65,6 @@ LineTable* findLineTable(LineTableStore& store, const std::string& name);
 // or 13 (it cannot be opened, is no regular file, or its kind cannot be read).
 ExitCode buildLineTable(LineTable& table, const std::string& name);
 
-// Measures the open TAG file `fd` into `table` as buildLineTable does,
-// writing the counts only when `showCounts`, and closes it. Returns 0 or 4.
-ExitCode measureLineTable(LineTable& table, int fd, bool showCounts);
-
-// Writes what buildLineTable writes for the file that `table` was measured
-// from (its count of lines below the largest count), whether the measuring
-// ended at the file's end or at a failed read.
-void printMeasured(const LineTable& table);
-
 // Keeps the table just measured in store.unkept under `name` and drops the
 // least recently used tables while the store holds more than its budget,
 // never the newest. Returns the table kept.

@@ -29,19 +29,6 @@ ExitCode convertThrough(const LineTable& table, Entry& entry, bool toPointer, Lo
     return kSuccess;
 }
 
-// Measures the TAG file of store.name into store.unkept; a table measured
-// ahead is written as though it were measured now.
-ExitCode measureTable(LocationState& state, bool kept) {
-    LineTableStore& store = state.lineTables;
-    ExitCode code = kSuccess;
-    if (kept && state.ahead != nullptr && state.ahead->take(store.name, store.unkept, &code)) {
-        printMeasured(store.unkept);
-        return code;
-    }
-    if (state.ahead != nullptr) state.ahead->beforeMeasuring();
-    return buildLineTable(store.unkept, store.name);
-}
-
 }  // namespace
 
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state) {
@@ -62,22 +49,14 @@ ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationStat
     LineTable* table = store.current;
     if (table == nullptr && kept) table = findLineTable(store, store.name);
     if (table == nullptr) {
-        ExitCode code = measureTable(state, kept);
+        ExitCode code = buildLineTable(store.unkept, store.name);
         printProgress(text::kAnalysis);
         if (code == kTagFileNotFound) return leaveUnconverted(entry, state);
         if (code != kSuccess) return code;
         table = kept ? &keepLineTable(store, store.name) : &store.unkept;
-        if (kept && state.ahead != nullptr) state.ahead->kept(store.name);
     }
     if (kept) store.current = table;
     return convertThrough(*table, entry, toPointer, state);
-}
-
-bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code) {
-    const LineTable* table = state.lineTables.current;
-    if (table == nullptr) return false;
-    *code = convertThrough(*table, entry, conversion == Pointer, state);
-    return true;
 }
 
 }  // namespace qev

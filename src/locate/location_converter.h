@@ -16,28 +16,6 @@
 
 namespace qev {
 
-// The tables of TAG files measured ahead of the entries that name them, away
-// from the conversion; the conversion takes each when its entry comes, so
-// that the files are still measured in the entries' order as far as
-// anything shows.
-class TablesAhead {
-public:
-    // Moves the table measured ahead for `name` into `table`, with the code
-    // its measuring ended with (0, or 4 for a failed read); false when none is.
-    virtual bool take(const std::string& name, LineTable& table, ExitCode* code) = 0;
-    // The store holds the table of `name` from now on.
-    virtual void kept(const std::string& name) = 0;
-    // Called before the conversion measures a file itself: the file may be
-    // the run's output, which is read only once it is emptied.
-    virtual void beforeMeasuring() = 0;
-
-protected:
-    TablesAhead() = default;
-    ~TablesAhead() = default;
-    TablesAhead(const TablesAhead&) = default;
-    TablesAhead& operator=(const TablesAhead&) = default;
-};
-
 // What the converter keeps from entry to entry: the line tables measured,
 // and the entries whose location could not be converted, with the TAG file
 // name of the first of them as the list writes it.
@@ -49,8 +27,6 @@ struct LocationState {
     // expanded name, so that such a file is also measured once. qev keeps
     // them not; a caller that reads many entries of long names sets it.
     bool keepLongNames = false;
-    // Tables measured ahead, while a conversion on several threads runs.
-    TablesAhead* ahead = nullptr;
 };
 
 // How many of the `count` ascending starts are at or before `pointer`
@@ -91,13 +67,6 @@ inline bool locationThrough(const LineTable& table, bool toPointer, std::uint32_
 // or the line starts at or past 4 GiB: the entry is unchanged and counted in
 // unconvertedCount) or 4 (it cannot be read).
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state);
-
-// Converts, as convertLocation would, the location of an entry whose
-// location `conversion` changes, when it names its TAG file exactly as the
-// entry converted last did and that file's table is held: no name is made,
-// no file is looked up and nothing is written. False, with nothing done,
-// when the table is not held; convertLocation must then convert the entry.
-bool convertLocationAgain(Entry& entry, ConversionOption conversion, LocationState& state, ExitCode* code);
 
 }  // namespace qev
 

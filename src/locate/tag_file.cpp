@@ -1,7 +1,5 @@
 #include "locate/tag_file.h"
 
-#include <mutex>
-
 #include "locate/dos_path.h"
 #include "scan/environment.h"
 #include "scan/sjis.h"
@@ -28,10 +26,6 @@ bool utf8Spelling(const std::string& name, std::string* utf8) {
 }  // namespace
 
 std::string findTagFile(const std::string& name) {
-    // The folders' listings and the conversion are shared by every thread
-    // that looks a TAG file up.
-    static std::mutex lookups;
-    const std::lock_guard<std::mutex> lock(lookups);
     bool found = false;
     std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found);
     if (found) return path;
@@ -42,15 +36,10 @@ std::string findTagFile(const std::string& name) {
 }
 
 int openTagFile(const std::string& name) {
-    platform::FileIdentity identity;
-    return openTagFile(name, &identity);
-}
-
-int openTagFile(const std::string& name, platform::FileIdentity* opened) {
     const std::string path = findTagFile(name);
     int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
     if (fd < 0) return -1;
-    platform::FileIdentity& identity = *opened;
+    platform::FileIdentity identity;
     int result = fd;
     if (platform::ops().identifyOpen(fd, &identity) != 0) result = -2;
     else if (!identity.regular) result = -1;

@@ -20,8 +20,6 @@
 #include <cstddef>
 #include <string>
 
-#include "system/platform.h"
-
 namespace qev {
 
 // The longest name whose LineTable is kept.
@@ -41,8 +39,6 @@ std::string findTagFile(const std::string& name);
 // descriptor, -1 when it cannot be opened or is no regular file, -2 when the
 // kind of the open file cannot be read.
 int openTagFile(const std::string& name);
-// The same, with the identity of the file opened in `*opened`.
-int openTagFile(const std::string& name, platform::FileIdentity* opened);
 
 }  // namespace qev
 

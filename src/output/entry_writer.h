@@ -15,7 +15,6 @@
 #include "output/index_lines.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
-#include "system/thread.h"
 
 namespace qev {
 
@@ -37,8 +36,6 @@ struct EntryWriter {
     std::string textLine;  // the text line being written, kept for its capacity
     // For a binary index: the lines of its build, made as the work file is written.
     std::unique_ptr<IndexLines> indexLines;
-    // Gives back the memory of a build that is done, while the run closes its files.
-    Thread memoryRelease;
 };
 
 // Stores `entry` as a work record and, for a binary index, notes its line

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "system/file_stream.h"
 #include "system/messages.h"
 #include "system/platform.h"
-#include "system/thread.h"
 
 namespace qev {
 namespace {
@@ -226,22 +224,6 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer) {
     return writeOffsetTable(build, writer.output);
 }
 
-// Gives back the memory of the lines and the build on a thread of its own,
-// while the run closes its files (freeing its pages takes a while); at once
-// when the system gives no thread.
-void letGo(EntryWriter& writer, std::unique_ptr<IndexLines> lines, std::unique_ptr<IndexBuild> build) {
-    auto memory = std::make_shared<std::pair<std::unique_ptr<IndexLines>, std::unique_ptr<IndexBuild>>>(
-        std::move(lines), std::move(build));
-    try {
-        writer.memoryRelease = Thread([memory] {
-            memory->first.reset();
-            memory->second.reset();
-        });
-    } catch (const std::system_error&) {
-        // Freed here, with the last reference.
-    }
-}
-
 }  // namespace
 
 ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
@@ -259,24 +241,12 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
     attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
-    ExitCode code = kSuccess;
-    {
-        // Tens of thousands of counts go to a file or a pipe while the index
-        // is written: a thread of their own writes them where one waits.
-        OutputBehind behind;
-        code = hashEntries(*build, writer);
-        // The index is written by the same thread, its pieces between the counts.
-        if (code == kSuccess) behind.takeOutput(writer.output);
-        if (code == kSuccess) {
-            sortBuckets(*build, writer.modeFlags);
-            code = writeIndexLines(*build, writer);
-        }
+    ExitCode code = hashEntries(*build, writer);
+    if (code == kSuccess) {
+        sortBuckets(*build, writer.modeFlags);
+        code = writeIndexLines(*build, writer);
     }
     build->work.fd = -1;  // the writer's, who closes it
-    letGo(writer, std::move(lines), std::move(build));
-    // A write of the index that failed behind came before anything the build
-    // met after it.
-    if (code != kSuccess && writer.output.failed) code = kWriteError;
     if (code != kSuccess) return code;
     printDone(writer.entryCount, text::kIndexKind, text::kWritten);
     return kSuccess;

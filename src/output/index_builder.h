@@ -12,10 +12,6 @@
 //    offset table, then the table itself. Lines that were not held are made
 //    again from their records, a window of them at a time, each window in
 //    one sweep of the work file in file order.
-// The running counts of the passes go to standard output through a thread
-// of their own (OutputBehind) where the run started one (startOutputBehind),
-// and the write pass's lines go to the index through the same thread, in
-// the same writes and order as from the build's own.
 #ifndef QEV_OUTPUT_INDEX_BUILDER_H
 #define QEV_OUTPUT_INDEX_BUILDER_H
 

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "formats/binary_index.h"
 #include "formats/entry.h"
@@ -57,9 +56,7 @@ struct HashedEntry {
 static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
 
 // The entries of a build, in the order of the work file: room for the most
-// a build takes, whose pages are touched only as entries go in. The threads
-// that make the held lines of a list's chunks put their entries in place
-// themselves (at), and the chunks' commits take them in turn (take).
+// a build takes, whose pages are touched only as entries go in.
 class HashedEntries {
 public:
     HashedEntries() : entries_(std::make_unique_for_overwrite<HashedEntry[]>(kMostIndexEntries)) {}
@@ -67,8 +64,6 @@ public:
     bool full() const { return size_ == kMostIndexEntries; }
     // Within the room: no build takes more (a bucket overflows first).
     void push_back(const HashedEntry& entry) { entries_[size_++] = entry; }
-    HashedEntry* at(std::size_t i) { return entries_.get() + i; }
-    void take(std::size_t count) { size_ += count; }
     HashedEntry& operator[](std::size_t i) { return entries_[i]; }
     const HashedEntry& operator[](std::size_t i) const { return entries_[i]; }
     const HashedEntry* begin() const { return entries_.get(); }
@@ -155,59 +150,6 @@ char* putRecordLineTail(const WorkRecordView& record, char* keyEnd);
 // `recordEnd`: its line is made and held, or noting ends before it. An entry
 // without a key gives no line.
 void noteIndexEntry(IndexLines& lines, const Entry& entry, std::uint64_t recordEnd);
-
-// Where the held lines stand, for the next line to be held.
-struct HeldLinesAt {
-    std::size_t heldBytes = 0;
-    std::size_t entries = 0;
-    bool noting = false;
-};
-inline HeldLinesAt heldLinesAt(const IndexLines& lines) {
-    return {.heldBytes = lines.heldBytes, .entries = lines.entries.size(), .noting = lines.noting};
-}
-
-// The index lines of a run of entries whose work records are made away from
-// the lines held (by a thread of its own): the places of their lines are
-// given once the runs before are placed, the lines are made there from the
-// records, and the run is noted in its turn, all as noteIndexEntry would
-// note each entry.
-struct IndexLineRun {
-    struct Line {
-        std::uint32_t recordAt = 0;  // where its record begins among the run's records
-        std::uint32_t keyStart = 0;
-        std::uint32_t keyLength = 0;
-        std::uint32_t length = 0;
-        std::uint32_t room = 0;  // 0 for an entry without a key
-        std::uint32_t place = 0;  // among the held lines, once placed
-        std::uint16_t hash = 0;
-    };
-    std::vector<Line> lines;  // one for each entry, in order
-    std::size_t noted = 0;    // the entries noted, once placed
-    bool endsNoting = false;  // noting ends with the line of lines[noted]
-
-    // Takes the next entry, whose work record (its tagFile cut at its first
-    // CR) begins at `recordAt`.
-    void add(const Entry& entry, std::size_t recordAt);
-    // Forgets the entries from the `count`th on.
-    void keep(std::size_t count) {
-        if (count < lines.size()) lines.resize(count);
-    }
-    void clear() { lines.clear(); }
-};
-
-// Places the lines of `run` from `at` on as the lines held with `limits`;
-// returns where the held lines stand after it.
-HeldLinesAt placeIndexLineRun(IndexLineRun& run, const IndexBuildLimits& limits, HeldLinesAt at);
-
-// Makes the lines placed into `held` from the run's `size` bytes of records
-// at `records`, finds their hashes, and puts the entry of each line in
-// place, from `entries` on.
-void makeIndexLineRun(IndexLineRun& run, char* held, const char* records, std::size_t size, HashedEntry* entries);
-
-// Notes the entries of the placed and made run, whose work records end at
-// `recordsAt` plus `recordEnds[i]`: its entries are taken as they were put.
-void noteIndexLineRun(IndexLines& lines, const IndexLineRun& run, std::uint64_t recordsAt,
-                      const std::uint32_t* recordEnds);
 
 }  // namespace qev
 

@@ -11,8 +11,6 @@
 #include "locate/location_converter.h"
 #include "output/entry_writer.h"
 #include "parse/list_reader.h"
-#include "run/output_emptying.h"
-#include "run/text_pipeline.h"
 #include "system/exit_code.h"
 
 namespace qev {
@@ -25,21 +23,11 @@ struct AnalysisPhase {
     ConversionOption conversion;
     LocationState& location;
     EntryWriter& writer;
-    // Converts the plain lines of a text list into a text output on several
-    // threads; null when the run reads its entries one by one.
-    TextPipeline* pipeline = nullptr;
-    // The output's truncation, still to be waited for before the reader
-    // writes an entry itself; null when it is done.
-    OutputEmptying* emptying = nullptr;
 };
 
-// Reads every entry of the started reader (startListReader). With a
-// pipeline, the lines go through it wherever they are plain; the reader
-// reads the others, and the lines after each for a stretch that doubles
-// each time, so that a list with many such lines is not read ahead in vain.
-// Returns 0 at the end of the list, the reader's code (4 or 15), the code
-// of the converter or the writer that ends the run, or kOpenFailed when
-// the output could not be emptied.
+// Reads every entry of the started reader (startListReader). Returns 0 at
+// the end of the list, the reader's code (4 or 15), or the code of the
+// converter or the writer that ends the run.
 ExitCode readEntries(AnalysisPhase phase);
 
 }  // namespace qev

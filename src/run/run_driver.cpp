@@ -1,17 +1,14 @@
 #include "run/run_driver.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
 #include "output/output_modes.h"
 #include "parse/list_reader.h"
 #include "run/analysis_phase.h"
-#include "run/text_pipeline.h"
 #include "scan/decimal.h"
 #include "scan/utf8.h"
 #include "system/console.h"
@@ -53,87 +50,6 @@ void removeCreatedOutput(const char* name, const platform::FileIdentity& made) {
         platform::ops().remove(name);
 }
 
-// The conversion threads that store a list in the work file at most: their
-// chunks hold the lines of a binary index beside its 2.25 MiB of held lines,
-// and more threads would take the run past its memory.
-constexpr unsigned kMostWorkRecordWorkers = 6;
-
-// The form of the chunks and the number of conversion threads of the run's
-// analysis phase, or false when it reads its entries one by one.
-//
-// A text list converted into a text output, its locations kept or
-// converted, or stored in the work file with its locations kept (for a
-// binary index or with -D), its counts going to a file or a pipe (or
-// nowhere), is converted on several threads.
-bool pipelineForm(const RunState& state, TextChunkForm* form, unsigned* workers) {
-    const std::uint16_t flags = state.mode.modeFlags;
-    const bool indexBuild = outputModeOf(flags).build != nullptr;
-    const bool work = state.mode.workDump != 0 || indexBuild;
-    const bool plain = !state.reader.binary && !state.reader.lines.utf8 &&
-                       (work ? state.mode.conversion == None : (flags & kOutputBinary) == 0);
-    *workers = work ? std::min(textPipelineSettings().workers, kMostWorkRecordWorkers)
-                    : textPipelineSettings().workers;
-    if (!plain || *workers == 0 || !everyCountWritten()) return false;
-    // A binary index build's lines are held from its start on (its preamble).
-    *form = {.indexInput = state.reader.kind == IndexList,
-             .indexOutput = (flags & kOutputIndex) != 0,
-             .conversion = work ? None : state.mode.conversion,
-             .workRecords = work,
-             .indexLines = indexBuild};
-    return true;
-}
-
-bool runsOnThreads(const RunState& state) {
-    TextChunkForm form;
-    unsigned workers = 0;
-    return pipelineForm(state, &form, &workers);
-}
-
-// The pipeline of the run, whose writing waits for `emptying` where it is
-// not null.
-std::unique_ptr<TextPipeline> makePipeline(RunState& state, OutputEmptying* emptying) {
-    TextChunkForm form;
-    unsigned workers = 0;
-    if (!pipelineForm(state, &form, &workers)) return nullptr;
-    try {
-        return std::make_unique<TextPipeline>(form, workers, state.outputIdentity, emptying);
-    } catch (const std::system_error&) {
-        // Without threads the entries are read one by one, to the same bytes.
-        return nullptr;
-    }
-}
-
-// The end of emptying the output: an output that cannot be emptied fails as
-// though it could not be opened.
-ExitCode outputEmptied(RunState& state) {
-    state.emptying.join();
-    if (state.emptying.wait() == 0) return kSuccess;
-    // The work file made a moment ago is empty and ours: it goes, as
-    // though the output had failed before it was made.
-    if (state.writer.workFile.fd >= 0) {
-        platform::ops().removeOnSignal(nullptr);
-        closeOutput(state.writer.workFile);
-        platform::ops().remove(state.writer.workFileName.c_str());
-    }
-    if (state.outputCreated) removeCreatedOutput(state.mode.outputName.c_str(), state.outputIdentity);
-    printOpenFailure(text::kOutputFile, state.mode.outputName.c_str());
-    return kOpenFailed;
-}
-
-void removeWorkFile(RunState& state) {
-    // Giving back the pages of a large work file takes a while: it is done
-    // on a thread of its own while the run writes its last lines. A stop
-    // meanwhile still removes it; the run's end waits for the thread.
-    try {
-        state.workRemoval = Thread([&state] { platform::ops().remove(state.writer.workFileName.c_str()); });
-        return;
-    } catch (const std::system_error&) {
-        // No thread to be had: removed at once.
-    }
-    platform::ops().removeOnSignal(nullptr);
-    platform::ops().remove(state.writer.workFileName.c_str());
-}
-
 int runSteps(RunState& state, int argc, const char* const* argv) {
     // Help or version text that did not reach standard output is a failed
     // write like any other, and ends with its message.
@@ -165,7 +81,10 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
     if (code == kSuccess) code = closeOutput(state.writer.workFile);
     if (code == kSuccess) code = closeOutput(state.writer.output);
     if (code != kSuccess) return exitWithMessage(state, code);
-    if (!state.mode.workDump && !state.writer.workFileName.empty()) removeWorkFile(state);
+    if (!state.mode.workDump && !state.writer.workFileName.empty()) {
+        platform::ops().removeOnSignal(nullptr);
+        platform::ops().remove(state.writer.workFileName.c_str());
+    }
     return exitWithMessage(state, kSuccess);
 }
 
@@ -195,8 +114,6 @@ RunState* running = nullptr;
 [[noreturn]] void endForLackOfMemory() {
     int status = kNoMemory;
     if (running != nullptr) {
-        // The output is emptied or not before the run ends, not while it ends.
-        running->emptying.join();
         status = exitWithMessage(*running, kNoMemory);
         releaseFiles(*running);
     } else {
@@ -275,7 +192,6 @@ ExitCode openOutputFile(RunState& state) {
         return kOpenFailed;
     }
     attachOutput(state.writer.output, fd);
-    state.outputIdentity = output;
     // The output is emptied only once every file of the run is open.
     if (needsWorkFile(state)) {
         ExitCode code = createWorkFile(state);
@@ -284,17 +200,19 @@ ExitCode openOutputFile(RunState& state) {
             return code;
         }
     }
-    if (!output.regular) return kSuccess;
-    state.outputCreated = created;
-    if (runsOnThreads(state)) {
-        // Emptying a large output takes a while (its pages are given back):
-        // meanwhile the run sets up its threads and reads ahead, which shows
-        // nothing (runAnalysisPhase).
-        state.emptying.start(fd);
-        return kSuccess;
+    if (output.regular && platform::ops().truncate(fd) != 0) {
+        // The work file made a moment ago is empty and ours: it goes, as
+        // though the output had failed before it was made.
+        if (state.writer.workFile.fd >= 0) {
+            platform::ops().removeOnSignal(nullptr);
+            closeOutput(state.writer.workFile);
+            platform::ops().remove(state.writer.workFileName.c_str());
+        }
+        if (created) removeCreatedOutput(name, output);
+        printOpenFailure(text::kOutputFile, name);
+        return kOpenFailed;
     }
-    state.emptying.empty(fd);
-    return outputEmptied(state);
+    return kSuccess;
 }
 
 ExitCode createWorkFile(RunState& state) {
@@ -328,42 +246,13 @@ ExitCode runAnalysisPhase(RunState& state) {
     writer.modeFlags = state.mode.modeFlags;
     writer.workDump = state.mode.workDump != 0;
     const OutputMode& output = outputModeOf(writer.modeFlags);
-    // The list is read and converted ahead while the output is emptied:
-    // nothing is written to the output, the work file or standard output
-    // before it is, and what the run holds for them meanwhile goes if it
-    // fails. A conversion of the locations measures the TAG files named
-    // meanwhile, ahead, but none that may be the output: it measures a file
-    // itself only once the output is emptied (MeasuringAhead).
-    OutputEmptying* emptying = &state.emptying;
-    // The thread that writes the build's counts starts now, while the run
-    // has time to spare (output/index_builder.h).
-    if (output.build != nullptr) startOutputBehind();
-    std::unique_ptr<TextPipeline> pipeline = makePipeline(state, emptying);
-    if (pipeline == nullptr) emptying = nullptr;
-    ExitCode code = kSuccess;
-    if (emptying == nullptr) code = outputEmptied(state);
-    if (code != kSuccess) return code;
-    const std::size_t shownBefore = heldOutputBytes();
-    code = output.preamble(writer);
+    ExitCode code = output.preamble(writer);
     if (code != kSuccess) return code;
     state.reader.currentLine = 0;
     state.reader.reportRefusals = true;
     writer.entryCount = 0;
     printProgress(text::kAnalysis);
-    AnalysisPhase phase = state.analysis();
-    phase.pipeline = pipeline.get();
-    phase.emptying = emptying;
-    if (pipeline != nullptr) state.location.ahead = pipeline->tablesAhead();
-    code = readEntries(phase);
-    state.location.ahead = nullptr;
-    if (pipeline != nullptr) pipeline->release();
-    state.releasedPipeline = std::move(pipeline);
-    if (emptying != nullptr && emptying->wait() != 0) {
-        // As though the run had stopped before its analysis.
-        takeBackOutputBytes(shownBefore);
-        discardOutput(writer.output);
-        return outputEmptied(state);
-    }
+    code = readEntries(state.analysis());
     if (code != kSuccess) return code;
     // A binary index is built from the work file through the same descriptor,
     // which the driver closes after the build.
@@ -404,10 +293,7 @@ int runQev(int argc, const char* const* argv) {
     std::unique_ptr<RunState> state = std::make_unique<RunState>();
     running = state.get();
     int status = runSteps(*state, argc, argv);
-    if (state->workRemoval.joinable()) state->workRemoval.join();
     releaseFiles(*state);
-    state->releasedPipeline.reset();
-    stopOutputBehind();
     return status;
 }
 

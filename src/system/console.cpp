@@ -1,18 +1,10 @@
 #include "system/console.h"
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "system/digits.h"
 #include "system/platform.h"
-#include "system/thread.h"
 
 namespace qev {
 namespace {
@@ -50,26 +42,9 @@ struct ConsoleState {
     std::uint64_t lastClockAt = 0;
     // The digits of the count last written to standard output.
     CounterDigits counter;
-    // Where standard output goes instead, while a caller takes it.
-    ConsoleCapture* capture = nullptr;
 };
 
 ConsoleState console;
-
-// The buffer standard output is held in: the console's own, or a capture's.
-char* heldBytes() { return console.capture != nullptr ? console.capture->bytes : console.pending; }
-std::size_t& heldUsed() { return console.capture != nullptr ? console.capture->used : console.used; }
-std::size_t heldRoom() { return console.capture != nullptr ? console.capture->room : kPendingLimit; }
-// Both at once, for a caller that writes there through a pointer of its own
-// (after which the compiler cannot tell that the capture stayed the same).
-struct HeldBuffer {
-    char* bytes;
-    std::size_t& used;
-};
-HeldBuffer heldBuffer() {
-    ConsoleCapture* const capture = console.capture;
-    return capture != nullptr ? HeldBuffer{capture->bytes, capture->used} : HeldBuffer{console.pending, console.used};
-}
 
 constexpr std::string_view kEraseLine = "\x1b[2K\x1b[80D";
 // A running count saves the cursor; after the count and the name it erases
@@ -115,37 +90,21 @@ void writeShown(int fd, std::string_view bytes, bool toUtf8) {
     }
 }
 
-// Empties what standard output holds to make room for more: a capture takes
-// it, else it is written.
+// Writes out what standard output holds, to make room for more.
 void makeRoom() {
-    if (console.capture != nullptr) {
-        if (console.capture->used > 0) console.capture->drain();
-        return;
-    }
     if (console.used == 0) return;
     writeShown(1, {console.pending, console.used}, console.outUtf8);
     console.used = 0;
 }
 
 void appendOut(std::string_view bytes) {
-    if (bytes.size() > heldRoom() - heldUsed()) makeRoom();
-    if (bytes.size() > heldRoom()) {
-        if (console.capture == nullptr) {
-            writeShown(1, bytes, console.outUtf8);
-            return;
-        }
-        // A capture takes it a roomful at a time.
-        for (;;) {
-            const std::size_t take = std::min(bytes.size(), heldRoom() - heldUsed());
-            std::memcpy(heldBytes() + heldUsed(), bytes.data(), take);
-            heldUsed() += take;
-            bytes.remove_prefix(take);
-            if (bytes.empty()) return;
-            makeRoom();
-        }
+    if (bytes.size() > kPendingLimit - console.used) makeRoom();
+    if (bytes.size() > kPendingLimit) {
+        writeShown(1, bytes, console.outUtf8);
+        return;
     }
-    std::memcpy(heldBytes() + heldUsed(), bytes.data(), bytes.size());
-    heldUsed() += bytes.size();
+    std::memcpy(console.pending + console.used, bytes.data(), bytes.size());
+    console.used += bytes.size();
 }
 
 // Appends the pieces of one console item to standard output; a terminal gets
@@ -185,10 +144,7 @@ void startConsole() {
 
 void setQuiet(bool quiet) { console.quiet = quiet; }
 
-void flushConsole() {
-    makeRoom();
-    if (console.capture != nullptr) console.capture->settle();
-}
+void flushConsole() { makeRoom(); }
 
 void printBanner() { toErr({"\n", sjis(text::kTitle), "\n", sjis(text::kNotice), "\n\n"}); }
 
@@ -331,17 +287,12 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
     if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
     // written for every entry and every line of a TAG file.
-    if (heldRoom() - heldUsed() < kCounterRoom) makeRoom();
+    if (kPendingLimit - console.used < kCounterRoom) makeRoom();
     console.counter.make(count);
-    const HeldBuffer held = heldBuffer();
-    held.used = static_cast<std::size_t>(putCounterLine(held.bytes + held.used, console.counter, name, nameLength) -
-                                         held.bytes);
+    console.used = static_cast<std::size_t>(
+        putCounterLine(console.pending + console.used, console.counter, name, nameLength) - console.pending);
     if (console.outTerminal) flushConsole();
 }
-
-bool everyCountWritten() { return console.quiet || !console.outTerminal; }
-
-bool countsShown() { return !console.quiet; }
 
 void CounterDigits::makeAnew(std::uint32_t count) {
     if (length != 0 && count == value + 1) {
@@ -356,292 +307,6 @@ void CounterDigits::makeAnew(std::uint32_t count) {
     }
     length = static_cast<std::size_t>(putDigits(digits, count, 5) - digits);
     value = count;
-}
-
-char* CounterText::put(char* out, std::uint32_t count, const char* name, std::size_t nameLength) {
-    digits_.make(count);
-    return putCounterLine(out, digits_, name, nameLength);
-}
-
-void captureConsole(ConsoleCapture* capture) { console.capture = capture; }
-
-namespace {
-
-// Waits a moment in a loop that spins.
-inline void relax(unsigned& spins) {
-    if (++spins % 64 == 0) {
-        std::this_thread::yield();
-        return;
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
-// A ring of buffers of the console's size, and while an output is taken,
-// pieces of the output: the printing thread fills one while the writing
-// thread writes those handed before it, in the order they were handed. Once
-// at work, each waits for the other by spinning: a wake-up costs more than
-// the write of a buffer.
-//
-// When a write of the output fails, the writing thread writes nothing more
-// and keeps where the console was when that piece was handed: the printing
-// thread finds the output failed at the offset the write reached, and the
-// console then holds what it held at that moment, as if the piece had been
-// written there and then.
-struct OutputBehind::Writer {
-    // Two console buffers and two pieces of the index: while one of each
-    // is written the build fills the other (and the output's own buffer).
-    static constexpr std::size_t kBuffers = 2;
-    static constexpr std::size_t kPieces = 2;
-    // More than can be handed and not yet written: every console buffer and
-    // every piece.
-    static constexpr std::size_t kItems = 8;
-    struct Item {
-        bool console = true;  // a console buffer, else a piece of the output
-        int fd = 1;
-        const char* bytes = nullptr;
-        std::size_t size = 0;
-        std::uint64_t at = 0;  // where a piece goes in the output
-        // Where the console was when a piece was handed: the buffer being
-        // filled and the bytes it held.
-        std::size_t consoleBuffer = 0;
-        std::size_t consoleUsed = 0;
-    };
-    std::unique_ptr<char[]> buffers[kBuffers];
-    std::unique_ptr<unsigned char[]> pieces[kPieces];
-    Item items[kItems];
-    // The printing thread's own: what it has handed, and for each buffer
-    // and piece the items written before it may be filled again.
-    std::uint64_t itemsHere = 0;
-    std::uint64_t buffersHere = 0;
-    std::uint64_t piecesHere = 0;
-    std::uint64_t bufferFreeAt[kBuffers] = {};
-    std::uint64_t pieceFreeAt[kPieces] = {};
-    alignas(64) std::atomic<std::uint64_t> handed{0};
-    alignas(64) std::atomic<std::uint64_t> written{0};
-    alignas(64) std::atomic<bool> ending{false};
-    // Set by the writing thread, before `failed`: where the failed write
-    // stopped, and the console buffer and bytes to keep.
-    alignas(64) std::atomic<bool> failed{false};
-    std::uint64_t failedAt = 0;
-    std::size_t keptBuffer = 0;
-    std::size_t keptUsed = 0;
-    std::mutex mutex;
-    std::condition_variable start;
-    bool atWork = false;  // under `mutex`, as `ending` is while it waits
-    Thread thread;
-
-    Writer() {
-        for (std::unique_ptr<char[]>& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kPendingLimit);
-    }
-    // Writes a piece of the output whole; false when a write fails.
-    bool writePiece(const Item& item) {
-        const std::size_t done = writeWhole(item.fd, item.bytes, item.size);
-        if (done == item.size) return true;
-        failedAt = item.at + done;
-        keptBuffer = item.consoleBuffer;
-        keptUsed = item.consoleUsed;
-        failed.store(true, std::memory_order_release);
-        return false;
-    }
-    void write() {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            start.wait(lock, [this] { return atWork || ending.load(); });
-        }
-        std::uint64_t done = 0;
-        unsigned spins = 0;
-        for (;;) {
-            const std::uint64_t until = handed.load(std::memory_order_acquire);
-            if (until == done) {
-                if (ending.load(std::memory_order_acquire) && handed.load(std::memory_order_acquire) == done) return;
-                relax(spins);
-                continue;
-            }
-            for (; done < until; ++done) {
-                const Item& item = items[done % kItems];
-                if (item.console) writeShown(1, {item.bytes, item.size}, console.outUtf8);
-                else if (!writePiece(item)) return;
-                written.store(done + 1, std::memory_order_release);
-            }
-        }
-    }
-    // Waits until `count` items are written; false when a write of the
-    // output failed first.
-    bool waitUntilWritten(std::uint64_t count) const {
-        unsigned spins = 0;
-        while (written.load(std::memory_order_acquire) < count) {
-            if (failed.load(std::memory_order_acquire)) return false;
-            relax(spins);
-        }
-        return true;
-    }
-    bool hasFailed() const { return failed.load(std::memory_order_acquire); }
-    // Hands the item to the writing thread; false when a write of the output
-    // has failed.
-    bool handItem(const Item& item) {
-        if (itemsHere >= kItems && !waitUntilWritten(itemsHere - kItems + 1)) return false;
-        items[itemsHere % kItems] = item;
-        ++itemsHere;
-        handed.store(itemsHere, std::memory_order_release);
-        return true;
-    }
-    void end() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ending = true;
-        }
-        start.notify_all();
-        thread.join();
-    }
-};
-
-namespace {
-
-// The writing thread started ahead, until an OutputBehind takes it.
-std::unique_ptr<OutputBehind::Writer> waitingWriter;
-
-}  // namespace
-
-void startOutputBehind() {
-    if (waitingWriter != nullptr || !countsShown() || !everyCountWritten()) return;
-    auto writer = std::make_unique<OutputBehind::Writer>();
-    OutputBehind::Writer* const taken = writer.get();
-    try {
-        writer->thread = Thread([taken] { taken->write(); });
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: standard output is written by the thread that prints
-    }
-    waitingWriter = std::move(writer);
-}
-
-void stopOutputBehind() {
-    if (waitingWriter == nullptr) return;
-    waitingWriter->end();
-    waitingWriter.reset();
-}
-
-OutputBehind::OutputBehind() : writer_(std::move(waitingWriter)) {
-    if (writer_ == nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(writer_->mutex);
-        writer_->atWork = true;
-    }
-    writer_->start.notify_all();
-    bytes = writer_->buffers[0].get();
-    room = kPendingLimit;
-    used = console.used;
-    std::memcpy(bytes, console.pending, used);
-    console.used = 0;
-    captureConsole(this);
-}
-
-void OutputBehind::drain() {
-    Writer& writer = *writer_;
-    if (!writer.hasFailed()) {
-        const std::size_t buffer = writer.buffersHere % Writer::kBuffers;
-        if (writer.handItem({.console = true, .fd = 1, .bytes = bytes, .size = used})) {
-            writer.bufferFreeAt[buffer] = writer.itemsHere;
-            ++writer.buffersHere;
-            // The next buffer is free once the item that took it last is written.
-            const std::size_t next = writer.buffersHere % Writer::kBuffers;
-            if (writer.waitUntilWritten(writer.bufferFreeAt[next])) {
-                bytes = writer.buffers[next].get();
-                used = 0;
-                return;
-            }
-        }
-    }
-    // After a failed write of the output the console's bytes go nowhere, in
-    // a buffer that is neither being written nor the one kept.
-    bytes = writer.buffers[(writer.keptBuffer + 1) % Writer::kBuffers].get();
-    used = 0;
-}
-
-void OutputBehind::settle() { writer_->waitUntilWritten(writer_->itemsHere); }
-
-bool OutputBehind::takeOutput(OutputFile& file) {
-    if (writer_ == nullptr || file.behind != nullptr) return false;
-    for (std::unique_ptr<unsigned char[]>& piece : writer_->pieces) {
-        if (piece == nullptr) piece.reset(new (std::nothrow) unsigned char[kStreamBufferSize]);
-        if (piece == nullptr) return false;  // no memory for them: the output is written as it was
-    }
-    output_ = &file;
-    file.behind = this;
-    return true;
-}
-
-bool OutputBehind::outputFailed(OutputFile& file) {
-    file.failed = true;
-    file.bufferAt = writer_->failedAt;
-    file.used = 0;
-    return false;
-}
-
-bool OutputBehind::hand(OutputFile& file) {
-    Writer& writer = *writer_;
-    if (writer.hasFailed()) return outputFailed(file);
-    if (file.used == 0) return true;
-    const std::size_t piece = writer.piecesHere % Writer::kPieces;
-    if (!writer.waitUntilWritten(writer.pieceFreeAt[piece])) return outputFailed(file);
-    std::swap(file.buffer, writer.pieces[piece]);
-    const Writer::Item item{.console = false,
-                            .fd = file.fd,
-                            .bytes = reinterpret_cast<const char*>(writer.pieces[piece].get()),
-                            .size = file.used,
-                            .at = file.bufferAt,
-                            .consoleBuffer = writer.buffersHere % Writer::kBuffers,
-                            .consoleUsed = used};
-    if (!writer.handItem(item)) return outputFailed(file);
-    writer.pieceFreeAt[piece] = writer.itemsHere;
-    ++writer.piecesHere;
-    file.bufferAt += file.used;
-    file.used = 0;
-    return true;
-}
-
-bool OutputBehind::settle(OutputFile& file) {
-    return writer_->waitUntilWritten(writer_->itemsHere) || outputFailed(file);
-}
-
-OutputBehind::~OutputBehind() {
-    if (writer_ == nullptr) return;
-    if (output_ != nullptr) {
-        settle(*output_);
-        output_->behind = nullptr;
-    }
-    writer_->end();
-    captureConsole(nullptr);
-    // The rest goes back to the console, to be written with what follows;
-    // after a failed write of the output, what it held then.
-    if (writer_->hasFailed()) {
-        used = writer_->keptUsed;
-        bytes = writer_->buffers[writer_->keptBuffer].get();
-    }
-    std::memcpy(console.pending, bytes, used);
-    console.used = used;
-}
-
-std::size_t heldOutputBytes() { return console.used; }
-
-void takeBackOutputBytes(std::size_t keep) {
-    if (keep < console.used) console.used = keep;
-}
-
-void writeOutNow(std::string_view bytes) {
-    // The console's own buffer, whatever takes standard output meanwhile: in
-    // one write with these bytes where they fit together.
-    if (console.used > 0 && bytes.size() <= kPendingLimit - console.used) {
-        std::memcpy(console.pending + console.used, bytes.data(), bytes.size());
-        bytes = {console.pending, console.used + bytes.size()};
-    } else if (console.used > 0) {
-        writeShown(1, {console.pending, console.used}, console.outUtf8);
-    }
-    console.used = 0;
-    writeShown(1, bytes, console.outUtf8);
 }
 
 namespace {
@@ -714,9 +379,9 @@ void printCounterRun(std::uint32_t first, std::uint32_t last) {
     CounterTen ten;
     makeCounterTen(ten, firstTen);
     for (std::uint32_t i = 0;;) {
-        if (heldRoom() - heldUsed() < ten.size) makeRoom();
-        std::memcpy(heldBytes() + heldUsed(), ten.lines, ten.size);
-        heldUsed() += ten.size;
+        if (kPendingLimit - console.used < ten.size) makeRoom();
+        std::memcpy(console.pending + console.used, ten.lines, ten.size);
+        console.used += ten.size;
         if (++i == tens) break;
         if (!stepCounterTen(ten)) makeCounterTen(ten, firstTen + 10 * i);
     }

@@ -17,12 +17,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "system/exit_code.h"
-#include "system/file_stream.h"
 #include "system/messages.h"
 
 namespace qev {
@@ -63,12 +61,6 @@ void printCounterName(std::uint32_t count, const char* name, std::size_t nameLen
 // The running counts first to last with no name, as printCounter(count, "")
 // for each in turn would write them.
 void printCounterRun(std::uint32_t first, std::uint32_t last);
-// True when every running count is written as it comes: standard output is
-// no terminal, or nothing is shown at all (quiet).
-bool everyCountWritten();
-// False when no running count is shown at all (quiet).
-bool countsShown();
-
 // The digits of the last running count made, zero-padded to five: the next
 // count is most often one more, made by stepping them in place.
 struct CounterDigits {
@@ -111,105 +103,6 @@ struct CounterDigits {
     }
     void makeAnew(std::uint32_t count);
 };
-
-// The running counts of a file or a pipe made into a caller's buffer, as
-// printCounter writes them there, for a writer that makes them away from the
-// console; writeOutNow then writes them.
-class CounterText {
-public:
-    // The most bytes one count takes.
-    static constexpr std::size_t kRoom = 80;
-    // Puts the count `count` and the first `nameLength` bytes of `name` (at
-    // most 50) at `out`; returns the end of what it put.
-    char* put(char* out, std::uint32_t count, const char* name, std::size_t nameLength);
-
-private:
-    CounterDigits digits_;
-};
-// A caller's buffer that takes what standard output would hold, while it
-// is set with captureConsole: `room` bytes at `bytes`, `used` of them
-// filled. When more must go in, drain() is called; it takes the bytes and
-// leaves the buffer empty (it may make `bytes` another buffer of the same
-// room). Nothing is written to standard output meanwhile, so the caller can
-// put the bytes where they belong among its own.
-class ConsoleCapture {
-public:
-    char* bytes = nullptr;
-    std::size_t room = 0;
-    std::size_t used = 0;
-    virtual void drain() = 0;
-    // Called by flushConsole after drain(): what was drained is to be out
-    // by the time it returns, for a capture that writes it itself.
-    virtual void settle() {}
-
-protected:
-    ConsoleCapture() = default;
-    ~ConsoleCapture() = default;
-    ConsoleCapture(const ConsoleCapture&) = default;
-    ConsoleCapture& operator=(const ConsoleCapture&) = default;
-};
-// Sends what standard output would hold into `capture` from now on, or,
-// with nullptr, to standard output again. Only where every count is
-// written (everyCountWritten()), with nothing going to standard error
-// meanwhile and nothing held when it starts.
-void captureConsole(ConsoleCapture* capture);
-
-// Standard output written by a thread of its own while an OutputBehind
-// lives: what the console holds goes out in the same writes and in the same
-// order as it would without it, only from that thread, so that the thread
-// that prints a long run of counts need not wait for the writes.
-// flushConsole (and with it every write to standard error) waits until all
-// of it is out, so nothing on standard error comes before the counts
-// printed before it. For the one thread that prints, where every count is
-// written (everyCountWritten()); it takes what the console holds when it
-// starts and hands back what it holds when it ends.
-//
-// The writing thread is started ahead by startOutputBehind, while the run
-// has time to spare, and waits; an OutputBehind without it writes nothing
-// itself. stopOutputBehind ends a thread that was never used.
-//
-// It may also take an output (takeOutput) that is written meanwhile: its full
-// buffers go to the same thread, between the console's, in the order they
-// come, so that every write is made as and when it would be. A failed write
-// shows at the output's next write, flush, seek or close, and the console
-// then holds what it held when the failed piece was handed, as if the output
-// had been written by the printing thread. The output is given back when the
-// OutputBehind ends, everything taken written.
-class OutputBehind final : public ConsoleCapture, public OutputWriter {
-public:
-    OutputBehind();
-    ~OutputBehind();
-    OutputBehind(const OutputBehind&) = delete;
-    OutputBehind& operator=(const OutputBehind&) = delete;
-    void drain() override;
-    void settle() override;
-    // Takes `file`, until this ends; false when there is no writing thread
-    // (or no memory for its pieces), and the file is written as before.
-    bool takeOutput(OutputFile& file);
-    bool hand(OutputFile& file) override;
-    bool settle(OutputFile& file) override;
-
-    struct Writer;
-
-private:
-    bool outputFailed(OutputFile& file);
-    std::unique_ptr<Writer> writer_;
-    OutputFile* output_ = nullptr;
-};
-void startOutputBehind();
-void stopOutputBehind();
-
-// The bytes standard output holds and has not written yet; a run that put
-// some there and then does not go on after all takes them back, to as many
-// as it found, when nothing was written meanwhile.
-std::size_t heldOutputBytes();
-void takeBackOutputBytes(std::size_t keep);
-
-// Writes what standard output holds, then `bytes`, now (in one write where
-// they fit the console's buffer together); failures are ignored as for
-// every write there. It may be called from another thread than the one that
-// prints, while that one prints nothing.
-void writeOutNow(std::string_view bytes);
 
 // "\e[2K\e[80D   %05u 個の%sを%sました.\n"
 void printDone(std::uint32_t count, const SjisText& kindName, const SjisText& verb);

@@ -7,15 +7,6 @@
 namespace qev {
 namespace {
 
-// True, with the file's state set, when the bytes given back are all read
-// and the end or the failure met after them comes now.
-bool endsAfterHeld(InputFile& file) {
-    if (file.afterHeld == LineRead::Line) return false;
-    if (file.afterHeld == LineRead::Failed) file.failed = true;
-    else file.atEnd = true;
-    return true;
-}
-
 // Refills an exhausted buffer; false at the end of the file or on failure.
 bool fillInput(InputFile& file) {
     if (file.failed) return false;
@@ -23,11 +14,10 @@ bool fillInput(InputFile& file) {
         file.atEnd = true;  // held bytes: nothing behind them
         return false;
     }
-    if (endsAfterHeld(file)) return false;
     file.bufferAt += file.end;
     file.begin = 0;
     file.end = 0;
-    long n = platform::ops().read(file.fd, file.buffer.get(), file.readSize);
+    long n = platform::ops().read(file.fd, file.buffer.get(), file.capacity);
     if (n < 0) {
         file.failed = true;
         return false;
@@ -42,7 +32,6 @@ bool fillInput(InputFile& file) {
 }
 
 bool drain(OutputFile& file) {
-    if (file.behind != nullptr && !file.failed) return file.behind->hand(file) && file.behind->settle(file);
     if (!file.failed) {
         const std::size_t done = writeWhole(file.fd, file.buffer.get(), file.used);
         file.failed = done < file.used;
@@ -50,12 +39,6 @@ bool drain(OutputFile& file) {
     }
     file.used = 0;
     return !file.failed;
-}
-
-// Writes out a full buffer: now, or by the writer behind.
-bool drainFull(OutputFile& file) {
-    if (file.behind != nullptr) return file.behind->hand(file);
-    return drain(file);
 }
 
 }  // namespace
@@ -75,7 +58,6 @@ void attachInput(InputFile& file, int fd, std::size_t capacity) {
     file = InputFile{};
     file.fd = fd;
     file.capacity = capacity;
-    file.readSize = capacity;
     file.buffer.reset(new unsigned char[capacity]);
 }
 
@@ -136,7 +118,7 @@ long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes) {
         file.bufferAt += file.begin;
         file.end -= file.begin;
         file.begin = 0;
-        while (file.end < size && file.fd >= 0 && !endsAfterHeld(file)) {
+        while (file.end < size && file.fd >= 0) {
             long n = platform::ops().read(file.fd, file.buffer.get() + file.end, file.capacity - file.end);
             if (n < 0) file.failed = true;
             if (n <= 0) break;
@@ -183,54 +165,6 @@ LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& ta
     }
 }
 
-long readInputSome(InputFile& file, void* target, std::size_t size) {
-    if (file.begin < file.end) {
-        std::size_t take = file.end - file.begin;
-        if (take > size) take = size;
-        std::memcpy(target, file.buffer.get() + file.begin, take);
-        file.begin += take;
-        return static_cast<long>(take);
-    }
-    if (file.failed) return -1;
-    if (file.fd < 0) {
-        file.atEnd = true;
-        return 0;
-    }
-    if (endsAfterHeld(file)) return file.failed ? -1 : 0;
-    file.bufferAt += file.end;
-    file.begin = 0;
-    file.end = 0;
-    long n = platform::ops().read(file.fd, target, size);
-    if (n < 0) {
-        file.failed = true;
-        return -1;
-    }
-    file.atEnd = n == 0;
-    file.bufferAt += static_cast<std::uint64_t>(n);
-    return n;
-}
-
-unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after) {
-    // What the buffer still holds comes after the bytes given back, and so
-    // does what comes after it.
-    const std::size_t left = file.end - file.begin;
-    if (file.capacity < size + left) {
-        std::unique_ptr<unsigned char[]> larger(new unsigned char[size + left]);
-        if (left > 0) std::memcpy(larger.get() + size, file.buffer.get() + file.begin, left);
-        file.buffer = std::move(larger);
-        file.capacity = size + left;
-    } else if (left > 0) {
-        std::memmove(file.buffer.get() + size, file.buffer.get() + file.begin, left);
-    }
-    file.begin = 0;
-    file.end = size + left;
-    file.bufferAt = offset;
-    file.atEnd = false;
-    file.failed = false;
-    if (left == 0) file.afterHeld = after;
-    return file.buffer.get();
-}
-
 bool readInputAt(InputFile& file, std::uint64_t offset, void* target, std::size_t size) {
     auto* out = static_cast<unsigned char*>(target);
     std::size_t done = 0;
@@ -259,7 +193,6 @@ bool seekInput(InputFile& file, std::uint64_t offset) {
     file.end = 0;
     file.atEnd = false;
     file.failed = false;
-    file.afterHeld = LineRead::Line;
     return true;
 }
 
@@ -280,7 +213,7 @@ ExitCode writeOutput(OutputFile& file, const void* data, std::size_t size) {
     if (file.failed) return kWriteError;
     const auto* from = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        if (file.used == kStreamBufferSize && !drainFull(file)) return kWriteError;
+        if (file.used == kStreamBufferSize && !drain(file)) return kWriteError;
         std::size_t take = kStreamBufferSize - file.used;
         if (take > size) take = size;
         std::memcpy(file.buffer.get() + file.used, from, take);

@@ -42,33 +42,6 @@ struct InputFile {
     // Offset at which the last line piece read began, after the NUL bytes
     // passed over before it (kept by the line reader).
     std::uint64_t lineStart = 0;
-    // How many bytes a refill asks the system for: the first capacity, kept
-    // when bytes given back (restoreInput) make the buffer larger.
-    std::size_t readSize = 0;
-    // What comes once the bytes given back are read: more of the file
-    // (Line), its end (End), or the failed read that was met reading them
-    // ahead (Failed).
-    LineRead afterHeld = LineRead::Line;
-};
-
-struct OutputFile;
-
-// Writes an output's buffers on a thread of its own, in the same writes as
-// the output would make (OutputBehind in console.h).
-class OutputWriter {
-public:
-    // Takes the buffer's bytes, to be written at bufferAt, and gives the file
-    // a free buffer. False, with the file marked as a failed write leaves it,
-    // once a write of what was taken has failed.
-    virtual bool hand(OutputFile& file) = 0;
-    // Waits until all that was taken is written; false as for hand.
-    virtual bool settle(OutputFile& file) = 0;
-
-protected:
-    OutputWriter() = default;
-    ~OutputWriter() = default;
-    OutputWriter(const OutputWriter&) = default;
-    OutputWriter& operator=(const OutputWriter&) = default;
 };
 
 struct OutputFile {
@@ -77,9 +50,6 @@ struct OutputFile {
     std::size_t used = 0;
     std::uint64_t bufferAt = 0;  // file offset at which buffer[0] goes
     bool failed = false;
-    // While set, a full buffer goes to this writer, and everything that
-    // writes the buffer out now (a flush, a seek, the close) waits for it.
-    OutputWriter* behind = nullptr;
 };
 
 // Makes `file` an input of `size` bytes held in memory, with no file behind
@@ -112,19 +82,6 @@ LineRead readInputLine(InputFile& file, char* target, std::size_t limit, std::si
 // Gives Line when the delimiter was found, End at the end of the file (what
 // came before it is appended), Failed when a read fails.
 LineRead readInputThrough(InputFile& file, char delimiter, std::vector<char>& target);
-
-// Reads up to `size` bytes with one read at most: what the buffer holds
-// first, else straight from the file into `target`, one read of the system
-// as a refill would make it. Returns the count, 0 at the end, -1 when the
-// read fails.
-long readInputSome(InputFile& file, void* target, std::size_t size);
-
-// Gives back `size` bytes that were read ahead from offset `offset` on (with
-// readInputSome) and not used: the caller puts them where the result points,
-// and they are read again first, then what the buffer still held, then what
-// `after` says when it held nothing (the file goes on, ends, or fails as the
-// read after them did).
-unsigned char* restoreInput(InputFile& file, std::size_t size, std::uint64_t offset, LineRead after);
 
 // Reads exactly `size` bytes at `offset` without using or moving the
 // buffered position; false when they cannot all be read.

@@ -20,8 +20,7 @@ namespace {
 // iconv_open reports a failure as (iconv_t)-1, an integer made a pointer.
 bool iconvFailed(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
 
-// Of the thread that opened: TAG files are opened on more than one.
-thread_local int lastOpenErrno = 0;
+int lastOpenErrno = 0;
 
 int openRetrying(const char* path, int flags) {
     int fd;

@@ -141,7 +141,7 @@ std::size_t convertText(TextConverter* converter, const char** in, std::size_t* 
 bool convertExactly(TextConverter* converter, std::string_view in, std::string* out);
 
 // The system's error number of the last open of the table's `open` that
-// failed, or 0 when the last open succeeded: on the calling thread.
+// failed, or 0 when the last open succeeded.
 int lastOpenError();
 
 // True when an open failed with an error number that says the directory

@@ -75,8 +75,7 @@ TEST(Memory, ShortageEndsWithStatus2AndTheShiftJisMessage) {
     scratch.write("DOC.TXT", repeat('\n', 200000));
     scratch.write("IN.LST", crlf({"DOC.TXT(3):a", "DOC.TXT(199999):b"}));
     const Bytes message = exitMessage("メモリが足りません.");
-    // Without -P the list is stored on threads, which these limits leave no
-    // room for: the run does without them, or ends as any shortage ends.
+    // With and without the conversion of locations.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"TBI", "IN.LST", "OUT.BDX", "-P"},
                                                  std::vector<std::string>{"TBI", "IN.LST", "OUT.BDX"}}) {
         SCOPED_TRACE(args.size() == 4 ? "with -P" : "without -P");

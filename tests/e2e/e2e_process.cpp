@@ -244,9 +244,9 @@ void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& ar
     EXPECT_TRUE(scratch.workFiles().empty());
 }
 
-// A text conversion with no option runs on several threads, one of them
-// blocked writing the counts; the stopping signal still ends it.
-TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
+// A text conversion with no option blocked writing the counts; the
+// stopping signal still ends it.
+TEST(Process, StopSignalEndsATextConversionBlockedWritingItsCounts) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         Scratch scratch;
@@ -256,9 +256,9 @@ TEST(Process, StopSignalEndsATextConversionOnSeveralThreads) {
     }
 }
 
-// A conversion of locations on several threads, blocked writing the
-// measuring of a large TAG file; the stopping signal still ends it.
-TEST(Process, StopSignalEndsAConversionOfLocationsOnSeveralThreads) {
+// A conversion of locations blocked writing the measuring of a large TAG
+// file; the stopping signal still ends it.
+TEST(Process, StopSignalEndsAConversionOfLocationsBlockedInItsMeasuring) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         Scratch scratch;

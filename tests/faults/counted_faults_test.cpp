@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include "run/run_driver.h"
-#include "run/text_pipeline.h"
 #include "support/console_capture.h"
 #include "support/in_process_run.h"
 #include "system/platform.h"
@@ -70,8 +68,6 @@ struct Injector {
 };
 
 Injector injector;
-// TAG files are opened and read on more than one thread of a run.
-std::mutex injectorMutex;
 
 FileRole roleOf(const std::string& path) {
     if (path.rfind("QEV#", 0) == 0) return FileRole::WorkFile;
@@ -98,7 +94,6 @@ FileRole roleOfFd(int fd) {
 }
 
 int faultyOpen(const char* path, qev::platform::OpenMode mode) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     bool wasHit = injector.hit;
     if (shouldFail(Op::Open, roleOf(path))) {
         // The input and the new work file; not a TAG file.
@@ -116,7 +111,6 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     return fd;
 }
 int faultyOpenOutput(const char* path, bool* created) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     bool wasHit = injector.hit;
     if (shouldFail(Op::Open, roleOf(path))) {
         if (!wasHit) injector.firstOpensRun = true;
@@ -131,42 +125,34 @@ int faultyOpenOutput(const char* path, bool* created) {
     return fd;
 }
 long faultyRead(int fd, void* buffer, std::size_t size) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().read(fd, buffer, size);
 }
 long faultyReadAt(int fd, void* buffer, std::size_t size, long long offset) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Read, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().readAt(fd, buffer, size, offset);
 }
 long faultyWrite(int fd, const void* buffer, std::size_t size) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Write, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().write(fd, buffer, size);
 }
 long long faultySeek(int fd, long long offset, qev::platform::SeekFrom from) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Seek, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().seek(fd, offset, from);
 }
 int faultyIdentifyOpen(int fd, qev::platform::FileIdentity* identity) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().identifyOpen(fd, identity);
 }
 int faultyIdentifyPath(const char* path, qev::platform::FileIdentity* identity) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOf(path))) return -1;
     return qev::platform::systemOps().identifyPath(path, identity);
 }
 int faultyDosTime(int fd, std::uint16_t* packed) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Stat, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().dosTime(fd, packed);
 }
 int faultyClose(int fd) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     FileRole role = roleOfFd(fd);
     bool forReading = injector.reading.count(fd) == 1;
     injector.paths.erase(fd);
@@ -181,22 +167,18 @@ int faultyClose(int fd) {
 }
 
 qev::platform::LockResult faultyLock(int fd) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Lock, roleOfFd(fd))) return qev::platform::LockResult::Failed;
     return qev::platform::systemOps().lockForWriting(fd);
 }
 int faultyTruncate(int fd) {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Truncate, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().truncate(fd);
 }
 int faultyOpenStandardDescriptors() {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().openStandardDescriptors();
 }
 int faultyCatchSignals() {
-    const std::lock_guard<std::mutex> lock(injectorMutex);
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().catchSignals();
 }
@@ -352,85 +334,59 @@ TEST_F(CountedFaults, OutputThatCannotBeUsedIsLeftAsItWas) {
 }
 
 // Runs `args` on the list big.tgl into out.x, which holds `old` before the
-// run, one entry at a time and then on threads, with an emptying of the
-// output that takes a while (so that the threads have converted chunks
-// waiting by the time it ends) and gives `emptied`. Gives the status, the
-// output, standard output and standard error of each.
-struct SlowEmptyingRun {
+// run, with an emptying of the output that gives `emptied`. Gives the
+// status, the output, standard output and standard error.
+struct EmptyingRun {
     int status = -1;
     std::string output, out, err;
     bool workFileLeft = false;
 };
-std::vector<SlowEmptyingRun> runWithSlowEmptying(std::vector<const char*> args, const std::string& old,
-                                                 bool emptied) {
-    const qev::TextPipelineSettings threads = qev::textPipelineSettings();
+EmptyingRun runWithEmptying(std::vector<const char*> args, const std::string& old, bool emptied) {
     const qev::platform::Ops saved = qev::platform::ops();
-    std::vector<SlowEmptyingRun> runs;
-    for (const unsigned workers : {0u, threads.workers}) {
-        qevtest::writeFile("out.x", old);
-        qev::textPipelineSettings() = {.workers = workers, .readerStretch = threads.readerStretch};
-        qevtest::ConsoleCapture capture;
-        qev::platform::ops().truncate = emptied ? [](int fd) {
-            ::usleep(20000);
-            return qev::platform::systemOps().truncate(fd);
-        } : [](int) {
-            ::usleep(20000);
-            return -1;
-        };
-        std::vector<const char*> argv = {"qev", args[0], "big.tgl", "out.x"};
-        argv.insert(argv.end(), args.begin() + 1, args.end());
-        SlowEmptyingRun run;
-        run.status = qev::runQev(static_cast<int>(argv.size()), argv.data());
-        qev::platform::ops() = saved;
-        run.output = qevtest::readFile("out.x");
-        run.out = capture.out();
-        run.err = capture.err();
-        run.workFileLeft = workFileLeft();
-        runs.push_back(run);
-    }
-    qev::textPipelineSettings() = threads;
-    return runs;
+    qevtest::writeFile("out.x", old);
+    qevtest::ConsoleCapture capture;
+    if (!emptied) qev::platform::ops().truncate = [](int) { return -1; };
+    std::vector<const char*> argv = {"qev", args[0], "big.tgl", "out.x"};
+    argv.insert(argv.end(), args.begin() + 1, args.end());
+    EmptyingRun run;
+    run.status = qev::runQev(static_cast<int>(argv.size()), argv.data());
+    qev::platform::ops() = saved;
+    run.output = qevtest::readFile("out.x");
+    run.out = capture.out();
+    run.err = capture.err();
+    run.workFileLeft = workFileLeft();
+    return run;
 }
 
-// The threads read and convert the list while the output is emptied; when
-// it cannot be emptied, the run ends as it ends without threads: no byte of
-// the output, the work file or standard output written, the same messages.
-TEST_F(CountedFaults, ListReadAheadOfAnOutputThatCannotBeEmptiedLeavesNoTrace) {
+// An output that cannot be emptied ends the run before its analysis: no
+// byte of the output, the work file or standard output is written.
+TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoTrace) {
     std::string lines;
     for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
     qevtest::writeFile("big.tgl", lines);
     const std::vector<std::vector<const char*>> modes = {{"TTT"}, {"TTI"}, {"TBI"}, {"TTT", "-P"}, {"TTI", "-P"}};
     for (const std::vector<const char*>& mode : modes) {
-        const std::string name = std::string(mode[0]) + (mode.size() > 1 ? " -P" : "");
-        SCOPED_TRACE(name);
-        const std::vector<SlowEmptyingRun> runs = runWithSlowEmptying(mode, "old\r\n", false);
-        for (const SlowEmptyingRun& run : runs) {
-            EXPECT_EQ(run.status, 255);
-            EXPECT_TRUE(run.output == "old\r\n") << "the output was written";
-            EXPECT_FALSE(run.workFileLeft);
-        }
-        EXPECT_TRUE(runs[1].out == runs[0].out) << name << ": standard output differs";
-        EXPECT_TRUE(runs[1].err == runs[0].err) << name << ": standard error differs";
+        SCOPED_TRACE(std::string(mode[0]) + (mode.size() > 1 ? " -P" : ""));
+        const EmptyingRun run = runWithEmptying(mode, "old\r\n", false);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_TRUE(run.output == "old\r\n") << "the output was written";
+        EXPECT_FALSE(run.workFileLeft);
+        EXPECT_EQ(run.out, "");
     }
 }
 
-// A list that names its own output as a TAG file finds it emptied, on
-// threads as one entry at a time, though the threads convert the list while
-// the output is emptied: its entry is not converted through the lines of the
-// old output (line 2 at byte 14).
+// A list that names its own output as a TAG file finds it emptied: its
+// entry is not converted through the lines of the old output (line 2 at
+// byte 14).
 TEST_F(CountedFaults, OwnOutputNamedAsTagFileIsMeasuredOnceEmptied) {
     std::string lines = "out.x(2):the output itself\r\n";
     for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
     qevtest::writeFile("big.tgl", lines);
     for (const char* mode : {"TTT", "TTI"}) {
         SCOPED_TRACE(mode);
-        const std::vector<SlowEmptyingRun> runs = runWithSlowEmptying({mode, "-P"}, "old line one\r\nold line two\r\n", true);
-        EXPECT_EQ(runs[0].status, 0);
-        EXPECT_EQ(runs[1].status, 0);
-        EXPECT_EQ(runs[1].output.find("<0000014>"), std::string::npos) << "measured through the old output";
-        EXPECT_TRUE(runs[1].output == runs[0].output) << "the outputs differ";
-        EXPECT_TRUE(runs[1].out == runs[0].out) << "standard output differs";
-        EXPECT_TRUE(runs[1].err == runs[0].err) << "standard error differs";
+        const EmptyingRun run = runWithEmptying({mode, "-P"}, "old line one\r\nold line two\r\n", true);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.find("<0000014>"), std::string::npos) << "measured through the old output";
     }
 }
 

@@ -3,12 +3,9 @@
 // of name, counts past 65535 in full, and which stream each line goes to.
 #include "system/console.h"
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +13,6 @@
 #include "support/bytes.h"
 #include "support/console_capture.h"
 #include "support/console_texts.h"
-#include "system/file_stream.h"
 #include "system/platform.h"
 
 namespace {
@@ -159,136 +155,6 @@ TEST(Console, OutputIsWrittenBeforeAnError) {
     EXPECT_EQ(order.find('1'), 0u) << order;
     EXPECT_EQ(order.find('1', 1), std::string::npos) << order;
     EXPECT_NE(order.find('2'), std::string::npos) << order;
-}
-
-// Standard output written from a thread of its own goes out in the same
-// writes and the same order as from the printing thread, and an error on
-// standard error still comes after the counts printed before it.
-TEST(Console, OutputBehindWritesWhatTheConsoleWouldWrite) {
-    struct Write {
-        int fd;
-        std::string bytes;
-        bool operator==(const Write&) const = default;
-    };
-    static std::mutex mutex;
-    static std::vector<Write>* log = nullptr;
-    const auto print = [](bool behind) {
-        std::vector<Write> writes;
-        log = &writes;
-        if (behind) qev::startOutputBehind();
-        qev::printProgress(qev::text::kAnalysis);  // held when the thread takes over
-        {
-            qev::OutputBehind thread;
-            const std::string name = counting(50);
-            for (std::uint32_t i = 0; i < 6000; ++i) qev::printCounterName(i, name.c_str(), i % 51);
-            qev::printOpenFailure(qev::text::kInputFile, "X");
-            for (std::uint32_t i = 0; i < 3000; ++i) qev::printCounter(i % 7, "NAME");
-        }
-        qev::printDone(3000, qev::text::kTagKind, qev::text::kAnalysed);
-        qev::flushConsole();
-        qev::stopOutputBehind();
-        log = nullptr;
-        return writes;
-    };
-    qevtest::ConsoleCapture capture;
-    qev::platform::ops().isTerminal = notTerminal;
-    qev::platform::ops().writeConsole = [](int fd, const void* data, std::size_t size) {
-        // Slow, so that a write to standard error that did not wait would overtake it.
-        if (fd == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::lock_guard<std::mutex> lock(mutex);
-        log->push_back({fd, std::string(static_cast<const char*>(data), size)});
-        return static_cast<long>(size);
-    };
-    qev::startConsole();
-    const std::vector<Write> alone = print(false);
-    const std::vector<Write> behind = print(true);
-    ASSERT_GT(alone.size(), 4u);
-    EXPECT_TRUE(behind == alone) << behind.size() << " writes against " << alone.size();
-}
-
-// An output taken by the thread that writes standard output: its pieces
-// and the counts go out in the same writes and the same order as from the
-// printing thread, and a write of it that fails, at once or after part of a
-// piece, leaves the output, the status and the console as they would be.
-TEST(Console, OutputBehindWritesATakenOutputAsThePrintingThreadWould) {
-    struct Write {
-        int fd;
-        std::string bytes;
-        bool operator==(const Write&) const = default;
-    };
-    struct Outcome {
-        std::vector<Write> writes;
-        qev::ExitCode code = qev::kSuccess;
-        std::uint64_t at = 0;
-        bool operator==(const Outcome&) const = default;
-    };
-    static constexpr int kOutputFd = 99;
-    static std::mutex mutex;
-    static std::vector<Write>* log = nullptr;
-    static int outputWrites = 0;
-    static int failAt = 0;  // the output's write that fails; 0 for none
-    static bool shortFirst = false;  // that write first writes half, the next one fails
-    const auto run = [](bool behind) {
-        Outcome outcome;
-        log = &outcome.writes;
-        outputWrites = 0;
-        if (behind) qev::startOutputBehind();
-        qev::printProgress(qev::text::kAnalysis);
-        qev::OutputFile out;
-        qev::attachOutput(out, kOutputFd);
-        {
-            qev::OutputBehind thread;
-            EXPECT_EQ(thread.takeOutput(out), behind);
-            const std::string name = counting(50);
-            for (std::uint32_t i = 0; i < 20000 && outcome.code == qev::kSuccess; ++i) {
-                const std::string line = name.substr(0, 20 + i % 31) + "\r\n";
-                outcome.code = qev::writeOutput(out, line.data(), line.size());
-                if (outcome.code == qev::kSuccess) qev::printCounterName(i, name.c_str(), i % 51);
-            }
-            if (outcome.code == qev::kSuccess) outcome.code = qev::seekOutput(out, 0);
-        }
-        outcome.at = qev::tellOutput(out);
-        qev::printDone(20000, qev::text::kTagKind, qev::text::kAnalysed);
-        qev::flushConsole();
-        qev::stopOutputBehind();
-        log = nullptr;
-        out.fd = -1;
-        return outcome;
-    };
-    qevtest::ConsoleCapture capture;
-    qev::platform::ops().isTerminal = notTerminal;
-    qev::platform::ops().writeConsole = [](int fd, const void* data, std::size_t size) {
-        std::lock_guard<std::mutex> lock(mutex);
-        log->push_back({fd, std::string(static_cast<const char*>(data), size)});
-        return static_cast<long>(size);
-    };
-    qev::platform::ops().write = [](int fd, const void* data, std::size_t size) -> long {
-        std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(fd, kOutputFd);
-        ++outputWrites;
-        if (outputWrites == failAt + 1 && shortFirst) return -1;
-        if (outputWrites == failAt) {
-            if (!shortFirst) return -1;
-            size /= 2;
-        }
-        log->push_back({fd, std::string(static_cast<const char*>(data), size)});
-        return static_cast<long>(size);
-    };
-    qev::platform::ops().seek = [](int, long long offset, qev::platform::SeekFrom) { return offset; };
-    qev::startConsole();
-    for (const auto& [fail, half] : {std::pair{0, false}, {1, false}, {2, false}, {5, false}, {3, true}, {11, false}}) {
-        failAt = fail;
-        shortFirst = half;
-        const Outcome alone = run(false);
-        const Outcome behind = run(true);
-        const std::string which = "write " + std::to_string(fail) + (half ? " half written" : "");
-        EXPECT_EQ(alone.code, fail == 0 ? qev::kSuccess : qev::kWriteError) << which;
-        EXPECT_GE(alone.writes.size(), static_cast<std::size_t>(fail) + 1) << which;
-        EXPECT_EQ(behind.code, alone.code) << which;
-        EXPECT_EQ(behind.at, alone.at) << which;
-        EXPECT_TRUE(behind.writes == alone.writes) << which << ": " << behind.writes.size() << " writes against "
-                                                   << alone.writes.size();
-    }
 }
 
 }  // namespace
