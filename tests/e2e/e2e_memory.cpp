@@ -10,13 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QEV_E2E_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEV_E2E_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 
 namespace e2e {
 namespace {
