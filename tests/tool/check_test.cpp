@@ -155,6 +155,13 @@ TEST_F(DamagedLists, BinaryIndexRules) {
          "0: the file is 4000 bytes long, shorter than its table\n"},
     };
     expectFlagged(bdx_, "bad.bdx", damages);
+
+    // A line that the NUL of the next group ends, without its CR LF: the
+    // group still begins after that NUL.
+    std::string cut = bdx_;
+    patch(cut, 4115, "xx");
+    writeFile("cut.bdx", cut);
+    EXPECT_EQ(check({"cut.bdx"}).out, "cut.bdx:4105: a line that does not end in CR LF\n1 file checked, 1 problem\n");
 }
 
 TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
