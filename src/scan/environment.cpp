@@ -33,7 +33,7 @@ std::string firstUndefinedReference(const char* in) {
     while (const char* percent = std::strchr(p, '%')) {
         const char* close = std::strchr(percent + 1, '%');
         if (close == nullptr) break;
-        const std::string name(percent + 1, close);
+        std::string name(percent + 1, close);
         if (platform::ops().environment(name.c_str()) != nullptr) {
             p = close + 1;
             continue;
