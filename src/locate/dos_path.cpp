@@ -129,9 +129,11 @@ std::string resolvePart(const std::string& resolved, const std::string& part, Na
 
 }  // namespace
 
-std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found) {
+std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found, const std::string& folder) {
     bool exists = true;
     std::string path = slashed(dosName, spelling);
+    const bool inFolder = !folder.empty() && !path.empty() && path[0] != '/';
+    if (inFolder) path = joined(folder, path);
     if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) {
         if (found != nullptr) *found = !path.empty();
         return path;
@@ -139,7 +141,11 @@ std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bo
 
     std::string resolved;
     std::size_t at = 0;
-    if (path[0] == '/') {
+    if (inFolder) {
+        // The folder is as given; the name's parts are looked up in it.
+        resolved = folder;
+        at = joined(folder, "").size();
+    } else if (path[0] == '/') {
         resolved.push_back('/');
         at = 1;
     }

@@ -23,9 +23,11 @@ enum class NameSpelling { ShiftJis, Utf8 };
 
 // The path to open for a DOS name; the converted name itself when no
 // spelling of it exists (opening it then fails as it should). `found`, when
-// given, tells whether something exists at the path.
+// given, tells whether something exists at the path. A name that does not
+// begin with "/" is looked up in `folder` ("" the current folder), which is
+// taken as it is written and begins the path.
 std::string resolveDosName(const std::string& dosName, NameSpelling spelling = NameSpelling::ShiftJis,
-                           bool* found = nullptr);
+                           bool* found = nullptr, const std::string& folder = std::string());
 
 }  // namespace qev
 

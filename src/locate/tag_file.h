@@ -30,6 +30,10 @@ inline constexpr std::size_t kMaxCachedName = 60;
 // Touches no file.
 bool nameTagFile(const char* tagFile, std::string& name);
 
+// The folder in which relative TAG file names are looked up, for the rest
+// of the run; "" (as at the start) is the current folder.
+void setTagFileFolder(const std::string& folder);
+
 // The path of the TAG file of that name: found under its Shift-JIS
 // spelling, else under its UTF-8 spelling, else the Shift-JIS path where
 // nothing is.

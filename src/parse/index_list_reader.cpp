@@ -33,10 +33,10 @@ EntryRead nextIndexLine(ListReader& reader, Entry& entry) {
         if (code != kSuccess) return {.status = EntryStatus::Failed, .code = code};
     }
     for (;;) {
-        EntryRead read = readTextLine(reader);
+        EntryRead read = reader.binary && reader.tolerant ? readIndexDataLine(reader) : readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
         read = parseIndexLine(reader, entry);
-        if (read.status != EntryStatus::Skipped) return read;
+        if (read.status != EntryStatus::Skipped || reader.tolerant) return read;
     }
 }
 

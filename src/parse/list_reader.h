@@ -14,11 +14,24 @@
 // reportRefusals set, the reader also prints the line's ERORR report and
 // the progress line after it (qev's console); without it nothing is printed
 // and the caller collects the refusal.
+//
+// A checker reads with `tolerant` set: the reader then goes on past a fault
+// of a binary list's structure wherever the format lets it, and gives every
+// line with what tells its faults. A TagFileTable that does not walk is read
+// as far as it walks (readTagListHeader still gives 15, and tableWalk says
+// why); a TAG record that names no table entry is Refused with 15 and the
+// records after it are read. A binary index's data region is read as its
+// format has it: a line ends at its LF or before the next NUL byte, is read
+// whatever its length (its first 1999 bytes in the line buffer, lineBytes
+// telling them all) and is never given a CR, and a Ctrl-Z is an ordinary
+// byte. Comment and empty lines of every text form are given as Skipped, and
+// each text line is also kept as read, before it is parsed (lineText).
 #ifndef QEV_PARSE_LIST_READER_H
 #define QEV_PARSE_LIST_READER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "formats/binary_index.h"
 #include "formats/binary_tag_list.h"
@@ -45,6 +58,7 @@ struct ListReader {
     bool binary = false;      // decided by startListReader
     LineSource lines;         // where a text list's lines come from (lines.utf8: a UTF-8 list)
     bool reportRefusals = false;  // print the ERORR report of a refused line
+    bool tolerant = false;        // a checker's reading (see above)
 
     // The first bytes of the input, at most kDetectionSize of them, after
     // readListHead; they point into the input's buffer and stay valid until
@@ -63,6 +77,11 @@ struct ListReader {
     std::uint32_t currentLine = 0;
     std::uint64_t lineOffset = 0;
     bool lineEnded = false;
+    // Read tolerantly: the line as read (a text list), and for a binary
+    // index the bytes its line takes in the file and whether it ends in CR LF.
+    std::string lineText;
+    std::uint64_t lineBytes = 0;
+    bool endsInCrLf = false;
     // A binary TAG list entry: the fileTime of its TagFileTable entry;
     // hasFileTime is false for LIST_JUMP.
     bool hasFileTime = false;
@@ -78,6 +97,7 @@ struct ListReader {
     TagFileTable inputTable{.header = inputHeader};
     TagRecord inputRecord;
     std::int16_t recordsRead = 0;
+    TableWalk tableWalk = TableWalk::Ok;  // how the TagFileTable walked
 
     // A binary index: its offset table, read with the first entry (or by
     // readIndexTable); indexTableSize bytes of it were there (fewer than
@@ -98,11 +118,13 @@ struct ListReader {
 // What one call of nextEntry gives.
 enum class EntryStatus {
     Entry,    // the entry is filled; its strings are valid until the next call
-    Refused,  // a text line that breaks the syntax; `code` is 6, 14 or kBrokenLine
+    Refused,  // a text line that breaks the syntax; `code` is 6, 14 or kBrokenLine;
+              // read tolerantly, also a TAG record that names no table entry (15)
     End,      // the end of the list
     Failed,   // the reading ends with `code`
-    // Given by parseTagLine and parseIndexLine alone: a comment or an empty
-    // line, which yields nothing; nextEntry passes over it.
+    // A comment or an empty line, which yields nothing: given by
+    // parseTagLine and parseIndexLine, and by nextEntry only when reading
+    // tolerantly; else it passes over it.
     Skipped,
 };
 
@@ -142,7 +164,9 @@ EntryRead nextEntry(ListReader& reader, Entry& entry);
 // A binary TAG list's header, read and checked once; nextEntry reads it
 // itself when it has not been. Returns 0, 4 (shorter than a header) or 15
 // (no magic, or a TagFileTable that does not fit: the 2000 bytes are then in
-// inputHeader for a caller that tells the two apart).
+// inputHeader for a caller that tells the two apart). Read tolerantly, a
+// table that does not fit still gives 15, but reading goes on with the
+// entries that fit.
 ExitCode readTagListHeader(ListReader& reader);
 
 // A binary index's offset table, read once (nextEntry reads it itself when it

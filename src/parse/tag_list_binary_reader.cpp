@@ -18,14 +18,16 @@ ExitCode readTagListHeader(ListReader& reader) {
     unsigned char* header = reader.inputHeader;
     if (readInput(reader.input, header, kBatchHeaderSize) != static_cast<long>(kBatchHeaderSize)) return kReadError;
     if (!hasBatchMagic(header)) return kBadBatchList;
-    if (walkTagFileTable(header, reader.inputTable) != TableWalk::Ok) return kBadBatchList;
+    reader.tableWalk = walkTagFileTable(header, reader.inputTable);
+    if (reader.tableWalk != TableWalk::Ok && !reader.tolerant) return kBadBatchList;
     reader.headerRead = true;
-    return kSuccess;
+    return reader.tableWalk == TableWalk::Ok ? kSuccess : kBadBatchList;
 }
 
 EntryRead nextTagRecord(ListReader& reader, Entry& entry) {
+    // Read tolerantly, a table that does not walk is read on as far as it does.
     ExitCode code = readTagListHeader(reader);
-    if (code != kSuccess) return fail(code);
+    if (code != kSuccess && !reader.headerRead) return fail(code);
     if (reader.recordsRead >= batchRecordCount(reader.inputHeader)) return {.status = EntryStatus::End};
 
     ++reader.currentLine;
@@ -35,7 +37,10 @@ EntryRead nextTagRecord(ListReader& reader, Entry& entry) {
     if (readInput(reader.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return fail(kReadError);
     TagRecord& record = reader.inputRecord;
     decodeTagRecord(bytes, record);
-    if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) return fail(kBadBatchList);
+    if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) {
+        if (reader.tolerant) return {.status = EntryStatus::Refused, .code = kBadBatchList};
+        return fail(kBadBatchList);
+    }
 
     // The text ends at its first NUL, else after 83 bytes; it is cut at a CR.
     if (char* cr = std::strchr(record.text, '\r')) *cr = '\0';

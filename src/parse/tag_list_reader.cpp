@@ -21,7 +21,7 @@ EntryRead nextTagLine(ListReader& reader, Entry& entry) {
         EntryRead read = readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
         read = parseTagLine(reader, entry);
-        if (read.status != EntryStatus::Skipped) return read;
+        if (read.status != EntryStatus::Skipped || reader.tolerant) return read;
     }
 }
 

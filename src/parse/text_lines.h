@@ -12,6 +12,14 @@ namespace qev {
 // is there, End at the end of the input, Failed with 4 when a read fails.
 EntryRead readTextLine(ListReader& reader);
 
+// Reads the next line of a binary index's data region as its format has it,
+// for a tolerant reader: the NUL bytes before it passed over, then the bytes
+// up to and including LF, or up to the next NUL byte or the end of the file.
+// Its first 1999 bytes go into the line buffer, the rest is passed over;
+// lineBytes and endsInCrLf tell the whole line. Gives Entry, End, or Failed
+// with 4.
+EntryRead readIndexDataLine(ListReader& reader);
+
 }  // namespace qev
 
 #endif

@@ -12,6 +12,11 @@ namespace qev {
 // with A undefined and B = x, %A%B% gives %Ax. The result is never cut.
 void expandEnvironment(std::string& out, const char* in);
 
+// The NAME of the first %NAME% reference in `in` that expandEnvironment
+// leaves as it is, for NAME is not a defined variable; "" when there is none
+// (an empty NAME, as in "%%", counts as none).
+std::string firstUndefinedReference(const char* in);
+
 }  // namespace qev
 
 #endif

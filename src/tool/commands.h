@@ -32,6 +32,7 @@ struct CheckOptions {
     bool json = false;
     bool utf8 = false;  // -U: a text list is read as UTF-8, as qev -U reads it
     TextKind kind = TextKind::Detect;
+    std::string base;  // --base: the folder TAG file names are found from; "" the current one
 };
 
 struct DumpOptions {

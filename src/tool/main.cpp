@@ -139,6 +139,8 @@ void addCheck(CLI::App& app, Commands& commands) {
     checkCommand->add_flag("--json", check.json, "One JSON object a line");
     checkCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
     checkCommand->add_flag("-U", check.utf8, "Read a text list as UTF-8, as qev -U reads it");
+    checkCommand->add_option("--base", check.base, "Find the TAG files from DIR instead of the current folder")
+        ->type_name("DIR");
     addKindOption(checkCommand, &check.kind);
     checkCommand->add_option("FILE", check.files, "Lists of any form")->required();
     commands.checkCommand = checkCommand;

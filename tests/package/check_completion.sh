@@ -78,7 +78,9 @@ cases() {
     expect "--help --version" qevtool --
     expect "--as --help --json --raw" qevtool dump -
     expect "--files" qevtool check --f
-    expect "--as --files --help --json --raw -U" qevtool check -
+    expect "--as --base --files --help --json --raw -U" qevtool check -
+    # After --base bash itself completes a folder name.
+    expect "" qevtool check --base d
     expect "sample.idx sample.tgl" qevtool check -U sa
     expect "--help --raw" qevtool places -
     expect "sample.idx sample.tgl" qevtool places --raw sa

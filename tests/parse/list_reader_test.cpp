@@ -161,5 +161,123 @@ TEST(ListReader, APipeIsReadOnceWithItsDetectionBytes) {
     closeListReader(*reader);
 }
 
+// A binary TAG list of `records` (fileNumber, location), its table naming `names`.
+std::string batchList(std::int16_t fileCount, const std::vector<std::string>& names,
+                      const std::vector<std::pair<std::uint16_t, std::uint32_t>>& records) {
+    std::string header(2000, '\0');
+    header[0] = static_cast<char>(fileCount & 0xFF);
+    header[1] = static_cast<char>((fileCount >> 8) & 0xFF);
+    header[2] = static_cast<char>(records.size());
+    header.replace(4, 11, std::string("VROOK_LIST\0", 11));
+    std::size_t at = 16;
+    for (const std::string& name : names) {
+        header.replace(at, name.size(), name);
+        at += name.size() + 7;
+    }
+    std::string list = header;
+    for (const auto& [number, location] : records) {
+        std::string record(89, '\0');
+        record[0] = static_cast<char>(number);
+        record.replace(2, 4, "text");
+        record[85] = static_cast<char>(location);
+        list += record;
+    }
+    return list;
+}
+
+TEST(ListReader, ReadTolerantlyABinaryTagListGoesOnPastAFaultOfItsStructure) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EntryRead qevReads;  // what the converter's reading gives at the first fault
+        std::vector<Item> tolerant;
+    };
+    const std::vector<Case> cases = {
+        {"a record naming no table entry",
+         batchList(1, {"A.TXT"}, {{1, 4}, {2, 5}, {0, 6}}),
+         {.status = EntryStatus::Failed, .code = kBadBatchList},
+         {{kEntry, 0, 1, 2000, "A.TXT <0000004> :text"},
+          {kRefused, kBadBatchList, 2, 2089, ""},
+          {kEntry, 0, 3, 2178, "LIST_JUMP <0000006> :text"},
+          {kEnd, 0, 3, 2178, ""}}},
+        // The second name has no NUL inside the header.
+        {"a table that runs past the header",
+         [] {
+             std::string list = batchList(2, {"A.TXT"}, {{1, 4}, {2, 5}});
+             list.replace(28, 1972, std::string(1972, 'N'));
+             return list;
+         }(),
+         {.status = EntryStatus::Failed, .code = kBadBatchList},
+         {{kEntry, 0, 1, 2000, "A.TXT <0000004> :text"},
+          {kRefused, kBadBatchList, 2, 2089, ""},
+          {kEnd, 0, 2, 2089, ""}}},
+    };
+    qevtest::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("list.kgl", c.bytes);
+        auto reader = std::make_unique<ListReader>();
+        ASSERT_TRUE(openListReader(*reader, dir.file("list.kgl").c_str()));
+        std::vector<Item> items = readAll(*reader, TagList);
+        EXPECT_EQ((EntryRead{items.back().status, items.back().code}), c.qevReads);
+        closeListReader(*reader);
+
+        reader = std::make_unique<ListReader>();
+        reader->tolerant = true;
+        ASSERT_TRUE(openListReader(*reader, dir.file("list.kgl").c_str()));
+        EXPECT_EQ(readAll(*reader, TagList), c.tolerant);
+        closeListReader(*reader);
+    }
+}
+
+TEST(ListReader, ReadTolerantlyABinaryIndexGivesItsLinesAsTheFormatHasThem) {
+    const std::string longKey(2500, 'K');
+    const std::string lines = std::string(1, '\0') + "A=X.TXT (0000001)" + std::string(1, '\0') +  // cut by a NUL
+                              "AB=Y.TXT\n" +                  // LF alone
+                              "\x1A; a Ctrl-Z\r\n" +          // no end of the list here
+                              "; note\r\n" +                  // a comment, given as such
+                              longKey + "=Z.TXT\r\n" + std::string(2, '\0');
+    qevtest::ScratchDir dir;
+    dir.write("list.bdx", std::string(4104, '\0') + lines);
+    auto reader = std::make_unique<ListReader>();
+    reader->tolerant = true;
+    ASSERT_TRUE(openListReader(*reader, dir.file("list.bdx").c_str()));
+    ASSERT_EQ(startListReader(*reader, IndexList), kSuccess);
+    struct Line {
+        EntryStatus status;
+        std::uint64_t offset;
+        std::uint64_t bytes;
+        bool crLf;
+        std::string text;  // the line buffer as the parse leaves it
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> got;
+    for (int guard = 0; guard < 20; ++guard) {
+        Entry entry;
+        const EntryRead read = nextEntry(*reader, entry);
+        if (read.status == EntryStatus::End || read.status == EntryStatus::Failed) break;
+        got.push_back({read.status, reader->lineOffset, reader->lineBytes, reader->endsInCrLf, reader->lineBuffer});
+    }
+    const std::vector<Line> expected = {
+        {kEntry, 4105, 17, false, "A"},
+        {kEntry, 4123, 9, false, "AB"},
+        {kRefused, 4132, 13, true, "\x1A;"},
+        {EntryStatus::Skipped, 4145, 8, true, "; note\r\n"},
+        // Its first 1999 bytes hold no "=".
+        {kRefused, 4153, 2508, true, std::string(1999, 'K')},
+    };
+    EXPECT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < std::min(got.size(), expected.size()); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k].status, expected[k].status);
+        EXPECT_EQ(got[k].offset, expected[k].offset);
+        EXPECT_EQ(got[k].bytes, expected[k].bytes);
+        EXPECT_EQ(got[k].crLf, expected[k].crLf);
+        EXPECT_EQ(got[k].text, expected[k].text) << hex(got[k].text);
+    }
+    EXPECT_EQ(tellInput(reader->input), 4104 + lines.size()) << "the NUL bytes at the end are passed over";
+    closeListReader(*reader);
+}
+
 }  // namespace
 }  // namespace qev

@@ -65,4 +65,19 @@ TEST(ExpandEnvironment, References) {
     }
 }
 
+TEST(ExpandEnvironment, TheFirstReferenceLeftAsItIs) {
+    qevtest::OpsGuard guard;
+    qev::platform::ops().environment = fakeEnvironment;
+    const ExpandCase cases[] = {
+        {"undefined name", "%NONE%\\A.TXT", "NONE"},
+        {"after a defined one", "%DOCS%\\%NONE%\\%OTHER%", "NONE"},
+        {"undefined then defined", "%A%B%", "A"},
+        {"all defined", "%B%%EMPTY%", ""},
+        {"empty name", "%%", ""},
+        {"a percent alone", "50%.TXT", ""},
+        {"no percent", "A.TXT", ""},
+    };
+    for (const ExpandCase& c : cases) EXPECT_EQ(qev::firstUndefinedReference(c.in.c_str()), c.expected) << c.name;
+}
+
 }  // namespace

@@ -155,6 +155,13 @@ TEST_F(DamagedLists, BinaryIndexRules) {
          "0: the file is 4000 bytes long, shorter than its table\n"},
     };
     expectFlagged(bdx_, "bad.bdx", damages);
+
+    // A line that the NUL of the next group ends, without its CR LF: the
+    // group still begins after that NUL.
+    std::string cut = bdx_;
+    patch(cut, 4115, "xx");
+    writeFile("cut.bdx", cut);
+    EXPECT_EQ(check({"cut.bdx"}).out, "cut.bdx:4105: a line that does not end in CR LF\n1 file checked, 1 problem\n");
 }
 
 TEST_F(DamagedLists, HashRangeOverTheBuildersLimit) {
@@ -180,18 +187,19 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
     ToolRun run = check({"bad.tgl", "bad.idx"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "bad.tgl:3: a location that does not parse\n"
-              "bad.tgl:4: a location that does not parse\n"
-              "bad.idx:1: a location that does not parse\n"
+              "bad.tgl:3: a location that does not parse: \"comment\"\n"
+              "bad.tgl:4: a location that does not parse: \"(2\"\n"
+              "bad.idx:1: a location that does not parse: \"1x\"\n"
               "bad.idx:2: no \"=\" after the key, or nothing after it\n"
-              "bad.idx:3: a location that does not parse\n"
+              "bad.idx:3: a location that does not parse: \"(x)\"\n"
               "2 files checked, 5 problems\n");
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
-    EXPECT_TRUE(contains(run.out, "{\"file\":\"bad.tgl\",\"form\":\"tag-text\",\"hint\":null,"
-                                  "\"message\":\"a location that does not parse\",\"rule\":\"location-syntax\","
-                                  "\"tagFile\":null,\"type\":\"problem\",\"value\":null,"
+    EXPECT_TRUE(contains(run.out, "{\"entries\":null,\"file\":\"bad.tgl\",\"form\":\"tag-text\",\"hint\":null,"
+                                  "\"message\":\"a location that does not parse: \\\"comment\\\"\","
+                                  "\"rule\":\"location-syntax\",\"tagFile\":null,\"type\":\"problem\","
+                                  "\"value\":{\"text\":\"comment\"},"
                                   "\"where\":{\"kind\":\"line\",\"value\":3}}\n"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "{\"files\":2,\"problems\":2,\"type\":\"summary\",\"unreadable\":1}\n"));
@@ -259,7 +267,7 @@ TEST_F(DamagedLists, ProblemsInJson) {
     nlohmann::json inside = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(inside, nlohmann::json::parse(
                           R"({"type":"problem","file":"refs.tgl","form":"tag-text","where":{"kind":"line","value":1},)"
-                          R"("rule":"pointer-inside-line","tagFile":{"text":"A.TXT"},"value":6,)"
+                          R"("rule":"pointer-inside-line","tagFile":{"text":"A.TXT"},"value":6,"entries":null,)"
                           R"("message":"TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start",)"
                           R"("hint":"the TAG file changed after the list was made: make the list again from its )"
                           R"(line-number form with qev ... -P"})"));
@@ -308,7 +316,7 @@ TEST_F(DamagedLists, ListsWrittenInUtf8) {
     EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0]),
               nlohmann::json::parse(
                   R"({"type":"problem","file":"x.lst","form":"tag-text","where":{"kind":"line","value":1},)"
-                  R"("rule":"utf8-list","tagFile":null,"value":null,)"
+                  R"("rule":"utf8-list","tagFile":null,"value":null,"entries":null,)"
                   R"("message":"the list begins with a UTF-8 byte order mark, which qev reads as part of its first line",)"
                   R"("hint":"convert it with qev ... -U, or first with iconv -f UTF-8 -t CP932"})"));
 }
@@ -351,7 +359,7 @@ TEST_F(DamagedLists, MinusUChecksAUtf8ListAsQevMinusUReadsIt) {
     nlohmann::json broken = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(broken, nlohmann::json::parse(
                           R"({"type":"problem","file":"broken.tgl","form":"tag-text","where":{"kind":"line","value":3},)"
-                          R"("rule":"utf8-broken-line","tagFile":null,"value":null,)"
+                          R"("rule":"utf8-broken-line","tagFile":null,"value":null,"entries":null,)"
                           R"("message":"a line that is not UTF-8 or holds a character that Shift-JIS lacks, which )"
                           R"(qev -U passes over: it converts as far as \"A.TXT(2):二caf\"",)"
                           R"("hint":"write the line again in characters that Shift-JIS has; iconv -f UTF-8 -t CP932 )"
@@ -416,12 +424,12 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     run = check({"refs.tgl"}, true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "refs.tgl:4: TAG file \"GONE.TXT\" does not exist\n"
               "refs.tgl:5: TAG file \"A.TXT\": file pointer 17 is past the end of the file (17 bytes)\n"
               "refs.tgl:6: TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start; the TAG file "
               "changed after the list was made: make the list again from its line-number form with qev ... -P\n"
               "refs.tgl:7: TAG file \"A.TXT\": line 4 is past the end of the file (3 lines)\n"
-              "refs.tgl:8: TAG file \"Sub\" is not a regular file\n"
+              "refs.tgl:4: TAG file \"GONE.TXT\" does not exist (1 entry names it)\n"
+              "refs.tgl:8: TAG file \"Sub\" is not a regular file (1 entry names it)\n"
               "1 file checked, 5 problems\n");
 
     // A binary TAG list remembers each file's time of day.
@@ -437,7 +445,68 @@ TEST_F(DamagedLists, FilesFindWhatTheTagFilesNoLongerHold) {
     // A file that is gone is told once, at its first record.
     ASSERT_EQ(::unlink("B.TXT"), 0);
     run = check({"small.kgl"}, true);
-    EXPECT_TRUE(contains(run.out, "small.kgl:2: TAG file \"B.TXT\" does not exist\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "small.kgl:2: TAG file \"B.TXT\" does not exist (1 entry names it)\n")) << run.out;
+}
+
+TEST_F(DamagedLists, FilesTellEachTagFileThatCannotBeUsedOnce) {
+    ::unsetenv("QEV_CHECK_UNSET");
+    ::setenv("QEV_CHECK_SET", "Sub", 1);
+    ASSERT_EQ(::mkdir("Sub", 0755), 0);
+    writeFile("Sub/C.TXT", "c\r\n");
+    std::string list;
+    for (int i = 0; i < 300; ++i) list += i % 3 == 0 ? "GONE.TXT(1):x\r\n" : i % 3 == 1 ? "gone.txt(1):y\r\n" : "A.TXT(9):z\r\n";
+    list += "%QEV_CHECK_UNSET%\\C.TXT(1):unset\r\n%QEV_CHECK_SET%\\C.TXT(1):set\r\nSub(1):a folder\r\n";
+    list += "%QEV_CHECK_UNSET%\\C.TXT(1):again\r\n";
+    writeFile("many.tgl", list);
+    ToolRun run = check({"many.tgl"}, true);
+    EXPECT_EQ(run.status, 1);
+    // The locations past the end are problems of their own entries; a file
+    // that cannot be used is one problem, however many entries name it.
+    EXPECT_TRUE(contains(run.out, "many.tgl:300: TAG file \"A.TXT\": line 9 is past the end of the file (3 lines)\n"));
+    EXPECT_TRUE(contains(run.out,
+                         "many.tgl:1: TAG file \"GONE.TXT\" does not exist (200 entries name it)\n"
+                         "many.tgl:301: TAG file \"%QEV_CHECK_UNSET%\\C.TXT\" does not exist: its variable "
+                         "QEV_CHECK_UNSET is not set (2 entries name it)\n"
+                         "many.tgl:303: TAG file \"Sub\" is not a regular file (1 entry names it)\n"
+                         "1 file checked, 103 problems\n"))
+        << run.out;
+
+    run = check({"many.tgl"}, true, true);
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 104u);
+    nlohmann::json gone = nlohmann::json::parse(lines[100]);
+    EXPECT_EQ(gone["rule"], "tag-file-missing");
+    EXPECT_EQ(gone["entries"], 200);
+    EXPECT_EQ(gone["where"]["value"], 1);
+    nlohmann::json unset = nlohmann::json::parse(lines[101]);
+    EXPECT_EQ(unset["rule"], "tag-file-variable-unset");
+    EXPECT_EQ(unset["value"], nlohmann::json::parse(R"({"text":"QEV_CHECK_UNSET"})"));
+    EXPECT_EQ(unset["entries"], 2);
+    EXPECT_EQ(nlohmann::json::parse(lines[103])["problems"], 103);
+    ::unsetenv("QEV_CHECK_SET");
+}
+
+TEST_F(DamagedLists, BaseFindsTheTagFilesFromAnotherFolder) {
+    ASSERT_EQ(::mkdir("coll", 0755), 0);
+    ASSERT_EQ(::mkdir("coll/Docs", 0755), 0);
+    writeFile("coll/Docs/Memo.txt", "a\r\nb\r\n");
+    writeFile("coll/list.tgl", "DOCS\\MEMO.TXT(2):x\r\nDOCS\\MEMO.TXT(3):past\r\n");
+    qev::tool::CheckOptions options;
+    options.files = {"coll/list.tgl"};
+    options.references = true;
+    // From here the names find nothing; from the list's folder they do.
+    ToolRun run = runTool([&] { return qev::tool::runCheck(options); });
+    EXPECT_TRUE(contains(run.out, "does not exist (2 entries name it)")) << run.out;
+    for (const char* base : {"coll", "coll/", "./coll"}) {
+        SCOPED_TRACE(base);
+        options.base = base;
+        run = runTool([&] { return qev::tool::runCheck(options); });
+        EXPECT_EQ(run.out, "coll/list.tgl:2: TAG file \"DOCS\\MEMO.TXT\": line 3 is past the end of the file (2 lines)\n"
+                           "1 file checked, 1 problem\n");
+    }
+    std::string out;
+    EXPECT_EQ(runQevtool("check --files --base coll coll/list.tgl", &out), 1);
+    EXPECT_TRUE(contains(out, "line 3 is past the end")) << out;
 }
 
 }  // namespace

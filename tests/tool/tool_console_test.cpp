@@ -82,7 +82,8 @@ TEST(ToolConsole, MessagesShowNoControlByteRaw) {
         LocaleGuard guard(locale);
         ToolRun run = check({"m.tgl"}, true);
         const std::string name = std::string(locale) == "C" ? "\x95\x5C" : "\xE8\xA1\xA8";
-        EXPECT_EQ(run.out, "m.tgl:1: TAG file \"GONE\\x1B[2J" + name + ".TXT\" does not exist\n1 file checked, 1 problem\n");
+        EXPECT_EQ(run.out, "m.tgl:1: TAG file \"GONE\\x1B[2J" + name + ".TXT\" does not exist (1 entry names it)\n"
+                           "1 file checked, 1 problem\n");
     }
 }
 
