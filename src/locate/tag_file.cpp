@@ -33,11 +33,12 @@ std::string findTagFile(const std::string& name) {
     static std::mutex lookups;
     const std::lock_guard<std::mutex> lock(lookups);
     bool found = false;
-    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found);
+    FoldersListed listed;
+    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found, &listed);
     if (found) return path;
     std::string utf8;
     if (!utf8Spelling(name, &utf8)) return path;
-    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found);
+    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found, &listed);
     return found ? utf8Path : path;
 }
 
