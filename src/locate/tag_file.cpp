@@ -35,11 +35,12 @@ void setTagFileFolder(const std::string& folder) { tagFileFolder() = folder; }
 std::string findTagFile(const std::string& name) {
     bool found = false;
     const std::string& folder = tagFileFolder();
-    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found, folder);
+    FoldersListed listed;
+    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found, &listed, folder);
     if (found) return path;
     std::string utf8;
     if (!utf8Spelling(name, &utf8)) return path;
-    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found, folder);
+    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found, &listed, folder);
     return found ? utf8Path : path;
 }
 

@@ -292,6 +292,13 @@ TEST(Locations, DosNamesOfTagFilesAreFound) {
         {"first match in byte order",
          [&](Scratch& s) { s.write("doc.txt", fourByteLines); s.write("Doc.txt", "a\r\nb\r\n"); },
          "doc.txt", 3, {}},
+        {"another spelling of a folder when the first holds no such file",
+         [&](Scratch& s) {
+             for (const char* dir : {"DOCS", "DOCS/SUB", "Docs", "Docs/sub"}) s.mkdir(dir);
+             s.write("DOCS/SUB/OTHER.TXT", "a\r\nb\r\n");
+             s.write("Docs/sub/Spec.Txt", fourByteLines);
+         },
+         "DOCS\\SUB\\SPEC.TXT", 4, {}},
         {"exact spelling preferred",
          [&](Scratch& s) {
              s.write("doc.txt", fourByteLines);

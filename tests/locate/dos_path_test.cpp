@@ -1,6 +1,7 @@
 // resolveDosName in a scratch directory: backslashes become slashes (but not
 // the trail byte of a double-byte character), each component is found in
-// another letter case, the exact spelling wins, and a name that matches
+// another letter case, the exact spelling wins, the lookup goes back to the
+// other spellings of a folder that leads nowhere, and a name that matches
 // nothing gives a path where nothing exists.
 #include "locate/dos_path.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
+#include "support/folder_listings.h"
+#include "support/platform_guard.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -91,6 +94,122 @@ TEST(ResolveDosName, NoMatchGivesAPathThatDoesNotExist) {
         std::string got = qev::resolveDosName(c.dosName);
         EXPECT_FALSE(exists(got)) << c.name << ": " << hex(c.dosName) << " gave " << hex(got);
     }
+}
+
+void makeFolders(const qevtest::ScratchDir& dir, std::initializer_list<const char*> names) {
+    for (const char* name : names) ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0) << name;
+}
+
+// Folders whose spellings differ only in case, where the file named is below
+// one of them only: the lookup goes back from each spelling that leads
+// nowhere to the next, exact spelling first, then byte order, and the first
+// whole path that exists is used, whatever it names.
+TEST(ResolveDosName, GoesBackToTheNextSpellingOfAFolder) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    makeFolders(dir, {"DOCS", "DOCS/SUB", "Docs", "Docs/sub", "ab", "AB", "Ab", "aB", "P", "P/Q", "P/q", "p", "p/Q",
+                      "E", "E/item", "e", "f", "n", "n/x", "N", "N/x"});
+    for (const char* name : {"DOCS/SUB/OTHER.TXT", "Docs/sub/Spec.Txt", "Ab/x.txt", "aB/x.txt", "p/Q/R.txt",
+                             "e/ITEM", "F", "f/g.txt", "N/x/y.txt"})
+        dir.write(name, name);
+    ASSERT_EQ(::mkfifo(dir.file("n/x/Y.TXT").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string dosName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the second spelling of the first folder", "DOCS\\SUB\\SPEC.TXT", "Docs/sub/Spec.Txt"},
+        {"the first spelling where it holds the file", "DOCS\\SUB\\OTHER.TXT", "DOCS/SUB/OTHER.TXT"},
+        {"exact spelling, then byte order", "ab\\X.TXT", "Ab/x.txt"},
+        {"back over two folders", "P\\Q\\R.TXT", "p/Q/R.txt"},
+        {"a folder found at the end is used", "E\\ITEM", "E/item"},
+        {"a FIFO found at the end is used", "n\\X\\Y.TXT", "n/x/Y.TXT"},
+        {"a file where a folder is named leads nowhere", "F\\G.TXT", "f/g.txt"},
+        {"back across a dot dot component", "DOCS\\SUB\\..\\SUB\\SPEC.TXT", "Docs/sub/../sub/Spec.Txt"},
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        std::string got = qev::resolveDosName(c.dosName, qev::NameSpelling::ShiftJis, &found);
+        EXPECT_EQ(got, c.expected) << c.name << ": " << hex(got);
+        EXPECT_TRUE(found) << c.name;
+    }
+
+    // Where no spelling holds the file, the path of the first spellings.
+    bool found = true;
+    EXPECT_EQ(qev::resolveDosName("docs\\sub\\NONE.TXT", qev::NameSpelling::ShiftJis, &found), "DOCS/SUB/NONE.TXT");
+    EXPECT_FALSE(found);
+}
+
+// A tree made to branch at every level, A and a, B and b, C and c, with two
+// links to one folder and names that climb back with "..": however many ways
+// a lookup has to try, it lists each folder it reaches once, found or not.
+TEST(ResolveDosName, ListsNoFolderTwiceInOneLookup) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    int folders = 1;
+    for (const std::string top : {"A", "a"}) {
+        makeFolders(dir, {top.c_str()});
+        for (const std::string middle : {"/B", "/b"}) {
+            makeFolders(dir, {(top + middle).c_str(), (top + middle + "/C").c_str(), (top + middle + "/c").c_str()});
+            folders += 3;
+        }
+        ++folders;
+    }
+    dir.write("a/b/c/Hit.txt", "hit");
+    ASSERT_EQ(::symlink("a", dir.file("S").c_str()), 0);
+    ASSERT_EQ(::symlink("a", dir.file("s").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string dosName;
+        bool found;
+        int foldersListed;
+    };
+    const Case cases[] = {
+        {"found in the last folder tried", "A\\B\\C\\HIT.TXT", true, folders},
+        {"found nowhere", "A\\B\\C\\NONE.TXT", false, folders},
+        {"climbing back to the top again and again", "A\\..\\A\\..\\A\\..\\A\\B\\C\\NONE.TXT", false, folders},
+        // a and its folders once, though S and s both lead there.
+        {"two links to one folder", "S\\B\\C\\NONE.TXT", false, 8},
+    };
+    qevtest::OpsGuard guard;
+    for (const Case& c : cases) {
+        qevtest::countFolderListings();
+        bool found = !c.found;
+        qev::resolveDosName(c.dosName, qev::NameSpelling::ShiftJis, &found);
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(static_cast<int>(qevtest::folderListings().size()), c.foldersListed) << c.name;
+        for (const auto& [folder, count] : qevtest::folderListings()) EXPECT_EQ(count, 1) << c.name << ": inode " << folder.second;
+    }
+}
+
+int existenceChecks = 0;
+
+int countingPathExists(const char* path) {
+    ++existenceChecks;
+    return qev::platform::systemOps().pathExists(path);
+}
+
+// A name that climbs back to the top again and again, where every folder
+// name has two spellings, has 2 to the 16th ways to be spelt: the rest of
+// the name below a folder that led nowhere is not tried again, so the
+// lookup checks each component below each folder at most once.
+TEST(ResolveDosName, TriesTheRestOfANameOnceBelowEachFolder) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    makeFolders(dir, {"A", "a"});
+    std::string name;
+    for (int i = 0; i < 16; ++i) name += "A\\..\\";
+    name += "NONE.TXT";
+    const int components = 2 * 16 + 1;
+    const int folders = 3;  // the top, A and a
+    qevtest::OpsGuard guard;
+    qev::platform::ops().pathExists = countingPathExists;
+    existenceChecks = 0;
+    bool found = true;
+    qev::resolveDosName(name, qev::NameSpelling::ShiftJis, &found);
+    EXPECT_FALSE(found);
+    EXPECT_LE(existenceChecks, 1 + components * folders);
 }
 
 // Sets a folder's modification time an hour back, as a folder that has not

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
+#include "support/folder_listings.h"
+#include "support/platform_guard.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -50,6 +52,23 @@ TEST(FindTagFile, Utf8SpellingsOfShiftJisNames) {
     const std::string missing = qevtest::sjisOf("資料\\無い.TXT");
     EXPECT_EQ(qev::findTagFile(missing), qevtest::sjisOf("資料/無い.TXT"));
     EXPECT_EQ(qev::findTagFile("\x80\x82\xa0"), "\x80\x82\xa0") << "a name that does not convert";
+}
+
+// A name found under neither spelling: the lookup of its UTF-8 spelling
+// lists none of the folders that the Shift-JIS lookup listed, here the
+// current one, where the Shift-JIS folder name matches nothing.
+TEST(FindTagFile, TheSecondSpellingListsNoFolderAgain) {
+    qevtest::ScratchDir dir(true);
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(::mkdir(dir.file("資料").c_str(), 0755), 0);
+    dir.write("資料/議事.txt", "minutes");
+    dir.write("other.txt", "other");
+    qevtest::OpsGuard guard;
+    qevtest::countFolderListings();
+    const std::string missing = qevtest::sjisOf("資料\\無い.TXT");
+    EXPECT_EQ(qev::findTagFile(missing), qevtest::sjisOf("資料/無い.TXT"));
+    EXPECT_EQ(qevtest::folderListings().size(), 2u) << "the current folder and 資料";
+    for (const auto& [folder, count] : qevtest::folderListings()) EXPECT_EQ(count, 1) << "inode " << folder.second;
 }
 
 // A folder that has not changed for a while is listed once and its listing
