@@ -1,51 +1,48 @@
 #!/usr/bin/env python3
-"""Speed and memory of qev and qevtool against the floor of the same work.
+"""What a run of qev costs on one processor, against the floors of the same work.
 
 Every input is generated afresh in a temporary directory, which is removed at
-the end (--keep leaves it in place). Each row runs its command and its floor
-in turn, A B A B ..., after one warm-up of each, and gives the ratio of the
-two pair by pair, so that a machine whose speed drifts during the run still
-gives a fair ratio; the median of the pairs is shown with the target beside
-it. The floor of a conversion is `cat INPUTS > OUTPUT`: the bytes the run must
-read (for -P and -L the list and the TAG files it names), copied. The rows:
+the end (--keep leaves it in place). docs/performance.md says what each row
+and floor means; in short:
 
-  TTT, TTI      a text TAG list of 10^5 and of 10^6 entries, written as a TAG
-                list and as an index;
-  ITT, ITI      a text index of 10^5 and of 10^6 lines, written as a TAG list
-                and as an index;
-  TBI, IBI      a TAG list and a text index of 6 x 10^4 keys, 10^4 in each of
-                the six ranges of 171 hash values, built into a binary index;
-  TTT -P        the lists of 10^5 and 10^6 entries, whose entries name 50 TAG
-                files of 20 000 lines in runs of one file each, converted to
-                file pointers; TTT -L converts the 10^5 output back, and the
-                line numbers must come back as they were;
-  ITT -L        a binary index of 6 x 10^4 keys over the same TAG files (its
-                lines are grouped by the hash of the key, so neighbouring lines
-                name different files), converted to line numbers;
-  TTT -P random 6 x 10^4 entries whose TAG file is drawn at random;
-  missing file  1000 entries naming a TAG file that does not exist, in a
-                folder of 20 000 files, against the same run in an empty folder;
-  check --files qevtool check --files of the 10^5 list, against qev TTT -P
-                of the same list;
-  find --keys   1000 keys in one qevtool find --keys run, against 10 runs of
-                one key each (measured once qevtool's find takes --keys);
-  find          one qevtool find in a binary index of 6 x 10^4 keys, against
-                readtags -t on a sorted tags file of the same keys (measured
-                where readtags is installed), for 20 keys in turn.
+  Each conversion row runs on processor 0 (`taskset -c 0`), in turn with its
+  two floors on the same processor, A B C A B C ... after one warm-up of each:
+  A is qev; B is `cat INPUTS > OUTPUT`, the bytes the run must read copied
+  (for -P and -L the list and the TAG files it names); C is bench/floor.cpp,
+  which reads the same inputs in blocks of 1 MiB, sweeps them for line ends
+  with memchr and writes as many bytes to the output and to standard output
+  as qev did. The ratios are taken round by round and their medians shown;
+  the processor time (user and system) of qev against cat's is the figure
+  set against the target, wall time is shown beside it.
 
-Each command runs in the temporary directory with relative names, its
-standard output and standard error going to files there (writing the running
-count is part of qev's work). Peak memory is the qev process's own (VmHWM,
-sampled every half millisecond in one more run), against 8 MiB plus 4 bytes a
-line of the TAG files whose line tables the run holds. Nothing passes or
-fails on time: only a command that exits with an unexpected status, or a
-wrong round trip of line numbers, stops the script.
+  Instructions an input byte come from valgrind --tool=callgrind (the total
+  Ir of one run over the bytes of its inputs), for qev and for the floor
+  program on the same inputs.
 
-Usage: run_benchmark.py [QEV_BINARY] [--qevtool QEVTOOL_BINARY] [--case LABEL ...] [--runs N] [--keep]
-(defaults: build/qev, qevtool beside it, every row, 7 pairs a row)
+  The batch row runs 15 conversions of different lists at once (`xargs -P
+  15`, on every processor) against the same batch of cat, by wall time. The
+  one-entry row counts the instructions of a one-entry qev run against those
+  of a C++ program that prints one line.
+
+Lists come in three shapes (--shape): `45`, entries such as
+`DOC007.TXT(1234):word comment text 17` (about 45 bytes); `15`, entries such
+as `D07(1234):abc` (about 15 bytes); `sjis`, entries with comments of 200
+bytes of Shift-JIS text. In each shape the entries name 50 TAG files of
+20 000 lines in random order, and the keys are spread so that each of the six
+hash ranges of a binary index gets as many. The rows that do not depend on the
+shape (the missing TAG file, qevtool, the one entry) run with the first shape
+(45 when it is chosen).
+
+Nothing passes or fails on time: only a command that exits with an unexpected
+status, or a wrong round trip of line numbers, stops the script.
+
+Usage: run_benchmark.py [QEV] [--qevtool QEVTOOL] [--shape NAME ...] [--case LABEL ...]
+                        [--runs N] [--quick] [--cpu N] [--no-callgrind] [--keep] [--seed N]
+(defaults: build/qev, qevtool beside it, every shape, every row, 7 rounds a row)
 """
 
 import argparse
+import datetime
 import os
 import random
 import shutil
@@ -56,35 +53,124 @@ import sys
 import tempfile
 import time
 
+PIN = ["taskset", "-c", "0"]
 TAG_FILES = 50
 TAG_FILE_LINES = 20_000
-LIST_SIZES = (100_000, 1_000_000)
-INDEX_KEYS = 60_000
+BIG = 1_000_000
+SMALL = 100_000
+KEYED = 60_000
 BUCKETS = 6
 HASHES_PER_BUCKET = 171
+BATCH = 15
 MISSING_ENTRIES = 1000
 FOLDER_FILES = 20_000
-BATCH_KEYS = 1000
+FIND_KEYS = 1000
 SINGLE_RUNS = 10
 FIND_SAMPLES = 20
 RUNS = 7
-MEMORY_BUDGET = 8 * 1024 * 1024
+QUICK_RUNS = 3
+CALLGRIND_TIMEOUT = 600
+MIB = 1024 * 1024
+PLAIN_MEMORY = 4 * MIB
+BINARY_MEMORY = 8 * MIB
 # A held line table costs 4 bytes a line of its TAG file.
-ALL_TABLES_BYTES = 4 * TAG_FILES * TAG_FILE_LINES
+HELD_MEMORY = BINARY_MEMORY + 4 * TAG_FILES * TAG_FILE_LINES
+ONE_ENTRY = b"DOC007.TXT(1234):word comment text 17"
 
 WORDS = (b"alpha beta gamma delta epsilon zeta theta iota kappa lambda sigma omega "
          b"search index list entry record buffer offset pointer line table value "
          b"report notice summary chapter section figure margin paper draft").split()
-KEY_ALPHABET = (string.ascii_uppercase + string.digits).encode()
+LOWER = string.ascii_lowercase.encode()
 
 
-def tag_file_name(number):
-    """The DOS name of TAG file `number`, as a list names it."""
-    return b"DOCS\\FILE%02d.TXT" % number
+def power(count):
+    return "10^%d" % (len(str(count)) - 1)
 
 
-def comment(rng):
-    return b" ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 6)))
+# ---------------------------------------------------------------- the inputs
+
+def sjis_upper(key):
+    """ASCII a to z upper-cased; the second byte of a double-byte character left as it is."""
+    out = bytearray()
+    i = 0
+    while i < len(key):
+        c = key[i]
+        if (0x81 <= c <= 0x9F or 0xE0 <= c <= 0xFC) and i + 1 < len(key):
+            out += key[i:i + 2]
+            i += 2
+            continue
+        out.append(c - 32 if 0x61 <= c <= 0x7A else c)
+        i += 1
+    return bytes(out)
+
+
+def key_hash(key):
+    """The hash of an index key: v = 1, v = (v * c mod 65536) XOR c for each byte, the low 10 bits."""
+    v = 1
+    for c in sjis_upper(key):
+        v = ((v * c) & 0xFFFF) ^ c
+    return v & 1023
+
+
+def sjis_chars(rng, count):
+    """`count` double-byte Shift-JIS characters: hiragana, katakana and kanji."""
+    out = bytearray()
+    for _ in range(count):
+        kind = rng.randrange(3)
+        if kind == 0:
+            out += bytes((0x82, rng.randint(0x9F, 0xF1)))
+        elif kind == 1:
+            out += bytes((0x83, rng.choice((rng.randint(0x40, 0x7E), rng.randint(0x80, 0x96)))))
+        else:
+            out += bytes((rng.randint(0x89, 0x9F), rng.choice((rng.randint(0x40, 0x7E), rng.randint(0x80, 0xFC)))))
+    return bytes(out)
+
+
+class Shape:
+    """How the entries of a list look: the names of its TAG files, its keys and its lines."""
+
+    def __init__(self, name, about, tag_name, make_key, make_line):
+        self.name, self.about, self.tag_name, self.make_key, self.make_line = name, about, tag_name, make_key, make_line
+
+
+def line_45(rng, tag, line, key):
+    return b"%s(%d):%s %s %s %d\r\n" % (tag, line, key, rng.choice(WORDS), rng.choice(WORDS), rng.randint(1, 9999))
+
+
+def line_15(rng, tag, line, key):
+    return b"%s(%d):%s\r\n" % (tag, line, key)
+
+
+def line_sjis(rng, tag, line, key):
+    return b"%s(%d):%s %s\r\n" % (tag, line, key, sjis_chars(rng, (199 - len(key)) // 2))
+
+
+SHAPES = {
+    "45": Shape("45", "entries such as `DOC007.TXT(1234):word comment text 17`, about 45 bytes",
+                lambda k: b"DOC%03d.TXT" % k,
+                lambda rng: bytes(rng.choice(LOWER) for _ in range(rng.randint(4, 10))), line_45),
+    "15": Shape("15", "entries such as `D07(1234):abc`, about 15 bytes",
+                lambda k: b"D%02d" % k,
+                lambda rng: bytes(rng.choice(LOWER) for _ in range(3)), line_15),
+    "sjis": Shape("sjis", "entries such as `DOC007.TXT(1234):` and a comment of 200 bytes of Shift-JIS text",
+                  lambda k: b"DOC%03d.TXT" % k,
+                  lambda rng: sjis_chars(rng, rng.randint(2, 4)), line_sjis),
+}
+
+
+def key_pools(shape, rng, size=200):
+    """Keys of the shape, sorted by the hash range of a binary index they fall into."""
+    pools = [set() for _ in range(BUCKETS)]
+    for _ in range(200_000):
+        key = shape.make_key(rng)
+        pool = pools[key_hash(key) // HASHES_PER_BUCKET]
+        if len(pool) < size:
+            pool.add(key)
+        if all(len(p) == size for p in pools):
+            break
+    if not all(pools):
+        sys.exit("shape %s: no key falls into some hash range" % shape.name)
+    return [sorted(p) for p in pools]
 
 
 def write_lines(path, lines):
@@ -93,72 +179,29 @@ def write_lines(path, lines):
 
 
 def write_tag_files(directory, rng):
-    """TAG files DOCS/FILE00.TXT ... of TAG_FILE_LINES lines of text each."""
-    os.makedirs(os.path.join(directory, "DOCS"), exist_ok=True)
+    """TAG files tags/T00 ... of TAG_FILE_LINES lines of text each."""
+    os.makedirs(os.path.join(directory, "tags"))
     paths = []
     for number in range(TAG_FILES):
-        path = os.path.join("DOCS", "FILE%02d.TXT" % number)
-        write_lines(os.path.join(directory, path),
-                    [b" ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 12))) + b"\r\n"
-                     for _ in range(TAG_FILE_LINES)])
+        path = os.path.join(directory, "tags", "T%02d" % number)
+        write_lines(path, [b" ".join(rng.choices(WORDS, k=rng.randint(1, 12))) + b"\r\n"
+                           for _ in range(TAG_FILE_LINES)])
         paths.append(path)
     return paths
 
 
-def write_tag_list(path, entries, rng):
-    """A TAG list of `entries` lines that names the TAG files in runs of one file each."""
-    write_lines(path, [b"%s(%d):%s\r\n" % (tag_file_name(i * TAG_FILES // entries), rng.randint(1, TAG_FILE_LINES),
-                                           comment(rng)) for i in range(entries)])
+def tag_list_lines(shape, count, rng):
+    """`count` entries naming the TAG files at random; entry i takes a key of hash range i mod 6,
+    so that any first 6 x 10^4 entries fill each range of a binary index alike."""
+    pools = key_pools(shape, rng)
+    names = [shape.tag_name(k) for k in range(TAG_FILES)]
+    return [shape.make_line(rng, names[rng.randrange(TAG_FILES)], rng.randint(1, TAG_FILE_LINES),
+                            rng.choice(pools[i % BUCKETS])) for i in range(count)]
 
 
-def write_text_index(path, entries, rng):
-    """A text index of `entries` lines: a word as the key, a TAG file and a line number."""
-    write_lines(path, [b"%s = %s (%d)\r\n" % (rng.choice(WORDS).upper(), tag_file_name(rng.randrange(TAG_FILES)),
-                                              rng.randint(1, TAG_FILE_LINES)) for _ in range(entries)])
-
-
-def key_hash(key):
-    """The hash of a key: v = 1, v = (v * c mod 65536) XOR c for each byte, the low 10 bits."""
-    v = 1
-    for c in key:
-        v = ((v * c) & 0xFFFF) ^ c
-    return v & 1023
-
-
-def spread_keys(rng):
-    """INDEX_KEYS distinct keys, as many in each of the six hash ranges."""
-    room = INDEX_KEYS // BUCKETS
-    fill = [0] * BUCKETS
-    seen = set()
-    keys = []
-    while len(keys) < INDEX_KEYS:
-        key = b"K" + bytes(rng.choice(KEY_ALPHABET) for _ in range(rng.randint(4, 9)))
-        bucket = key_hash(key) // HASHES_PER_BUCKET
-        if key in seen or fill[bucket] == room:
-            continue
-        fill[bucket] += 1
-        seen.add(key)
-        keys.append(key)
-    return keys
-
-
-def write_keyed_tag_list(path, keys, rng, grouped=False):
-    """A TAG list whose comments begin with the given keys; grouped: in runs of one TAG file each."""
-    def number(i):
-        return i * TAG_FILES // len(keys) if grouped else rng.randrange(TAG_FILES)
-    write_lines(path, [b"%s(%d):%s %s\r\n" % (tag_file_name(number(i)), rng.randint(1, TAG_FILE_LINES), key,
-                                              comment(rng)) for i, key in enumerate(keys)])
-
-
-def write_keyed_index(path, keys, rng):
-    write_lines(path, [b"%s = %s (%d)\r\n" % (key, tag_file_name(rng.randrange(TAG_FILES)),
-                                              rng.randint(1, TAG_FILE_LINES)) for key in keys])
-
-
-def write_random_list(path, entries, rng):
-    """A TAG list whose entries each name a TAG file drawn at random."""
-    write_lines(path, [b"%s(%d):%s\r\n" % (tag_file_name(rng.randrange(TAG_FILES)), rng.randint(1, TAG_FILE_LINES),
-                                           comment(rng)) for _ in range(entries)])
+def rotated(lines, part, parts):
+    cut = len(lines) * part // parts
+    return lines[cut:] + lines[:cut]
 
 
 def write_missing_folders(directory):
@@ -187,54 +230,74 @@ def write_tags_file(path, keys, rng):
                        b"!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"] + lines)
 
 
+# ---------------------------------------------------------------- running
+
 class Step:
-    """One process of a timed job: its arguments, where its standard output
-    goes (None: thrown away), and the exit statuses that are fine."""
+    """One process of a timed job: its arguments, its folder, where its standard output goes (None:
+    thrown away), the files removed before it starts (untimed, so that every run writes new
+    files), the exit statuses that are fine, and whether it runs on processor 0 alone."""
 
-    def __init__(self, argv, cwd, stdout=None, accept=(0,)):
-        self.argv, self.cwd, self.stdout, self.accept = argv, cwd, stdout, accept
+    def __init__(self, argv, cwd, stdout=None, remove=(), accept=(0,), pin=True):
+        self.argv, self.cwd, self.stdout, self.remove, self.accept, self.pin = argv, cwd, stdout, remove, accept, pin
 
 
-def run_step(step, label):
-    out = open(os.path.join(step.cwd, step.stdout), "wb") if step.stdout else subprocess.DEVNULL
-    err_path = os.path.join(step.cwd, label + ".stderr")
-    try:
-        with open(err_path, "wb") as err:
-            child = subprocess.Popen(step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-            _, status, usage = os.wait4(child.pid, 0)
-    finally:
-        if step.stdout:
-            out.close()
+def remove_files(cwd, names):
+    for name in names:
+        try:
+            os.unlink(os.path.join(cwd, name))
+        except FileNotFoundError:
+            pass
+
+
+def check_status(step, status, err_path):
     status = os.waitstatus_to_exitcode(status)
     if status not in step.accept:
         with open(err_path, "rb") as err:
             tail = err.read()[-400:]
         sys.exit("%s exited with status %d; stderr ends: %r" % (" ".join(step.argv), status, tail))
-    return usage.ru_utime + usage.ru_stime
 
 
-def run_job(steps, label):
-    """Runs the steps one after the other; returns the wall seconds of the
-    whole job and the processor seconds (user and system) of its processes."""
-    start = time.perf_counter()
-    cpu = sum(run_step(step, label) for step in steps)
-    return time.perf_counter() - start, cpu
+def run_step(step):
+    """Runs the step; returns its wall seconds and its processor seconds (user and system, its
+    waited-for children included)."""
+    remove_files(step.cwd, list(step.remove) + ([step.stdout] if step.stdout else []))
+    out = open(os.path.join(step.cwd, step.stdout), "wb") if step.stdout else subprocess.DEVNULL
+    err_path = os.path.join(step.cwd, "step.stderr")
+    try:
+        with open(err_path, "wb") as err:
+            start = time.perf_counter()
+            child = subprocess.Popen((PIN if step.pin else []) + step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL,
+                                     stdout=out, stderr=err)
+            _, status, usage = os.wait4(child.pid, 0)
+            wall = time.perf_counter() - start
+    finally:
+        if step.stdout:
+            out.close()
+    check_status(step, status, err_path)
+    return wall, usage.ru_utime + usage.ru_stime
 
 
-def paired(a_steps, b_steps, runs, label):
-    """A and B in turn, after a warm-up of each. Returns, for the processor
-    time and for the wall time, the medians of A and of B and the median of
-    A/B pair by pair."""
-    run_job(a_steps, label + ".a")
-    run_job(b_steps, label + ".b")
-    pairs = [(run_job(a_steps, label + ".a"), run_job(b_steps, label + ".b")) for _ in range(runs)]
-    figures = {}
-    for which, name in ((1, "cpu"), (0, "wall")):
-        a = [pair[0][which] for pair in pairs]
-        b = [pair[1][which] for pair in pairs]
-        figures[name] = (statistics.median(a), statistics.median(b),
-                         statistics.median(x / y if y > 0 else float("inf") for x, y in zip(a, b)))
-    return figures
+def run_job(steps):
+    figures = [run_step(step) for step in steps]
+    return sum(f[0] for f in figures), sum(f[1] for f in figures)
+
+
+def rounds(jobs, runs):
+    """The jobs in turn, after a warm-up of each, `runs` times. Returns for each job its medians of
+    wall and processor time, and for each job after the first the medians of the first's wall and
+    processor time over its own, round by round."""
+    for job in jobs:
+        run_job(job)
+    taken = [[run_job(job) for job in jobs] for _ in range(runs)]
+
+    def median_of(which, j):
+        return statistics.median(r[j][which] for r in taken)
+
+    def ratio(which, j):
+        return statistics.median(r[0][which] / r[j][which] if r[j][which] > 0 else float("inf") for r in taken)
+    return {"wall": [median_of(0, j) for j in range(len(jobs))], "cpu": [median_of(1, j) for j in range(len(jobs))],
+            "wall_ratio": [None] + [ratio(0, j) for j in range(1, len(jobs))],
+            "cpu_ratio": [None] + [ratio(1, j) for j in range(1, len(jobs))]}
 
 
 def peak_memory(step):
@@ -245,8 +308,9 @@ def peak_memory(step):
     VmHWM in /proc/PID/status, sampled every half millisecond until it ends.
     """
     peak = 0
+    remove_files(step.cwd, step.remove)
     with open(os.path.join(step.cwd, "peak.stdout"), "wb") as out, open(os.path.join(step.cwd, "peak.stderr"), "wb") as err:
-        child = subprocess.Popen(step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        child = subprocess.Popen(PIN + step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         status_path = "/proc/%d/status" % child.pid
         while True:
             try:
@@ -264,12 +328,154 @@ def peak_memory(step):
     return peak
 
 
-def qev_case(qev, work, label, args, inputs, output, target, memory=MEMORY_BUDGET):
-    """A qev row against its floor, cat of the inputs into a file."""
-    return {"label": label, "target": target, "memory": memory, "inputs": inputs,
-            "a": [Step([qev] + args, work, stdout=label + ".stdout")],
-            "b": [Step(["cat"] + inputs, work, stdout="floor.out")],
-            "against": "cat", "measure_memory": True}
+def instructions(argv, cwd, remove=(), stdout=None):
+    """The total instructions (callgrind's Ir) of one run of argv."""
+    remove_files(cwd, remove)
+    profile = os.path.join(cwd, "callgrind.profile")
+    with open(os.path.join(cwd, stdout or "callgrind.stdout"), "wb") as out, \
+            open(os.path.join(cwd, "callgrind.stderr"), "wb") as err:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile] + argv, cwd=cwd,
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=CALLGRIND_TIMEOUT, check=True)
+    total = None
+    with open(profile, "rb") as source:
+        for line in source:
+            if line.startswith((b"totals:", b"summary:")):
+                total = int(line.split()[1])
+    os.unlink(profile)
+    if total is None:
+        sys.exit("callgrind gave no total for %s" % " ".join(argv))
+    return total
+
+
+def size_of(cwd, names):
+    return sum(os.path.getsize(os.path.join(cwd, name)) for name in names)
+
+
+# ---------------------------------------------------------------- the rows
+
+class Bench:
+    def __init__(self, qev, qevtool, floor, work, runs, callgrind):
+        self.qev, self.qevtool, self.floor, self.work, self.runs, self.callgrind = (qev, qevtool, floor, work, runs,
+                                                                                    callgrind)
+
+    def floor_step(self, cwd, inputs, output, output_bytes, stdout_bytes):
+        return Step([self.floor, output, str(output_bytes), str(stdout_bytes)] + inputs, cwd, stdout="floor.stdout",
+                    remove=[output])
+
+    def conversion(self, cwd, label, args, inputs, target, memory):
+        """A qev run on processor 0 against cat and the floor program."""
+        output = args[2]
+        qev = Step([self.qev] + args, cwd, stdout="qev.stdout", remove=[output])
+        run_step(qev)
+        floor = self.floor_step(cwd, inputs, "floor.out", size_of(cwd, [output]), size_of(cwd, ["qev.stdout"]))
+        cat = Step(["cat"] + inputs, cwd, stdout="cat.out")
+        figures = rounds([[qev], [cat], [floor]], self.runs)
+        return {"label": label, "input": size_of(cwd, inputs), "figures": figures, "target": target,
+                "peak": peak_memory(qev), "memory": memory}
+
+    def instruction_row(self, cwd, label, args, inputs, target):
+        if not self.callgrind:
+            return {"label": label, "target": target, "skipped": self.callgrind_missing}
+        output = args[2]
+        qev_ir = instructions([self.qev] + args, cwd, remove=[output])
+        floor_ir = instructions([self.floor, "floor.out", str(size_of(cwd, [output])),
+                                 str(size_of(cwd, ["callgrind.stdout"]))] + inputs, cwd, remove=["floor.out"],
+                                stdout="floor.stdout")
+        size = size_of(cwd, inputs)
+        return {"label": label, "target": target, "input": size, "qev": qev_ir / size, "floor": floor_ir / size}
+
+    def batch(self, cwd, label, lists, target):
+        """Every list converted at once, `xargs -P` as many, on every processor, against cat."""
+        names = "".join(name + "\n" for name in lists)
+        with open(os.path.join(cwd, "batch.names"), "w") as out:
+            out.write(names)
+        qev = Step(["sh", "-c", "xargs -P %d -n 1 sh -c 'exec \"$0\" TTT \"$1\" \"$1.out\" > \"$1.stdout\"' %s "
+                    "< batch.names" % (len(lists), self.qev)], cwd, remove=[n + ".out" for n in lists], pin=False)
+        cat = Step(["sh", "-c", "xargs -P %d -n 1 sh -c 'exec cat \"$1\" > \"$1.out\"' sh < batch.names"
+                    % len(lists)], cwd, remove=[n + ".out" for n in lists], pin=False)
+        figures = rounds([[qev], [cat]], self.runs)
+        return {"label": label, "against": "the same batch of cat", "a": figures["wall"][0], "b": figures["wall"][1],
+                "ratio": figures["wall_ratio"][1], "unit": "s wall", "target": target,
+                "note": "cpu %.2fx" % figures["cpu_ratio"][1]}
+
+
+def shape_rows(bench, shape, tag_paths, count, cases, rng):
+    """The rows of one shape of list: inputs made in their own folder, then measured."""
+    cwd = os.path.join(bench.work, shape.name)
+    os.makedirs(cwd)
+    for number, path in enumerate(tag_paths):
+        os.link(path, os.path.join(cwd, shape.tag_name(number).decode()))
+    tag_files = [shape.tag_name(k).decode() for k in range(TAG_FILES)]
+    print("generating the %s lists ..." % shape.name, file=sys.stderr)
+    lines = tag_list_lines(shape, count, rng)
+    sizes = [n for n in (SMALL, BIG) if n <= count]
+    for n in sizes:
+        write_lines(os.path.join(cwd, "list%d.lst" % n), lines[:n])
+    write_lines(os.path.join(cwd, "keyed.lst"), lines[:KEYED])
+    batch_lists = []
+    for part in range(BATCH):
+        name = "batch%02d.lst" % part
+        write_lines(os.path.join(cwd, name), rotated(lines, part, BATCH))
+        batch_lists.append(name)
+    del lines
+    setups = [["TTI", "list%d.lst" % n, "index%d.idx" % n] for n in sizes]
+    setups += [["TTI", "keyed.lst", "keyed.idx"], ["TTT", "list%d.lst" % SMALL, "pointers.out", "-P"],
+               ["TBI", "keyed.lst", "order.bdx", "-P"]]
+    for setup in setups:
+        run_step(Step([bench.qev] + setup, cwd, stdout="setup.stdout"))
+
+    def wanted(label):
+        return not cases or label in cases
+
+    rows, instruction_rows = [], []
+    for n in sizes:
+        p = power(n)
+        for mode, source, target in (("TTT", "list%d.lst" % n, 2.5), ("TTI", "list%d.lst" % n, 2.5 if n == BIG else None),
+                                     ("ITT", "index%d.idx" % n, 3 if n == BIG else None),
+                                     ("ITI", "index%d.idx" % n, 3 if n == BIG else None)):
+            label = "%s %s" % (mode, p)
+            if wanted(label):
+                print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+                rows.append(bench.conversion(cwd, label, [mode, source, "out.%s" % mode.lower()], [source], target,
+                                             PLAIN_MEMORY))
+    for mode, source in (("TBI", "keyed.lst"), ("IBI", "keyed.idx")):
+        label = "%s 6x10^4" % mode
+        if wanted(label):
+            print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+            rows.append(bench.conversion(cwd, label, [mode, source, "out.bdx"], [source], 4, BINARY_MEMORY))
+    for n in sizes:
+        label = "TTT -P %s" % power(n)
+        if wanted(label):
+            print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+            rows.append(bench.conversion(cwd, label, ["TTT", "list%d.lst" % n, "out.ptr", "-P"],
+                                         ["list%d.lst" % n] + tag_files, 3 if n == BIG else None, HELD_MEMORY))
+    label = "TTT -L 10^5"
+    if wanted(label):
+        print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+        rows.append(bench.conversion(cwd, label, ["TTT", "pointers.out", "out.lines", "-L"],
+                                     ["pointers.out"] + tag_files, 2, HELD_MEMORY))
+        if line_numbers(os.path.join(cwd, "out.lines")) != line_numbers(os.path.join(cwd, "list%d.lst" % SMALL)):
+            sys.exit("the -P then -L round trip did not give back the line numbers of the list")
+    label = "ITT -L 6x10^4"
+    if wanted(label):
+        print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+        rows.append(bench.conversion(cwd, label, ["ITT", "order.bdx", "out.itl", "-L"], ["order.bdx"] + tag_files,
+                                     None, HELD_MEMORY))
+
+    for mode, source, target in (("TTT", "list%d.lst" % SMALL, 5), ("ITT", "index%d.idx" % SMALL, 6),
+                                 ("TBI", "keyed.lst", 10)):
+        label = "%s %s" % (mode, "6x10^4" if mode == "TBI" else power(SMALL))
+        if wanted("Ir " + label):
+            print("counting the instructions of %s %s ..." % (shape.name, label), file=sys.stderr)
+            instruction_rows.append(bench.instruction_row(cwd, label, [mode, source, "out.ir"], [source], target))
+
+    other = []
+    label = "batch %dx%s" % (BATCH, power(count))
+    if wanted(label):
+        print("running %s %s ..." % (shape.name, label), file=sys.stderr)
+        other.append(bench.batch(cwd, label, batch_lists, 2))
+    remove_files(cwd, [name + suffix for name in batch_lists for suffix in ("", ".out", ".stdout")])
+    return cwd, rows, instruction_rows, other
 
 
 def line_numbers(path):
@@ -294,82 +500,166 @@ def find_keys_argv(qevtool, keys_file, index):
     return [qevtool, "find", "--keys", keys_file, index]
 
 
-def tool_cases(qev, qevtool, work, keys, rng):
-    """The qevtool rows, as far as this qevtool and this machine allow; a row
-    that cannot be measured is given with the reason."""
+def paired_row(bench, label, a, b, against, target):
+    figures = rounds([a, b], bench.runs)
+    return {"label": label, "against": against, "a": figures["wall"][0], "b": figures["wall"][1],
+            "ratio": figures["wall_ratio"][1], "unit": "s wall", "target": target,
+            "note": "cpu %.2fx" % figures["cpu_ratio"][1]}
+
+
+def once_rows(bench, cwd, cases, rng):
+    """The rows that do not depend on the shape of the list: the missing TAG file, qevtool, one entry."""
+    def wanted(label):
+        return not cases or label in cases
+
+    qev, qevtool, work = bench.qev, bench.qevtool, bench.work
     rows = []
-    # check --files: the same list that qev TTT -P converts.
-    rows.append({"label": "check --files 10^5", "target": 2,
-                 "a": [Step([qevtool, "check", "--files", "list5.lst"], work, accept=(0, 1))],
-                 "b": [Step([qev, "TTT", "list5.lst", "check.out", "-P"], work, stdout="check.stdout")],
-                 "against": "qev TTT -P"})
-    present = rng.sample(keys, BATCH_KEYS)
-    write_lines(os.path.join(work, "keys.txt"), [key + b"\n" for key in present])
-    if find_takes_keys(qevtool):
-        rows.append({"label": "find --keys 1000", "target": 1,
-                     "a": [Step(find_keys_argv(qevtool, "keys.txt", "find.bdx"), work)],
-                     "b": [Step([qevtool, "find", key.decode(), "find.bdx"], work) for key in present[:SINGLE_RUNS]],
-                     "against": "%d single finds" % SINGLE_RUNS})
-    else:
-        rows.append({"label": "find --keys 1000", "target": 1, "skipped": "qevtool find takes no --keys yet"})
-    readtags = shutil.which("readtags")
-    if readtags:
-        sample = [key.decode() for key in present[:FIND_SAMPLES]]
-        rows.append({"label": "find", "target": 2,
-                     "a": [Step([qevtool, "find", key, "find.bdx"], work) for key in sample],
-                     "b": [Step([readtags, "-t", "find.tags", key], work) for key in sample],
-                     "against": "readtags -t"})
-    else:
-        rows.append({"label": "find", "target": 2, "skipped": "readtags is not installed"})
+    if wanted("missing file"):
+        print("running missing file ...", file=sys.stderr)
+        write_missing_folders(work)
+        runs = [[Step([qev, "TTT", "missing.lst", "missing.out", "-P"], os.path.join(work, folder),
+                      stdout="missing.stdout", remove=["missing.out"])] for folder in ("missing-full", "missing-empty")]
+        rows.append(paired_row(bench, "missing file", runs[0], runs[1], "the same run in an empty folder", 10))
+    if wanted("check --files 10^5"):
+        print("running check --files ...", file=sys.stderr)
+        rows.append(paired_row(bench, "check --files 10^5",
+                               [Step([qevtool, "check", "--files", "list%d.lst" % SMALL], cwd, accept=(0, 1))],
+                               [Step([qev, "TTT", "list%d.lst" % SMALL, "check.out", "-P"], cwd, stdout="check.stdout",
+                                     remove=["check.out"])], "qev TTT -P", 2))
+    keys = []
+    with open(os.path.join(cwd, "keyed.lst"), "rb") as source:
+        for line in source:
+            keys.append(line.split(b":", 1)[1].split(b" ", 1)[0].strip())
+    present = rng.sample(sorted(set(keys)), min(FIND_KEYS, len(set(keys))))
+    if wanted("find --keys 1000") or wanted("find"):
+        run_step(Step([qev, "IBI", "keyed.idx", "find.bdx"], cwd, stdout="setup.stdout"))
+        write_lines(os.path.join(cwd, "keys.txt"), [key + b"\n" for key in present])
+        write_tags_file(os.path.join(cwd, "find.tags"), [sjis_upper(k) for k in present], rng)
+    if wanted("find --keys 1000"):
+        if find_takes_keys(qevtool):
+            print("running find --keys ...", file=sys.stderr)
+            rows.append(paired_row(bench, "find --keys 1000", [Step(find_keys_argv(qevtool, "keys.txt", "find.bdx"), cwd)],
+                                   [Step([qevtool, "find", key.decode(), "find.bdx"], cwd)
+                                    for key in present[:SINGLE_RUNS]], "%d single finds" % SINGLE_RUNS, 1))
+        else:
+            rows.append({"label": "find --keys 1000", "target": 1, "skipped": "qevtool find takes no --keys yet"})
+    if wanted("find"):
+        readtags = shutil.which("readtags")
+        if readtags:
+            print("running find ...", file=sys.stderr)
+            sample = [key.decode() for key in present[:FIND_SAMPLES]]
+            rows.append(paired_row(bench, "find", [Step([qevtool, "find", key, "find.bdx"], cwd) for key in sample],
+                                   [Step([readtags, "-t", "find.tags", key.upper()], cwd) for key in sample],
+                                   "readtags -t", 2))
+        else:
+            rows.append({"label": "find", "target": 2, "skipped": "readtags is not installed"})
+    if wanted("one entry"):
+        if bench.callgrind:
+            print("counting the instructions of one entry ...", file=sys.stderr)
+            write_lines(os.path.join(cwd, "one.lst"), [ONE_ENTRY + b"\r\n"])
+            a = instructions([qev, "TTT", "one.lst", "one.out"], cwd, remove=["one.out"])
+            b = instructions([bench.floor, "--line", ONE_ENTRY.decode()], cwd)
+            rows.append({"label": "one entry", "against": "a C++ program that prints one line", "a": a / 1e6,
+                         "b": b / 1e6, "ratio": a / b, "unit": "M instructions", "target": 1.1})
+        else:
+            rows.append({"label": "one entry", "target": 1.1, "skipped": bench.callgrind_missing})
     return rows
 
 
-def mib(size):
-    return size / (1024 * 1024)
+# ---------------------------------------------------------------- the tables
 
-
-def print_table(results, runs):
-    header = ("case", "against", "input MiB", "A s", "B s", "A/B", "A/B cpu", "target", "within",
-              "peak MiB", "memory target")
-    rows = []
-    for r in results:
-        if "skipped" in r:
-            rows.append((r["label"], "-", "-", "-", "-", "-", "-", "<= %gx" % r["target"],
-                         "not measured: " + r["skipped"], "-", "-"))
-            continue
-        memory = ("%.2f" % mib(r["peak"]), "< %.2f MiB" % mib(r["memory"])) if "peak" in r else ("-", "-")
-        rows.append((r["label"], r["against"], "%.1f" % mib(r["input"]) if r["input"] else "-", "%.3f" % r["time"],
-                     "%.3f" % r["floor"], "%.2fx" % r["ratio"], "%.2fx" % r["cpu_ratio"], "<= %gx" % r["target"],
-                     "yes" if r["ratio"] <= r["target"] else "no") + memory)
-    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+def table(header, rows, right_from=1):
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
 
     def show(row):
-        return "  ".join("%-*s" % (widths[i], row[i]) if i < 2 or i == 8 else "%*s" % (widths[i], row[i])
-                         for i in range(len(row)))
+        return "| " + " | ".join(("%*s" if i >= right_from else "%-*s") % (widths[i], row[i])
+                                 for i in range(len(row))) + " |"
     print(show(header))
-    print("-" * len(show(header)))
+    print("|" + "|".join("-" * (w + 2) if i < right_from else "-" * (w + 1) + ":" for i, w in enumerate(widths)) + "|")
     for row in rows:
         print(show(row))
     print()
-    print("A is the row's command, B what it is measured against (cat: `cat INPUTS > OUTPUT`, the bytes")
-    print("the run must read, for -P and -L the list and its TAG files). A and B ran %d times each, in turn," % runs)
-    print("after a warm-up; A s and B s are the medians of their wall times, A/B the median of the ratios")
-    print("of wall time pair by pair (the one set against the target), A/B cpu the same of processor time")
-    print("(user and system; cat copies in the kernel, so its processor time is mostly system time).")
-    print("Peak is the qev process's VmHWM, against 8 MiB and 4 bytes a line of the TAG files whose")
-    print("tables it holds.")
-    print("load average now: %.2f %.2f %.2f" % os.getloadavg())
+
+
+def target_text(target, factor):
+    if target is None:
+        return "-"
+    return "<= %gx" % (target * factor) + (" (2 x %gx)" % target if factor != 1 else "")
+
+
+def within(value, target, factor):
+    return "-" if target is None else ("yes" if value <= target * factor else "no")
+
+
+def print_shape(shape, rows, instruction_rows, other, factor):
+    print("### Shape %s: %s" % (shape.name, shape.about))
+    print()
+    if rows:
+        print("Processor time (user + system) on processor %s; medians of the rounds, ms:" % PIN[2])
+        print()
+        lines = []
+        for r in rows:
+            f = r["figures"]
+            lines.append((r["label"], "%.1f" % (r["input"] / MIB), "%.1f" % (f["cpu"][0] * 1e3), "%.1f" % (f["cpu"][1] * 1e3),
+                          "%.1f" % (f["cpu"][2] * 1e3), "%.2fx" % f["cpu_ratio"][1], target_text(r["target"], factor),
+                          within(f["cpu_ratio"][1], r["target"], factor), "%.2fx" % f["cpu_ratio"][2],
+                          "%.1f" % (f["wall"][0] * 1e3), "%.2fx" % f["wall_ratio"][1], "%.2fx" % f["wall_ratio"][2],
+                          "%.1f (%s %.1f)" % (r["peak"] / MIB, "<" if r["peak"] < r["memory"] else ">=",
+                                              r["memory"] / MIB)))
+        table(("row", "input MiB", "qev cpu", "cat cpu", "floor cpu", "qev/cat", "target", "within", "qev/floor",
+               "qev wall", "qev/cat wall", "qev/floor wall", "peak MiB (limit)"), lines)
+    if instruction_rows:
+        print("Instructions an input byte (callgrind, one run):")
+        print()
+        lines = []
+        for r in instruction_rows:
+            if "skipped" in r:
+                lines.append((r["label"], "-", "-", "-", target_text(r["target"], factor), "not measured: " + r["skipped"]))
+                continue
+            lines.append((r["label"], "%.1f" % (r["input"] / MIB), "%.2f" % r["qev"], "%.2f" % r["floor"],
+                          target_text(r["target"], factor), within(r["qev"], r["target"], factor)))
+        table(("row", "input MiB", "qev", "floor", "target", "within"), lines)
+    print_other(other, factor)
+
+
+def print_other(other, factor):
+    if not other:
+        return
+    lines = []
+    for r in other:
+        if "skipped" in r:
+            lines.append((r["label"], "-", "-", "-", "-", target_text(r["target"], factor),
+                          "not measured: " + r["skipped"], "-"))
+            continue
+        lines.append((r["label"], r["against"], "%.3f" % r["a"], "%.3f" % r["b"], "%.2fx" % r["ratio"],
+                      target_text(r["target"], factor), within(r["ratio"], r["target"], factor) + " (" + r["unit"] + ")",
+                      r.get("note", "")))
+    table(("row", "against (B)", "A", "B", "A/B", "target", "within", "beside"), lines, right_from=2)
+
+
+def describe_build(qev):
+    stamp = datetime.datetime.fromtimestamp(os.path.getmtime(qev)).strftime("%Y-%m-%d %H:%M")
+    source = os.path.dirname(os.path.dirname(qev))
+    commit = subprocess.run(["git", "-C", source, "log", "-1", "--format=%h %s"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    return "%s (built %s%s)" % (qev, stamp, ", tree at " + commit if commit else "")
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Speed and memory of qev against the floor of the same work.")
+    parser = argparse.ArgumentParser(description="What a run of qev costs on one processor, against its floors.")
     parser.add_argument("qev", nargs="?", default=os.path.join("build", "qev"), help="the qev binary")
     parser.add_argument("--qevtool", help="the qevtool binary (default: beside qev)")
+    parser.add_argument("--shape", action="append", dest="shapes", choices=sorted(SHAPES),
+                        help="a shape of list (repeatable; default: 45, 15 and sjis, or 45 with --quick)")
+    parser.add_argument("--case", action="append", dest="cases", metavar="LABEL",
+                        help="run only this row (repeatable), e.g. --case 'TTT -P 10^6', --case 'Ir TTT 10^5'")
+    parser.add_argument("--runs", type=int, help="timed rounds of each row (default %d, %d with --quick)"
+                        % (RUNS, QUICK_RUNS))
+    parser.add_argument("--quick", action="store_true", help="fewer rounds, lists of 10^5 entries only, one shape")
+    parser.add_argument("--cpu", type=int, default=0, help="the one processor of the timed runs (default 0)")
+    parser.add_argument("--no-callgrind", action="store_true", help="skip the instruction counts")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generated inputs")
-    parser.add_argument("--case", action="append", dest="cases", metavar="LABEL",
-                        help="run only this row (repeatable), e.g. --case 'TTT -P 10^6'")
-    parser.add_argument("--runs", type=int, default=RUNS, help="timed pairs of each row")
     args = parser.parse_args()
     qev = os.path.abspath(args.qev)
     if not os.access(qev, os.X_OK):
@@ -377,86 +667,50 @@ def main():
     qevtool = os.path.abspath(args.qevtool or os.path.join(os.path.dirname(qev), "qevtool"))
     if not os.access(qevtool, os.X_OK):
         sys.exit("no executable qevtool at %s" % qevtool)
+    if not shutil.which("taskset"):
+        sys.exit("taskset is needed to hold every run to one processor")
+    shapes = [SHAPES[name] for name in (args.shapes or (["45"] if args.quick else ["45", "15", "sjis"]))]
+    shapes.sort(key=lambda shape: shape.name != "45")
+    PIN[2] = str(args.cpu)
+    runs = args.runs or (QUICK_RUNS if args.quick else RUNS)
+    count = SMALL if args.quick else BIG
 
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="qev-bench-")
+    load_before = open("/proc/loadavg").read().split()[:3]
+    started = datetime.datetime.now()
     try:
+        floor = os.path.join(work, "floor")
+        subprocess.run(["c++", "-std=c++20", "-O2", "-o", floor,
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.cpp")], check=True)
+        bench = Bench(qev, qevtool, floor, work, runs, shutil.which("valgrind") is not None and not args.no_callgrind)
+        bench.callgrind_missing = "valgrind is not installed" if not shutil.which("valgrind") else "--no-callgrind"
         print("generating inputs in %s ..." % work, file=sys.stderr)
-        write_missing_folders(work)
-        tag_files = write_tag_files(work, rng)
-        names = {100_000: "5", 1_000_000: "6"}
-        for size in LIST_SIZES:
-            write_tag_list(os.path.join(work, "list%s.lst" % names[size]), size, rng)
-            write_text_index(os.path.join(work, "index%s.idx" % names[size]), size, rng)
-        keys = spread_keys(rng)
-        write_keyed_tag_list(os.path.join(work, "keyed.lst"), keys, rng)
-        write_keyed_index(os.path.join(work, "keyed.idx"), keys, rng)
-        write_keyed_tag_list(os.path.join(work, "grouped.lst"), keys, rng, grouped=True)
-        write_random_list(os.path.join(work, "random.lst"), INDEX_KEYS, rng)
-        write_keyed_index(os.path.join(work, "find.idx"), keys, rng)
-        write_tags_file(os.path.join(work, "find.tags"), keys, rng)
-        for setup in (["TBI", "grouped.lst", "order.bdx", "-P"], ["IBI", "find.idx", "find.bdx"]):
-            run_step(Step([qev] + setup, work, stdout="setup.stdout"), "setup")
-
-        held = MEMORY_BUDGET + ALL_TABLES_BYTES
-        cases = []
-        for size in LIST_SIZES:
-            n = names[size]
-            power = "10^%s" % n
-            cases += [qev_case(qev, work, "TTT " + power, ["TTT", "list%s.lst" % n, "ttt%s.out" % n], ["list%s.lst" % n],
-                               "ttt%s.out" % n, 2),
-                      qev_case(qev, work, "TTI " + power, ["TTI", "list%s.lst" % n, "tti%s.out" % n], ["list%s.lst" % n],
-                               "tti%s.out" % n, 2),
-                      qev_case(qev, work, "ITT " + power, ["ITT", "index%s.idx" % n, "itt%s.out" % n],
-                               ["index%s.idx" % n], "itt%s.out" % n, 2.5),
-                      qev_case(qev, work, "ITI " + power, ["ITI", "index%s.idx" % n, "iti%s.out" % n],
-                               ["index%s.idx" % n], "iti%s.out" % n, 2.5)]
-        cases += [qev_case(qev, work, "TBI 6x10^4", ["TBI", "keyed.lst", "tbi.bdx"], ["keyed.lst"], "tbi.bdx", 3),
-                  qev_case(qev, work, "IBI 6x10^4", ["IBI", "keyed.idx", "ibi.bdx"], ["keyed.idx"], "ibi.bdx", 3)]
-        for size in LIST_SIZES:
-            n = names[size]
-            cases.append(qev_case(qev, work, "TTT -P 10^%s" % n, ["TTT", "list%s.lst" % n, "pointers%s.out" % n, "-P"],
-                                  ["list%s.lst" % n] + tag_files, "pointers%s.out" % n, 1.5, held))
-        cases += [qev_case(qev, work, "TTT -L 10^5", ["TTT", "pointers5.out", "lines5.out", "-L"],
-                           ["pointers5.out"] + tag_files, "lines5.out", 1.5, held),
-                  qev_case(qev, work, "ITT -L", ["ITT", "order.bdx", "order.out", "-L"], ["order.bdx"] + tag_files,
-                           "order.out", 2.5, held),
-                  qev_case(qev, work, "TTT -P random", ["TTT", "random.lst", "random.out", "-P"],
-                           ["random.lst"] + tag_files, "random.out", 2.5, held)]
-        full = os.path.join(work, "missing-full")
-        empty = os.path.join(work, "missing-empty")
-        cases.append({"label": "missing file", "target": 10, "memory": MEMORY_BUDGET, "inputs": [],
-                      "a": [Step([qev, "TTT", "missing.lst", "missing.out", "-P"], full, stdout="missing.stdout")],
-                      "b": [Step([qev, "TTT", "missing.lst", "missing.out", "-P"], empty, stdout="missing.stdout")],
-                      "against": "empty folder", "measure_memory": True})
-        cases += tool_cases(qev, qevtool, work, keys, rng)
-
-        if args.cases:
-            unknown = set(args.cases) - {case["label"] for case in cases}
-            if unknown:
-                sys.exit("no such row: %s" % ", ".join(sorted(unknown)))
-            cases = [case for case in cases if case["label"] in args.cases]
-            if "TTT -L 10^5" in args.cases and "TTT -P 10^5" not in args.cases:
-                run_step(Step([qev, "TTT", "list5.lst", "pointers5.out", "-P"], work, stdout="setup.stdout"), "setup")
+        tag_paths = write_tag_files(work, rng)
         results = []
-        for case in cases:
-            if "skipped" in case:
-                results.append(case)
-                continue
-            print("running %s ..." % case["label"], file=sys.stderr)
-            figures = paired(case["a"], case["b"], args.runs, os.path.join(work, "row"))
-            result = dict(case, time=figures["wall"][0], floor=figures["wall"][1], ratio=figures["wall"][2],
-                          cpu_ratio=figures["cpu"][2],
-                          input=sum(os.path.getsize(os.path.join(work, name)) for name in case.get("inputs", [])))
-            if case.get("measure_memory"):
-                result["peak"] = peak_memory(case["a"][0])
-            results.append(result)
+        once = []
+        for number, shape in enumerate(shapes):
+            cwd, rows, instruction_rows, other = shape_rows(bench, shape, tag_paths, count, args.cases, rng)
+            if number == 0:
+                once = once_rows(bench, cwd, args.cases, rng)
+            results.append((shape, rows, instruction_rows, other))
 
-        if "TTT -L 10^5" in {case["label"] for case in cases}:
-            if line_numbers(os.path.join(work, "lines5.out")) != line_numbers(os.path.join(work, "list5.lst")):
-                sys.exit("the -P then -L round trip did not give back the line numbers of the list")
         print()
-        print_table(results, args.runs)
+        print("qev: %s" % describe_build(qev))
+        print("started %s, %d rounds a row; load average (1, 5, 15 min) %s at the start, %s at the end"
+              % (started.strftime("%Y-%m-%d %H:%M"), runs, " ".join(load_before),
+                 " ".join(open("/proc/loadavg").read().split()[:3])))
+        print()
+        for shape, rows, instruction_rows, other in results:
+            print_shape(shape, rows, instruction_rows, other, 1 if shape.name == "45" else 2)
+        if once:
+            print("### Rows that do not depend on the shape (lists of shape %s)" % shapes[0].name)
+            print()
+            print_other(once, 1)
+        print("qev/cat and qev/floor are medians of the ratios round by round. The floor program reads the")
+        print("inputs, sweeps them for line ends and writes as many bytes as qev wrote to its output and to")
+        print("standard output. Peak is qev's VmHWM. The rows of the shapes other than 45 are held to twice")
+        print("the target.")
     finally:
         if args.keep:
             print("inputs and outputs kept in %s" % work, file=sys.stderr)
