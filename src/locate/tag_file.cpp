@@ -25,7 +25,21 @@ bool utf8Spelling(const std::string& name, std::string* utf8) {
     return converter != nullptr && platform::convertExactly(converter, name, utf8) && *utf8 != name;
 }
 
+std::string& tagFileFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// A name that is not absolute, under the folder names are found from.
+std::string fromFolder(const std::string& name) {
+    const std::string& folder = tagFileFolder();
+    if (folder.empty() || name.empty() || name[0] == '/' || name[0] == '\\') return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 }  // namespace
+
+void setTagFileFolder(const std::string& folder) { tagFileFolder() = folder; }
 
 std::string findTagFile(const std::string& name) {
     // The folders' listings and the conversion are shared by every thread
@@ -33,11 +47,11 @@ std::string findTagFile(const std::string& name) {
     static std::mutex lookups;
     const std::lock_guard<std::mutex> lock(lookups);
     bool found = false;
-    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found);
+    std::string path = resolveDosName(fromFolder(name), NameSpelling::ShiftJis, &found);
     if (found) return path;
     std::string utf8;
     if (!utf8Spelling(name, &utf8)) return path;
-    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found);
+    std::string utf8Path = resolveDosName(fromFolder(utf8), NameSpelling::Utf8, &found);
     return found ? utf8Path : path;
 }
 

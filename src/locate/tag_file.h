@@ -32,6 +32,11 @@ inline constexpr std::size_t kMaxCachedName = 60;
 // Touches no file.
 bool nameTagFile(const char* tagFile, std::string& name);
 
+// Names that are not absolute are found from `folder` instead of the
+// current directory, for the rest of the run; "" is the current directory.
+// The paths found then open from the current directory (qevtool --base).
+void setTagFileFolder(const std::string& folder);
+
 // The path of the TAG file of that name: found under its Shift-JIS
 // spelling, else under its UTF-8 spelling, else the Shift-JIS path where
 // nothing is.

@@ -75,7 +75,7 @@ void expectJsonAgrees(const std::string& file) {
                                   "fileTime"})
             EXPECT_TRUE(entry.contains(field)) << field;
         EXPECT_EQ(entry["type"], "entry");
-        EXPECT_EQ(entry["file"], file);
+        EXPECT_EQ(entry["file"], nlohmann::json({{"text", file}}));
         const bool index = !entry["key"].is_null();
         EXPECT_EQ(index, entry["comment"].is_null());
         std::string text = index ? bytesOf(entry["key"]) : bytesOf(entry["comment"]);

@@ -163,7 +163,7 @@ TEST(Find, StatusesAndTrouble) {
     run = find("beta", {"a.idx"}, true);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "{\"comment\":null,\"file\":\"a.idx\",\"fileTime\":null,\"form\":\"index-text\","
+              "{\"comment\":null,\"file\":{\"text\":\"a.idx\"},\"fileTime\":null,\"form\":\"index-text\","
               "\"indexLine\":{\"text\":\"BETA                 = B.TXT <0000040> :  note\"},\"key\":{\"text\":\"beta\"},"
               "\"location\":{\"kind\":\"pointer\",\"value\":40},\"query\":{\"text\":\"BETA\"},"
               "\"rest\":{\"text\":\" note\"},\"tagFile\":{\"text\":\"B.TXT\"},\"type\":\"match\","
@@ -277,7 +277,7 @@ TEST(Find, SeveralKeysPrefixesAndEveryKey) {
     ASSERT_EQ(lines.size(), 6u);
     nlohmann::json first = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(first["type"], "match");
-    EXPECT_EQ(first["file"], "a.idx");
+    EXPECT_EQ(first["file"], nlohmann::json({{"text", "a.idx"}}));
     EXPECT_TRUE(first["query"].is_null());
 }
 

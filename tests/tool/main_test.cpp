@@ -132,11 +132,11 @@ TEST(CommandLine, ClosedStandardDescriptorsAndDevices) {
         const std::string err = readFile("err");
         EXPECT_NE(err.find(": is a device, not a list file\n"), std::string::npos) << err;
     }
-    // A reader that goes away early: the results were not all written.
+    // Results that a full device refuses were not all written.
     std::string lines;
     for (int i = 1; i <= 20000; ++i) lines += "A.TXT(" + std::to_string(i) + "):a comment long enough\r\n";
     writeFile("big.tgl", lines);
-    EXPECT_EQ(shellStatus("bash -c 'set -o pipefail; " + tool + " dump big.tgl 2>err | head -c 10 >/dev/null'"), 2);
+    EXPECT_EQ(shellStatus(tool + " dump big.tgl >/dev/full 2>err"), 2);
     EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
 }
 
