@@ -96,7 +96,7 @@ std::string nearest(const std::string& word, const std::vector<std::string>& nam
 
 std::string didYouMean(const std::string& word, const std::vector<std::string>& names) {
     const std::string name = nearest(word, names);
-    return name.empty() ? "" : "; did you mean \"" + name + "\"?";
+    return name.empty() ? "" : " (did you mean \"" + name + "\"?)";
 }
 
 // The options of a subcommand as they are typed: "--files", "-U".
@@ -117,14 +117,15 @@ std::string refusal(const CLI::App* app, const CLI::Error& error) {
     std::string what = error.what();
     if (!chosen.empty()) {
         command += " " + chosen.front()->get_name();
-        std::vector<std::string> left = chosen.front()->remaining();
+        // The word refused, which CLI11 names at the end of its message.
+        const std::string::size_type colon = what.rfind(": ");
+        const std::string word = colon == std::string::npos ? "" : what.substr(colon + 2);
         if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
             what = std::string("--as needs a kind: ") + kKinds;
         else if (error.get_name() == "RequiredError" && what.find("KEY/INDEX") != std::string::npos)
             what = "a KEY and an INDEX are required, or an INDEX after -e, --keys or --list";
-        else if (error.get_name() == "ExtrasError" && !left.empty() && left.front().rfind('-', 0) == 0)
-            what = "unknown option \"" + left.front() + "\"" +
-                   didYouMean(left.front().substr(0, left.front().find('=')), optionNames(chosen.front()));
+        else if (what.rfind("The following argument", 0) == 0 && word.rfind('-', 0) == 0 && word.find(' ') == std::string::npos)
+            what = "unknown option \"" + word + "\"" + didYouMean(word.substr(0, word.find('=')), optionNames(chosen.front()));
     } else if (error.get_name() == "RequiredError") {
         // No subcommand was recognised: say what stood in its place.
         std::vector<std::string> left = app->remaining();
