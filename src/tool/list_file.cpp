@@ -55,6 +55,13 @@ void countAs(bool index, const std::string& line, KindCount& count) {
     if (entry.locationText != nullptr && entry.locationText[0] != '\0') ++count.located;
 }
 
+// More entries win, then more entries with a location, then the first line.
+TextKind decideKind(const KindCount& tag, const KindCount& index, bool firstIndexLike) {
+    if (tag.entries != index.entries) return index.entries > tag.entries ? TextKind::Index : TextKind::Tag;
+    if (tag.located != index.located) return index.located > tag.located ? TextKind::Index : TextKind::Tag;
+    return firstIndexLike ? TextKind::Index : TextKind::Tag;
+}
+
 // The kind of a text list from its first lines (see the header); `whole`
 // when the bytes are the whole list, so that its last line is not cut.
 TextKind detectTextKind(const unsigned char* bytes, std::size_t size, bool whole) {
@@ -82,9 +89,7 @@ TextKind detectTextKind(const unsigned char* bytes, std::size_t size, bool whole
         countAs(false, line, tag);
         countAs(true, line, index);
     }
-    if (tag.entries != index.entries) return index.entries > tag.entries ? TextKind::Index : TextKind::Tag;
-    if (tag.located != index.located) return index.located > tag.located ? TextKind::Index : TextKind::Tag;
-    return firstIndexLike ? TextKind::Index : TextKind::Tag;
+    return decideKind(tag, index, firstIndexLike);
 }
 
 // The first bytes that the kind of a text list is guessed from: more than
@@ -341,9 +346,8 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
     if (list.form == ListForm::BinaryIndex && !readTable(reader, reason)) return false;
     const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
     LineEnds ends;
-    for (;;) {
-        // A reader of the results that went away ends the walk where it is.
-        if (outputReaderGone()) return true;
+    // A reader of the results that went away ends the walk where it is.
+    while (!outputReaderGone()) {
         ListItem item;
         EntryRead read = nextEntry(reader, item.entry);
         if (read.status == EntryStatus::Failed) {
@@ -362,6 +366,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
         }
         if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);
     }
+    return true;
 }
 
 }  // namespace qev::tool

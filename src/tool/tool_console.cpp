@@ -159,6 +159,17 @@ void appendCharacters(std::string& out, std::string_view run, const std::vector<
     }
 }
 
+// The length of the character that is no ASCII and may convert at `i`, or 0
+// for a byte that is written as ASCII or as an escape (see shown).
+std::size_t characterLength(std::string_view text, std::size_t i, bool utf8) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool hasNext = i + 1 < text.size();
+    const auto next = hasNext ? static_cast<unsigned char>(text[i + 1]) : static_cast<unsigned char>(' ');
+    if (isLeadByte(c) && hasNext && isTrailByte(next)) return 2;
+    if (isLeadByte(c) && (next < 0x20 || next == 0x7F)) return 0;
+    return c >= 0x80 && (isHalfWidthKana(c) || !utf8) ? 1 : 0;
+}
+
 // A lead byte is written as its own byte only when what follows it cannot
 // be read as its trail byte: before a byte that is written as an escape it
 // is escaped too, so that the "\\" of the escape is not taken for a trail.
@@ -175,12 +186,7 @@ std::string shown(const std::string& text, Escape how, bool utf8) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;  // of a character that is no ASCII and may convert
-        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : static_cast<unsigned char>(0x20);
-        if (isLeadByte(c) && i + 1 < text.size() && isTrailByte(next))
-            length = 2;
-        else if (c >= 0x80 && (isHalfWidthKana(c) || !utf8) && !(isLeadByte(c) && (next < 0x20 || next == 0x7F)))
-            length = 1;
+        const std::size_t length = characterLength(view, i, utf8);
         if (length > 0) {
             if (starts.empty()) runStart = i;
             starts.push_back(i - runStart);
