@@ -394,38 +394,24 @@ void describeError(int error, char* buffer, std::size_t size) {
     std::setlocale(LC_CTYPE, "C");
 }
 
-namespace {
-
-std::string upperAsciiCopy(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return text;
-}
-
-// The locale that the environment names for characters: the first of
-// LC_ALL, LC_CTYPE and LANG that is set and not empty, as setlocale takes it.
-std::string namedCharacterLocale() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = ops().environment(variable);
-        if (value != nullptr && value[0] != '\0') return value;
-    }
-    return "";
-}
-
-}  // namespace
-
 bool localeIsUtf8() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    std::string name;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = ::nl_langinfo(CODESET);
+        name = codeset != nullptr ? codeset : "";
+        std::setlocale(LC_CTYPE, "C");
+    } else {
         // A locale that is named but not installed (common in containers)
-        // still tells its character set in its name: ja_JP.UTF-8, C.utf8.
-        const std::string name = upperAsciiCopy(namedCharacterLocale());
+        // tells its character set in its name (ja_JP.UTF-8, C.utf8@x): the
+        // first of LC_ALL, LC_CTYPE and LANG that is set, as setlocale takes it.
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = ops().environment(variable);
+            if (value != nullptr && value[0] != '\0' && name.empty()) name = value;
+        }
         const std::size_t dot = name.find('.');
-        if (dot == std::string::npos) return false;
-        const std::string codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-        return codeset == "UTF-8" || codeset == "UTF8";
+        name = dot == std::string::npos ? "" : name.substr(dot + 1, name.find('@', dot) - dot - 1);
     }
-    const char* codeset = ::nl_langinfo(CODESET);
-    const std::string name = upperAsciiCopy(codeset != nullptr ? codeset : "");
-    std::setlocale(LC_CTYPE, "C");
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return name == "UTF-8" || name == "UTF8";
 }
 
