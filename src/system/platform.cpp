@@ -394,10 +394,22 @@ void describeError(int error, char* buffer, std::size_t size) {
 }
 
 bool localeIsUtf8() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-    const char* codeset = ::nl_langinfo(CODESET);
-    std::string name = codeset != nullptr ? codeset : "";
-    std::setlocale(LC_CTYPE, "C");
+    std::string name;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = ::nl_langinfo(CODESET);
+        name = codeset != nullptr ? codeset : "";
+        std::setlocale(LC_CTYPE, "C");
+    } else {
+        // A locale that is named but not installed (common in containers)
+        // tells its character set in its name (ja_JP.UTF-8, C.utf8@x): the
+        // first of LC_ALL, LC_CTYPE and LANG that is set, as setlocale takes it.
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = ops().environment(variable);
+            if (value != nullptr && value[0] != '\0' && name.empty()) name = value;
+        }
+        const std::size_t dot = name.find('.');
+        name = dot == std::string::npos ? "" : name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    }
     for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return name == "UTF-8" || name == "UTF8";
 }

@@ -152,7 +152,9 @@ bool refusedByDirectory(int error);
 // environment's locale, copied into `buffer` (NUL-terminated, cut to fit).
 void describeError(int error, char* buffer, std::size_t size);
 
-// True when the locale of the environment uses UTF-8 for its characters.
+// True when the locale of the environment uses UTF-8 for its characters;
+// for a locale that is named but not installed, when its name ends in
+// ".UTF-8" or ".utf8" (any case, a "@modifier" after it allowed).
 bool localeIsUtf8();
 
 // The current directory, with no symbolic link in it; false when it cannot

@@ -24,6 +24,7 @@ struct FindOptions {
     bool prefix = false;  // every key that begins with a key given
     bool list = false;    // every key of the index, once
     bool json = false;
+    bool utf8 = false;    // -U: a text index is read as UTF-8, as qev -U reads it
 };
 
 struct CheckOptions {
@@ -36,16 +37,16 @@ struct CheckOptions {
 };
 
 struct DumpOptions {
-    std::string file;
+    std::vector<std::string> files;
     bool json = false;
-    TextKind kind = TextKind::Detect;
+    ListOptions list;  // -U, --as, --base
 };
 
 // 0 some line found, 1 none, 2 an index could not be read or is unsound.
 int runFind(const FindOptions& options);
 // 0 clean, 1 problems found, 2 a file could not be read.
 int runCheck(const CheckOptions& options);
-// 0, or 2 when the file could not be read or walked.
+// 0, or 2 when a list could not be read or walked.
 int runDump(const DumpOptions& options);
 
 // "qevtool: FILE: reason" on standard error.

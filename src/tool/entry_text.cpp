@@ -21,6 +21,21 @@ std::string tabSeparated(const ListItem& item) {
            shownOut(item.entry.keyText, Escape::Field) + "\n";
 }
 
+std::string timeOfDay(std::uint16_t fileTime) {
+    const unsigned hour = fileTime >> 11;
+    const unsigned minute = (fileTime >> 5) & 63u;
+    const unsigned second = (fileTime & 31u) * 2;
+    if (hour > 23 || minute > 59 || second > 59) return "invalid";
+    char text[9];
+    const unsigned parts[] = {hour, minute, second};
+    for (std::size_t k = 0; k < 3; ++k) {
+        text[3 * k] = static_cast<char>('0' + parts[k] / 10);
+        text[3 * k + 1] = static_cast<char>('0' + parts[k] % 10);
+        text[3 * k + 2] = k < 2 ? ':' : '\0';
+    }
+    return text;
+}
+
 nlohmann::json whereJson(ListForm form, std::uint64_t where) {
     const char* kind = form == ListForm::BinaryTagList ? "record" : form == ListForm::BinaryIndex ? "offset" : "line";
     return {{"kind", kind}, {"value", where}};
@@ -29,7 +44,7 @@ nlohmann::json whereJson(ListForm form, std::uint64_t where) {
 nlohmann::json entryJson(const ListItem& item, const ListFile& list, const char* type) {
     const Entry& entry = item.entry;
     nlohmann::json object{{"type", type},
-                          {"file", list.path},
+                          {"file", jsonName(list.path)},
                           {"form", listFormKey(list.form)},
                           {"where", whereJson(list.form, item.where)},
                           {"tagFile", jsonText(entry.tagFile)},
@@ -50,7 +65,10 @@ nlohmann::json entryJson(const ListItem& item, const ListFile& list, const char*
     } else {
         object["comment"] = jsonText(entry.keyText);
     }
-    if (item.hasFileTime) object["fileTime"] = item.fileTime;
+    if (item.hasFileTime) {
+        object["fileTime"] = item.fileTime;
+        object["fileTimeOfDay"] = timeOfDay(item.fileTime);
+    }
     return object;
 }
 

@@ -19,13 +19,18 @@ std::string locationText(const Entry& entry);
 // field or a line.
 std::string tabSeparated(const ListItem& item);
 
+// A packed file time (hour << 11 | minute << 5 | second / 2) as "hh:mm:ss",
+// or "invalid" when it is no time of day.
+std::string timeOfDay(std::uint16_t fileTime);
+
 // {"kind": "line", "record" or "offset", "value": where}.
 nlohmann::json whereJson(ListForm form, std::uint64_t where);
 
 // The object of an entry, every field present:
-// {"type", "file", "form", "where", "tagFile", "location": {"kind", "value"}
-// or null, "comment" of a TAG entry or null, "key" and "rest" of an index
-// entry or null, "fileTime" of a binary TAG list entry or null}.
+// {"type", "file" (a text object of the list's name), "form", "where",
+// "tagFile", "location": {"kind", "value"} or null, "comment" of a TAG entry
+// or null, "key" and "rest" of an index entry or null, "fileTime" of a binary
+// TAG list entry or null, and beside a fileTime its "fileTimeOfDay"}.
 nlohmann::json entryJson(const ListItem& item, const ListFile& list, const char* type);
 
 }  // namespace qev::tool

@@ -132,12 +132,13 @@ std::string tableFault(const IndexHashTable& table, std::uint64_t size) {
            "): it cannot be searched; qevtool check tells more";
 }
 
-// The lines of one group, through the index reader set on the group alone:
-// its buffer holds the group's bytes, so nothing past them is read.
+// The lines of one group, read as a stream through the index reader: a
+// buffer of the reader's usual size, however large the group, and the
+// lines that begin before the group's end.
 bool searchGroup(Search& search, Index& index, const IndexGroup& group, std::string* reason) {
     ListReader& reader = *index.list.reader;
     const int fd = reader.input.fd;
-    attachInput(reader.input, fd, std::max<std::size_t>(1, group.end - group.start));
+    attachInput(reader.input, fd, std::max<std::size_t>(1, std::min<std::uint64_t>(group.end - group.start, kStreamBufferSize)));
     reader.kind = IndexList;
     reader.binary = true;
     reader.indexTableRead = true;  // read already, where it stands
@@ -146,7 +147,7 @@ bool searchGroup(Search& search, Index& index, const IndexGroup& group, std::str
         *reason = "cannot be read";
         return false;
     }
-    while (tellInput(reader.input) < group.end) {
+    while (tellInput(reader.input) < group.end && !outputReaderGone()) {
         ListItem item;
         EntryRead read = nextEntry(reader, item.entry);
         if (read.status == EntryStatus::End) break;
@@ -233,7 +234,13 @@ bool searchIndex(Search& search, Index& index, std::string* reason) {
             return lookUpKeys(search, index, head, count, reason);
         }
     }
+    list.reader->lines.utf8 = search.options->utf8;
     if (!startList(list, TextKind::Detect, reason)) return false;
+    if (list.headSize == 0) {
+        *reason = emptyListReason(list) + ", not an index";
+        return false;
+    }
+    warnOfUtf8List(list);
     if (list.form == ListForm::BinaryTagList || list.form == ListForm::TextTagList) {
         *reason = std::string("is a ") + listFormName(list.form) + ", not an index";
         return false;
@@ -250,11 +257,15 @@ bool findInIndex(Search& search, const std::string& path, std::string* reason) {
 }
 
 // A key as the user typed it, in the locale's character set, as the
-// builder takes it; a key that is no UTF-8 is taken as the bytes it is.
+// builder takes it. Under a UTF-8 locale a key that does not convert to
+// Shift-JIS is told, and looked up as the bytes it is; under any other
+// locale every key is taken as its bytes.
 std::string builderKey(const std::string& typed) {
     std::string converted;
-    if (!isAsciiText(typed) && localeUsesUtf8() && utf8ToSjis(typed, &converted))
-        return indexKeyOf(converted.c_str());
+    if (isAsciiText(typed) || !localeUsesUtf8()) return indexKeyOf(typed.c_str());
+    if (utf8ToSjis(typed, &converted)) return indexKeyOf(converted.c_str());
+    writeErr("qevtool: find: the key \"" + typed +
+             "\" does not convert from UTF-8 to Shift-JIS; it is looked up as its own bytes\n");
     return indexKeyOf(typed.c_str());
 }
 
@@ -322,6 +333,7 @@ int runFind(const FindOptions& options) {
     }
     bool trouble = false;
     for (const std::string& path : options.indexes) {
+        if (outputReaderGone()) break;
         std::string reason;
         if (!findInIndex(search, path, &reason)) {
             reportTrouble(path, reason);

@@ -9,6 +9,8 @@
 #include "formats/binary_index.h"
 #include "formats/binary_tag_list.h"
 #include "formats/input_form.h"
+#include "formats/text_line.h"
+#include "locate/tag_file.h"
 #include "scan/byte_scan.h"
 #include "scan/utf8.h"
 #include "system/platform.h"
@@ -26,29 +28,89 @@ bool isIndexCommentLine(const char* line) {
     return std::string(line) == std::string(sjis(*text::kIndexComment[1])) + "\r\n";
 }
 
-// The kind of a text list from the lines of its head (see the header).
-TextKind detectTextKind(const unsigned char* head, std::size_t size) {
+// A first data line of a word and "=" (blanks around it allowed), the word
+// holding none of the bytes that end a TAG file name.
+bool wordAndEquals(char* start) {
+    char* wordEnd = findFirstOf(start, " =\t\r");
+    const std::string_view nameMarks = "(<:";
+    bool nameLike = std::find_first_of(start, wordEnd, nameMarks.begin(), nameMarks.end()) != wordEnd;
+    return *skipSet(wordEnd, kBlanks) == '=' && !nameLike;
+}
+
+// What the data lines read so far give under one kind.
+struct KindCount {
+    std::size_t entries = 0;
+    std::size_t located = 0;  // entries with a location
+};
+
+void countAs(bool index, const std::string& line, KindCount& count) {
+    std::string copy = line;
+    std::vector<char> text(kIndexTextSize);
+    Entry entry;
+    ExitCode refusal = kSuccess;
+    const LineResult result = index ? parseIndexText(copy.data(), text.data(), entry, &refusal)
+                                    : parseTagText(copy.data(), entry, &refusal);
+    if (result != LineResult::Entry) return;
+    ++count.entries;
+    if (entry.locationText != nullptr && entry.locationText[0] != '\0') ++count.located;
+}
+
+// More entries win, then more entries with a location, then the first line.
+TextKind decideKind(const KindCount& tag, const KindCount& index, bool firstIndexLike) {
+    if (tag.entries != index.entries) return index.entries > tag.entries ? TextKind::Index : TextKind::Tag;
+    if (tag.located != index.located) return index.located > tag.located ? TextKind::Index : TextKind::Tag;
+    return firstIndexLike ? TextKind::Index : TextKind::Tag;
+}
+
+// The kind of a text list from its first lines (see the header); `whole`
+// when the bytes are the whole list, so that its last line is not cut.
+TextKind detectTextKind(const unsigned char* bytes, std::size_t size, bool whole) {
+    // A line as the parsers take it: at most this long, CR LF included.
+    constexpr std::size_t kLongest = kLineBufferSize - 1;
+    KindCount tag;
+    KindCount index;
+    bool firstIndexLike = false;
+    std::size_t dataLines = 0;
     std::size_t at = 0;
-    for (int lineNumber = 1; at < size; ++lineNumber) {
+    for (int lineNumber = 1; at < size && dataLines < kGuessLines; ++lineNumber) {
         std::size_t end = at;
-        while (end < size && head[end] != '\n') ++end;
-        std::string line(reinterpret_cast<const char*>(head) + at, end - at);
-        if (end < size) line += '\n';
+        while (end < size && bytes[end] != '\n') ++end;
+        // A line that the bytes read cut short is not read.
+        if (end == size && !whole && lineNumber > 1) break;
+        std::string line(reinterpret_cast<const char*>(bytes) + at, std::min(end - at, kLongest - 2));
         at = end + 1;
         // A line that ends in LF alone reads as one that ends in CR LF.
-        if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r')) {
-            line.back() = '\r';
-            line += '\n';
-        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line += "\r\n";
         if (lineNumber == 2 && isIndexCommentLine(line.c_str())) return TextKind::Index;
         char* start = skipSet(line.data(), kBlanks);
         if (*start == '\0' || inSet(*start, ";\r\n")) continue;
-        char* wordEnd = findFirstOf(start, " =\t\r");
-        const std::string_view nameMarks = "(<:";
-        bool nameLike = std::find_first_of(start, wordEnd, nameMarks.begin(), nameMarks.end()) != wordEnd;
-        return *skipSet(wordEnd, kBlanks) == '=' && !nameLike ? TextKind::Index : TextKind::Tag;
+        if (dataLines++ == 0) firstIndexLike = wordAndEquals(start);
+        countAs(false, line, tag);
+        countAs(true, line, index);
     }
-    return TextKind::Tag;
+    return decideKind(tag, index, firstIndexLike);
+}
+
+// The first bytes that the kind of a text list is guessed from: more than
+// the detection bytes when the list is a file, whose start can be read
+// again without moving the reader.
+std::string guessBytes(const ListFile& list, const unsigned char* head, std::size_t size, bool* whole) {
+    std::string bytes(reinterpret_cast<const char*>(head), size);
+    *whole = size < kDetectionSize;
+    if (list.stream || *whole) return bytes;
+    bytes.resize(kGuessBytes);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = platform::ops().readAt(list.input().fd, bytes.data() + done, bytes.size() - done,
+                                              static_cast<long long>(done));
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done < size) done = size;  // a read that fails keeps the detection bytes
+    *whole = done < bytes.size();
+    bytes.resize(done);
+    return bytes;
 }
 
 // The Shift-JIS form of the head of a UTF-8 list, as -U reads it: the byte
@@ -186,11 +248,12 @@ bool startList(ListFile& list, TextKind kind, std::string* reason) {
     } else {
         const unsigned char* nul = std::find(head, head + size, 0);
         if (nul != head + size) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
-        if (kind == TextKind::Detect && reader.lines.utf8) {
-            const std::string form = sjisFormOfHead(head, size);
-            kind = detectTextKind(reinterpret_cast<const unsigned char*>(form.data()), form.size());
-        } else if (kind == TextKind::Detect) {
-            kind = detectTextKind(head, size);
+        if (kind == TextKind::Detect) {
+            bool whole = false;
+            std::string bytes = guessBytes(list, head, size, &whole);
+            if (reader.lines.utf8)
+                bytes = sjisFormOfHead(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            kind = detectTextKind(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), whole);
         }
         list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }
@@ -207,6 +270,30 @@ bool openList(ListFile& list, const std::string& path, TextKind kind, std::strin
     if (startList(list, kind, reason)) return true;
     closeList(list);
     return false;
+}
+
+bool openList(ListFile& list, const std::string& path, const ListOptions& options, std::string* reason) {
+    if (!openList(list, path, reason)) return false;
+    list.reader->lines.utf8 = options.utf8;
+    if (startList(list, options.kind, reason)) return true;
+    closeList(list);
+    return false;
+}
+
+void useListOptions(const ListOptions& options) { setTagFileFolder(options.base); }
+
+bool looksLikeUtf8List(const ListFile& list) {
+    const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
+    return text && !list.reader->lines.utf8 && list.headSize > 0 && list.reader->head != nullptr &&
+           looksLikeUtf8(list.reader->head, list.headSize);
+}
+
+void warnOfUtf8List(const ListFile& list) {
+    if (looksLikeUtf8List(list)) writeErr("qevtool: " + list.path + ": looks like UTF-8; -U reads it as UTF-8\n");
+}
+
+std::string emptyListReason(const ListFile& list) {
+    return list.stream ? "has nothing left to read (it is empty, or was read to its end already)" : "is empty";
 }
 
 void closeList(ListFile& list) {
@@ -259,7 +346,8 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
     if (list.form == ListForm::BinaryIndex && !readTable(reader, reason)) return false;
     const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
     LineEnds ends;
-    for (;;) {
+    // A reader of the results that went away ends the walk where it is.
+    while (!outputReaderGone()) {
         ListItem item;
         EntryRead read = nextEntry(reader, item.entry);
         if (read.status == EntryStatus::Failed) {
@@ -278,6 +366,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
         }
         if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);
     }
+    return true;
 }
 
 }  // namespace qev::tool

@@ -8,10 +8,12 @@
 // A binary TAG list shows the magic at offset 4; a file whose first two
 // bytes are zero is a binary index (formats/input_form.h); anything else is
 // text. A text list is an index when it begins with the comment block of a
-// text index, or when the first data line among its detection bytes is a
-// word and "=" (blanks around it allowed), the word holding none of the
-// bytes "(", "<" and ":" that end a TAG file name; otherwise it is a TAG
-// list. The caller may also name the kind.
+// text index. Otherwise its first data lines (up to kGuessLines of them,
+// within the detection bytes of a stream or the first kGuessBytes of a file)
+// are read as lines of both kinds: the kind under which more of them are
+// entries wins, then the kind under which more entries have a location; when
+// that too is even, a first data line of a word and "=" makes an index. The
+// caller may also name the kind.
 #ifndef QEV_TOOL_LIST_FILE_H
 #define QEV_TOOL_LIST_FILE_H
 
@@ -29,6 +31,23 @@ namespace qev::tool {
 
 enum class ListForm { BinaryTagList, BinaryIndex, TextTagList, TextIndex };
 enum class TextKind { Detect, Tag, Index };
+
+inline constexpr std::size_t kGuessLines = 32;
+inline constexpr std::size_t kGuessBytes = 1u << 16;
+
+// How the lists of a run are read, as the command line says: the options
+// -U, --as and --base that the subcommands share.
+struct ListOptions {
+    bool utf8 = false;  // -U: a text list is UTF-8, read as qev -U reads it
+    TextKind kind = TextKind::Detect;  // --as
+    // --base: TAG file names are found from this folder instead of the
+    // current directory ("": the current directory).
+    std::string base;
+};
+
+// Makes the TAG file names of the rest of the run be found from
+// options.base (see locate/tag_file.h).
+void useListOptions(const ListOptions& options);
 
 // "binary TAG list", "binary index", "text TAG list", "text index".
 const char* listFormName(ListForm form);
@@ -62,7 +81,19 @@ bool openList(ListFile& list, const std::string& path, std::string* reason);
 bool startList(ListFile& list, TextKind kind, std::string* reason);
 // Both in one.
 bool openList(ListFile& list, const std::string& path, TextKind kind, std::string* reason);
+// Both in one, the list read as `options` say (-U, --as).
+bool openList(ListFile& list, const std::string& path, const ListOptions& options, std::string* reason);
 void closeList(ListFile& list);
+
+// True when the list is a text list read as Shift-JIS whose detection bytes
+// look like UTF-8 (scan/utf8.h): qev -U would read it as meant.
+bool looksLikeUtf8List(const ListFile& list);
+// "qevtool: NAME: looks like UTF-8; -U reads it as UTF-8" on standard
+// error, when looksLikeUtf8List.
+void warnOfUtf8List(const ListFile& list);
+// What a list that gave no byte is: "is empty" for a file, and for a stream
+// that it had nothing left to read.
+std::string emptyListReason(const ListFile& list);
 
 // Where an item stands: the line of a text list, the record of a binary TAG
 // list, the byte offset of a line of a binary index.

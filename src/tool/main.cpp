@@ -2,7 +2,9 @@
 // index lines of a key, check tells whether a list is sound before it is
 // trusted, dump lists the entries of any list for scripts, places lists them
 // as places for an editor.
+#include <algorithm>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -35,6 +37,17 @@ TextKind kindNamed(std::string word) {
     return TextKind::Detect;
 }
 
+// -U, which reads a text list as UTF-8.
+void addUtf8Option(CLI::App* command, bool* utf8) {
+    command->add_flag("-U", *utf8, "Read a text list as UTF-8, as qev -U reads it");
+}
+
+// --base DIR, the folder TAG file names are found from.
+void addBaseOption(CLI::App* command, std::string* base) {
+    command->add_option("--base", *base, "Find TAG file names from DIR instead of the current folder")
+        ->type_name("DIR");
+}
+
 void addKindOption(CLI::App* command, TextKind* kind) {
     command
         ->add_option_function<std::string>(
@@ -49,6 +62,53 @@ void addKindOption(CLI::App* command, TextKind* kind) {
             ""));
 }
 
+// The number of one-byte edits that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The name nearest to a word that was refused, when it is near enough to be
+// what was meant (a slip of a key or two, or the word begun); "" otherwise.
+std::string nearest(const std::string& word, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const std::string& name : names) {
+        std::size_t distance = editDistance(word, name);
+        if (name.size() > word.size() && name.compare(0, word.size(), word) == 0 && word.size() > 2) distance = 1;
+        if (best.empty() || distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+        }
+    }
+    return !best.empty() && bestDistance <= std::max<std::size_t>(1, word.size() / 3) ? best : "";
+}
+
+std::string didYouMean(const std::string& word, const std::vector<std::string>& names) {
+    const std::string name = nearest(word, names);
+    return name.empty() ? "" : " (did you mean \"" + name + "\"?)";
+}
+
+// The options of a subcommand as they are typed: "--files", "-U".
+std::vector<std::string> optionNames(const CLI::App* command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command->get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
+
 // A refused command line in plain words: what was wrong, what is accepted,
 // and where the usage of the command in question is.
 std::string refusal(const CLI::App* app, const CLI::Error& error) {
@@ -57,17 +117,27 @@ std::string refusal(const CLI::App* app, const CLI::Error& error) {
     std::string what = error.what();
     if (!chosen.empty()) {
         command += " " + chosen.front()->get_name();
+        // The word refused, which CLI11 names at the end of its message.
+        const std::string::size_type colon = what.rfind(": ");
+        const std::string word = colon == std::string::npos ? "" : what.substr(colon + 2);
         if (error.get_name() == "ArgumentMismatch" && what.rfind("--as:", 0) == 0)
             what = std::string("--as needs a kind: ") + kKinds;
         else if (error.get_name() == "RequiredError" && what.find("KEY/INDEX") != std::string::npos)
             what = "a KEY and an INDEX are required, or an INDEX after -e, --keys or --list";
+        else if (what.rfind("The following argument", 0) == 0 && word.rfind('-', 0) == 0 && word.find(' ') == std::string::npos)
+            what = "unknown option \"" + word + "\"" + didYouMean(word.substr(0, word.find('=')), optionNames(chosen.front()));
     } else if (error.get_name() == "RequiredError") {
         // No subcommand was recognised: say what stood in its place.
         std::vector<std::string> left = app->remaining();
-        if (left.empty()) what = std::string("a subcommand is required: ") + kSubcommands;
+        const std::vector<std::string> subcommands = {"find", "check", "dump", "places"};
+        if (left.empty())
+            what = std::string("a subcommand is required: ") + kSubcommands;
         else if (left.front().rfind('-', 0) == 0)
-            what = "unknown option \"" + left.front() + "\"; a subcommand is required: " + kSubcommands;
-        else what = "\"" + left.front() + "\" is not a subcommand; the subcommands are " + kSubcommands;
+            what = "unknown option \"" + left.front() + "\"" + didYouMean(left.front(), {"--help", "--version"}) +
+                   "; a subcommand is required: " + kSubcommands;
+        else
+            what = "\"" + left.front() + "\" is not a subcommand" + didYouMean(left.front(), subcommands) +
+                   "; the subcommands are " + kSubcommands;
     }
     return command + ": " + what + "\nRun \"" + command + " --help\" for its usage.\n";
 }
@@ -126,6 +196,7 @@ void addFind(CLI::App& app, Commands& commands) {
     findCommand->add_flag("--prefix", find.prefix, "Every key that begins with a key given");
     findCommand->add_flag("--list", find.list, "Every key of the index, once");
     findCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
+    addUtf8Option(findCommand, &find.utf8);
     findCommand->add_option("KEY/INDEX", commands.findArguments, "KEY and INDEX..., or INDEX... after --key, --keys or --list")
         ->type_name("")
         ->required();
@@ -151,8 +222,10 @@ void addDump(CLI::App& app, Commands& commands) {
     CLI::App* dumpCommand = app.add_subcommand("dump", "Every entry of a list, one a line");
     dumpCommand->add_flag("--json", dump.json, "One JSON object a line (JSON Lines)");
     dumpCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
-    addKindOption(dumpCommand, &dump.kind);
-    dumpCommand->add_option("FILE", dump.file, "A list of any form")->required();
+    addUtf8Option(dumpCommand, &dump.list.utf8);
+    addKindOption(dumpCommand, &dump.list.kind);
+    addBaseOption(dumpCommand, &dump.list.base);
+    dumpCommand->add_option("FILE", dump.files, "Lists of any form, or - for standard input")->required();
     commands.dumpCommand = dumpCommand;
 }
 
@@ -200,9 +273,12 @@ bool plainFind(int argc, char** argv, qev::tool::FindOptions& find) {
     return true;
 }
 
-// Writes out what is left, and makes a failed write of the results trouble.
-int finish(int status) {
+// Writes out what is left, and makes a failed write of the results trouble;
+// but a reader of the results that went away (| head) leaves the status
+// that the results so far give, without a word.
+int finish(int status, bool results) {
     if (!qev::tool::flushToolConsole()) {
+        if (results && qev::tool::outputReaderGone()) return status;
         // Results, help or version that did not reach standard output are
         // no success.
         qev::tool::writeErr("qevtool: standard output: write error\n");
@@ -214,7 +290,7 @@ int finish(int status) {
 int run(int argc, char** argv) {
     if (qev::tool::FindOptions find; plainFind(argc, argv, find)) {
         qev::tool::startToolConsole();
-        return finish(qev::tool::runFind(find));
+        return finish(qev::tool::runFind(find), true);
     }
     qev::tool::startStandardStreams();
     CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
@@ -226,17 +302,19 @@ int run(int argc, char** argv) {
 
     qev::tool::startToolConsole();
     int status = qev::tool::kStatusTrouble;
+    bool results = false;
     if (parseCommandLine(app, argc, argv, &status) &&
         (!chosen(commands.findCommand) ||
          takeFindArguments(commands.findArguments, commands.find, &status))) {
         // Looked at again, now that --raw is known.
         qev::tool::startToolConsole(commands.raw);
+        results = true;
         if (chosen(commands.findCommand)) status = qev::tool::runFind(commands.find);
         else if (chosen(commands.checkCommand)) status = qev::tool::runCheck(commands.check);
         else if (chosen(commands.dumpCommand)) status = qev::tool::runDump(commands.dump);
         else if (chosen(commands.placesCommand)) status = qev::tool::runPlaces(commands.places);
     }
-    return finish(status);
+    return finish(status, results);
 }
 
 }  // namespace
@@ -252,6 +330,11 @@ int main(int argc, char** argv) {
     // abort.
     try {
         return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Said without asking for memory, which has just run out.
+        static constexpr char kOutOfMemory[] = "qevtool: out of memory: the list is too large for the memory allowed\n";
+        qev::platform::ops().writeConsole(2, kOutOfMemory, sizeof kOutOfMemory - 1);
+        return qev::tool::kStatusTrouble;
     } catch (const std::exception& e) {
         qev::tool::writeErr(std::string("qevtool: ") + e.what() + "\n");
         return qev::tool::kStatusTrouble;

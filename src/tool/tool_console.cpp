@@ -1,6 +1,7 @@
 #include "tool/tool_console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -16,24 +17,30 @@ struct Stream {
     int fd;
     std::string pending;
     bool failed = false;
+    bool readerGone = false;  // the write failed with EPIPE
 };
 
 Stream& out() {
-    static Stream stream{1, {}, false};
+    static Stream stream{1, {}, false, false};
     return stream;
 }
 
 Stream& err() {
-    static Stream stream{2, {}, false};
+    static Stream stream{2, {}, false, false};
     return stream;
 }
 
 void drain(Stream& stream) {
     std::size_t done = 0;
     while (!stream.failed && done < stream.pending.size()) {
+        errno = 0;
         long n = platform::ops().writeConsole(stream.fd, stream.pending.data() + done, stream.pending.size() - done);
-        if (n <= 0) stream.failed = true;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            stream.failed = true;
+            stream.readerGone = n < 0 && errno == EPIPE;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
     }
     stream.pending.clear();
 }
@@ -51,6 +58,12 @@ platform::TextConverter* sjisToUtf8Converter() {
 
 platform::TextConverter* utf8ToSjisConverter() {
     static platform::TextConverter* converter = platform::openTextConverter("UTF-8", "CP932");
+    return converter;
+}
+
+// UTF-8 to itself: a text that passes whole is valid UTF-8.
+platform::TextConverter* utf8Checker() {
+    static platform::TextConverter* converter = platform::openTextConverter("UTF-8", "UTF-8");
     return converter;
 }
 
@@ -146,6 +159,20 @@ void appendCharacters(std::string& out, std::string_view run, const std::vector<
     }
 }
 
+// The length of the character that is no ASCII and may convert at `i`, or 0
+// for a byte that is written as ASCII or as an escape (see shown).
+std::size_t characterLength(std::string_view text, std::size_t i, bool utf8) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool hasNext = i + 1 < text.size();
+    const auto next = hasNext ? static_cast<unsigned char>(text[i + 1]) : static_cast<unsigned char>(' ');
+    if (isLeadByte(c) && hasNext && isTrailByte(next)) return 2;
+    if (isLeadByte(c) && (next < 0x20 || next == 0x7F)) return 0;
+    return c >= 0x80 && (isHalfWidthKana(c) || !utf8) ? 1 : 0;
+}
+
+// A lead byte is written as its own byte only when what follows it cannot
+// be read as its trail byte: before a byte that is written as an escape it
+// is escaped too, so that the "\\" of the escape is not taken for a trail.
 std::string shown(const std::string& text, Escape how, bool utf8) {
     std::string out;
     out.reserve(text.size());
@@ -159,11 +186,7 @@ std::string shown(const std::string& text, Escape how, bool utf8) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;  // of a character that is no ASCII and may convert
-        if (isLeadByte(c) && i + 1 < text.size() && isTrailByte(static_cast<unsigned char>(text[i + 1])))
-            length = 2;
-        else if (c >= 0x80 && (isHalfWidthKana(c) || !utf8))
-            length = 1;
+        const std::size_t length = characterLength(view, i, utf8);
         if (length > 0) {
             if (starts.empty()) runStart = i;
             starts.push_back(i - runStart);
@@ -189,7 +212,9 @@ std::string shown(const std::string& text, Escape how, bool utf8) {
 
 void startToolConsole(bool raw) {
     out().failed = false;
+    out().readerGone = false;
     err().failed = false;
+    err().readerGone = false;
     settings().raw = raw;
     settings().localeUtf8 = Known::NotYet;
     settings().utf8 = Known::NotYet;
@@ -200,6 +225,8 @@ void writeOut(const std::string& bytes) { append(out(), bytes); }
 
 void writeErr(const std::string& bytes) {
     drain(out());  // what went before stays before
+    // Once the reader of the results has gone, the run ends without a word.
+    if (out().readerGone) return;
     append(err(), bytes);
     drain(err());
 }
@@ -209,6 +236,8 @@ bool flushToolConsole() {
     drain(err());
     return !out().failed;
 }
+
+bool outputReaderGone() { return out().readerGone; }
 
 std::string shownOut(const std::string& sjisText, Escape how) {
     const Settings& now = settings();
@@ -282,6 +311,14 @@ nlohmann::json jsonText(const std::string& sjisText) {
     if (sjisToUtf8(sjisText, &utf8) && utf8ToSjis(utf8, &again) && again == sjisText)
         return nlohmann::json{{"text", utf8}};
     return nlohmann::json{{"bytes", base64(sjisText)}};
+}
+
+nlohmann::json jsonName(const std::string& name) {
+    std::string same;
+    if (isAsciiText(name) || (utf8Checker() != nullptr && platform::convertExactly(utf8Checker(), name, &same) &&
+                              same == name))
+        return nlohmann::json{{"text", name}};
+    return nlohmann::json{{"bytes", base64(name)}};
 }
 
 std::string jsonLine(const nlohmann::json& value) {

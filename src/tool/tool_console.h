@@ -33,6 +33,10 @@ void writeErr(const std::string& bytes);
 // Writes out both buffers. False when anything meant for standard output
 // could not be written, since the last start: the results are incomplete.
 bool flushToolConsole();
+// True when a write to standard output failed because its reader went away
+// (a pipe into `head`): the command stops where it is, and nothing more is
+// written to standard error either.
+bool outputReaderGone();
 
 // How a text from a list is written.
 enum class Escape {
@@ -73,6 +77,11 @@ std::string cannotOpen();
 std::string base64(const std::string& bytes);
 // A JSON value for a Shift-JIS text: {"text": utf8} or {"bytes": base64}.
 nlohmann::json jsonText(const std::string& sjisText);
+
+// A JSON value for a file name as the command line gave it (the locale's
+// bytes, not Shift-JIS): {"text": name} when it is UTF-8, {"bytes": base64}
+// otherwise.
+nlohmann::json jsonName(const std::string& name);
 
 // One JSON object and a line end, as writeJsonLine writes it.
 std::string jsonLine(const nlohmann::json& value);

@@ -13,7 +13,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir docs
-touch sample.tgl sample.idx other.txt "two words.tgl"
+touch sample.tgl sample.idx other.txt "two words.tgl" "[a].txt" a.txt b "it's.tgl" 'star*.tgl' $'new\nline.tgl' '"quoted".tgl'
 
 failures=0
 
@@ -28,8 +28,21 @@ offers() {
     COMP_LINE="$*"
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
+    defaulted=
     "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    # Left to bash's own completion of file names, which quotes them.
+    if [[ -n $defaulted && ${#COMPREPLY[@]} -eq 0 ]]; then
+        echo "<files>"
+        return
+    fi
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# compopt works only while bash itself completes: here it notes what the
+# function asked for.
+compopt() {
+    [[ $* == *"-o default"* ]] && defaulted=1
+    return 0
 }
 
 expect() {
@@ -64,38 +77,45 @@ cases() {
     expect "" qev --help ""
     expect "-D -L -P -Q -U" qev TTT -
     expect "-p" qev TTT IN.LST -p
-    expect "sample.idx sample.tgl" qev TTT sa
-    expect "docs" qev tti do
-    expect "two words.tgl" qev TTT tw
-    expect "sample.idx sample.tgl" qev TTT -P /d sa
+    expect "<files>" qev TTT sa
+    expect "<files>" qev tti do
+    expect "<files>" qev TTT tw
+    expect "<files>" qev TTT -P /d sa
     expect "-D -L -P -Q -U" qev TTT IN.LST OUT.TXT ""
     expect "-u" qev TTT -u
     expect_among "/U" qev TTT /
     expect_among "/L" qev TTT /
-    expect_among "/bin" qev TTT /
     # qevtool: subcommands, their options, the kinds of --as, files.
     expect "check dump find places" qevtool ""
     expect "--help --version" qevtool --
-    expect "--as --help --json --raw" qevtool dump -
+    expect "--as --base --help --json --raw -U" qevtool dump -
     expect "--files" qevtool check --f
     expect "--as --base --files --help --json --raw -U" qevtool check -
     # After --base bash itself completes a folder name.
-    expect "" qevtool check --base d
-    expect "sample.idx sample.tgl" qevtool check -U sa
+    expect "<files>" qevtool check --base d
+    expect "<files>" qevtool check -U sa
     expect "--help --raw" qevtool places -
-    expect "sample.idx sample.tgl" qevtool places --raw sa
-    expect "--help --json --key --keys --list --prefix --raw -e" qevtool find -
+    expect "<files>" qevtool places --raw sa
+    expect "--help --json --key --keys --list --prefix --raw -U -e" qevtool find -
     expect "index tag" qevtool dump --as ""
     expect "tag" qevtool check --json --as = t
     expect "" qevtool find ""
-    expect "sample.idx sample.tgl" qevtool find KEY sa
+    expect "<files>" qevtool find KEY sa
     # find: a key after -e, a file after --keys; every word an index after them.
     expect "" qevtool find -e sa
-    expect "sample.idx sample.tgl" qevtool find -e KEY sa
-    expect "sample.idx sample.tgl" qevtool find --keys sa
-    expect "sample.idx sample.tgl" qevtool find --list sa
-    expect "other.txt" qevtool check --as tag sample.tgl o
+    expect "<files>" qevtool find -e KEY sa
+    expect "<files>" qevtool find --keys sa
+    expect "<files>" qevtool find --list sa
+    expect "<files>" qevtool check --as tag sample.tgl o
     expect "" qevtool bogus ""
+    # Names that a shell would glob, split or quote are bash's to complete:
+    # nothing of the function's own is offered for them.
+    local begun
+    for begun in "[" "?" "*" "[a" "it'" '"' "two w" "new"; do
+        expect "<files>" qev TTT sample.tgl "$begun"
+        expect "<files>" qevtool dump "$begun"
+    done
+    expect "<files>" qevtool dump --base ""
 }
 
 label="bash alone"

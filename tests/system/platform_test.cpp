@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,46 @@ TEST(OutputEmptying, FileWithBytesIsEmptiedAndAnEmptyOneLeft) {
     ASSERT_TRUE(dir.ok());
     EXPECT_EQ(afterEmptying(dir, "old output\r\n"), "new");
     EXPECT_EQ(afterEmptying(dir, ""), "new");
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 locale that is named but not installed still counts as UTF-8; the
+// first of LC_ALL, LC_CTYPE and LANG that is set decides.
+TEST(Locale, NamedUtf8LocaleThatIsNotInstalledCountsAsUtf8) {
+    struct Case {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xx_XX.UTF-8", nullptr, nullptr, true},   {"", "xx_XX.utf8", nullptr, true},
+        {nullptr, nullptr, "xx_XX.Utf-8@euro", true}, {"xx_XX.EUC-JP", nullptr, "xx_XX.UTF-8", false},
+        {"xx_XX", nullptr, nullptr, false},        {"C", nullptr, nullptr, false},
+    };
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int k = 0; k < 3; ++k) {
+        const char* value = std::getenv(names[k]);
+        had[k] = value != nullptr;
+        if (had[k]) saved[k] = value;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (int k = 0; k < 3; ++k) {
+            if (values[k] != nullptr) ::setenv(names[k], values[k], 1);
+            else ::unsetenv(names[k]);
+        }
+        EXPECT_EQ(qev::platform::localeIsUtf8(), c.utf8) << (c.all ? c.all : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (had[k]) ::setenv(names[k], saved[k].c_str(), 1);
+        else ::unsetenv(names[k]);
+    }
 }
 
 }  // namespace

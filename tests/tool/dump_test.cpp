@@ -8,6 +8,7 @@
 
 #include "scan/sjis.h"
 #include "system/platform.h"
+#include "tool/entry_text.h"
 #include "tool/tool_support.h"
 
 namespace qevtest {
@@ -75,7 +76,7 @@ void expectJsonAgrees(const std::string& file) {
                                   "fileTime"})
             EXPECT_TRUE(entry.contains(field)) << field;
         EXPECT_EQ(entry["type"], "entry");
-        EXPECT_EQ(entry["file"], file);
+        EXPECT_EQ(entry["file"], nlohmann::json({{"text", file}}));
         const bool index = !entry["key"].is_null();
         EXPECT_EQ(index, entry["comment"].is_null());
         std::string text = index ? bytesOf(entry["key"]) : bytesOf(entry["comment"]);
@@ -222,6 +223,71 @@ TEST(Dump, ListsThatCannotBeWalked) {
     run = dump("missing.tgl");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace qevtest
+
+namespace qevtest {
+namespace {
+
+TEST(DumpForScripts, SeveralListsAnErrorObjectAndTimesOfDay) {
+    ScratchDir scratch(true);
+    writeFile("a.tgl", "A.TXT(1):one\r\n");
+    writeFile("b.tgl", "B.TXT(2):two\r\n");
+    qev::tool::DumpOptions options;
+    options.files = {"a.tgl", "missing.tgl", "b.tgl"};
+    ToolRun run = runTool([&] { return qev::tool::runDump(options); });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "a.tgl\tA.TXT\t(1)\tone\nb.tgl\tB.TXT\t(2)\ttwo\n");
+    EXPECT_NE(run.err.find("missing.tgl"), std::string::npos);
+    options.json = true;
+    options.files = {"missing.tgl"};
+    run = runTool([&] { return qev::tool::runDump(options); });
+    nlohmann::json error = nlohmann::json::parse(run.out);
+    EXPECT_EQ(error["type"], "error");
+    EXPECT_EQ(error["file"], nlohmann::json({{"text", "missing.tgl"}}));
+    EXPECT_TRUE(error["reason"].is_string());
+    // A name that is no UTF-8 keeps its bytes.
+    EXPECT_EQ(qev::tool::jsonName("\x95\x5c.tgl"), nlohmann::json({{"bytes", qev::tool::base64("\x95\x5c.tgl")}}));
+    struct Time {
+        std::uint16_t packed;
+        const char* shown;
+    };
+    for (const Time& t : {Time{0, "00:00:00"}, Time{23 << 11 | 59 << 5 | 29, "23:59:58"}, Time{24 << 11, "invalid"},
+                          Time{60 << 5, "invalid"}, Time{30, "invalid"}})
+        EXPECT_EQ(qev::tool::timeOfDay(t.packed), t.shown) << t.packed;
+}
+
+TEST(DumpForScripts, RawLeadByteBeforeAnEscapeIsEscaped) {
+    // E0 5C 'x7F' and E0 7F must not look alike.
+    EXPECT_EQ(qev::tool::shownOut(std::string("\xE0\x7F"), qev::tool::Escape::Field), "\\xE0\\x7F");
+    EXPECT_EQ(qev::tool::shownOut(std::string("\xE0\x5Cx7F"), qev::tool::Escape::Field), "\xE0\x5Cx7F");
+    EXPECT_EQ(qev::tool::shownOut(std::string("\xE0\n"), qev::tool::Escape::Field), "\\xE0\\n");
+    EXPECT_EQ(qev::tool::shownOut(std::string("\xE0" "1"), qev::tool::Escape::Field), "\xE0" "1");
+}
+
+TEST(KindGuess, FirstLinesReadAsBothKinds) {
+    ScratchDir scratch(true);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"key with a bracket", "f(x) = A.TXT (3)\r\n", "index-text"},
+        {"key with a colon", "URL:x = A.TXT (3)\r\n", "index-text"},
+        {"key with an angle", "<a> = A.TXT <3>\r\n", "index-text"},
+        {"TAG line with =", "A.TXT(3):a = b\r\n", "tag-text"},
+        {"plain TAG list", "A.TXT(3):memo\r\n", "tag-text"},
+        {"long comments first", std::string(3000, ';') + "\r\nKEY = A.TXT (3)\r\n", "index-text"},
+    };
+    for (const Case& c : cases) {
+        writeFile("list", c.bytes);
+        ToolRun run = dump("list", true);
+        ASSERT_FALSE(run.out.empty()) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0])["form"], c.form) << c.name;
+    }
 }
 
 }  // namespace

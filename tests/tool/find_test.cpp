@@ -163,7 +163,7 @@ TEST(Find, StatusesAndTrouble) {
     run = find("beta", {"a.idx"}, true);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "{\"comment\":null,\"file\":\"a.idx\",\"fileTime\":null,\"form\":\"index-text\","
+              "{\"comment\":null,\"file\":{\"text\":\"a.idx\"},\"fileTime\":null,\"form\":\"index-text\","
               "\"indexLine\":{\"text\":\"BETA                 = B.TXT <0000040> :  note\"},\"key\":{\"text\":\"beta\"},"
               "\"location\":{\"kind\":\"pointer\",\"value\":40},\"query\":{\"text\":\"BETA\"},"
               "\"rest\":{\"text\":\" note\"},\"tagFile\":{\"text\":\"B.TXT\"},\"type\":\"match\","
@@ -277,8 +277,38 @@ TEST(Find, SeveralKeysPrefixesAndEveryKey) {
     ASSERT_EQ(lines.size(), 6u);
     nlohmann::json first = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(first["type"], "match");
-    EXPECT_EQ(first["file"], "a.idx");
+    EXPECT_EQ(first["file"], nlohmann::json({{"text", "a.idx"}}));
     EXPECT_TRUE(first["query"].is_null());
+}
+
+}  // namespace
+}  // namespace qevtest
+
+namespace qevtest {
+namespace {
+
+TEST(FindSays, EmptyIndexUtf8IndexAndKeysThatDoNotConvert) {
+    ScratchDir scratch(true);
+    writeFile("empty.idx", "");
+    ToolRun run = find("key", {"empty.idx"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qevtool: empty.idx: is empty, not an index\n");
+    writeFile("utf8.idx", "会議 = A.TXT (1)\r\n");
+    LocaleGuard locale("C.UTF-8");
+    run = find("会議", {"utf8.idx"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "qevtool: utf8.idx: looks like UTF-8; -U reads it as UTF-8\n");
+    qev::tool::FindOptions options;
+    options.keys = {"会議"};
+    options.indexes = {"utf8.idx"};
+    options.utf8 = true;
+    run = find(options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    options.keys = {"\xF0\x9F\x98\x80"};  // no Shift-JIS has it
+    run = find(options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("does not convert from UTF-8 to Shift-JIS"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
         {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
         {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
         {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
+        {"chek a.tgl", "qevtool: \"chek\" is not a subcommand (did you mean \"check\"?); the subcommands are find|check|dump|places"},
+        {"check --file a.tgl", "qevtool check: unknown option \"--file\" (did you mean \"--files\"?)"},
+        {"dump --jsn a.tgl", "qevtool dump: unknown option \"--jsn\" (did you mean \"--json\"?)"},
+        {"--verison", "qevtool: unknown option \"--verison\" (did you mean \"--version\"?); a subcommand is required: find|check|dump|places"},
     };
     for (const Case& c : cases) {
         Shell run = runQevtoolTo(c.args, "out");
@@ -132,11 +136,11 @@ TEST(CommandLine, ClosedStandardDescriptorsAndDevices) {
         const std::string err = readFile("err");
         EXPECT_NE(err.find(": is a device, not a list file\n"), std::string::npos) << err;
     }
-    // A reader that goes away early: the results were not all written.
+    // Results that a full device refuses were not all written.
     std::string lines;
     for (int i = 1; i <= 20000; ++i) lines += "A.TXT(" + std::to_string(i) + "):a comment long enough\r\n";
     writeFile("big.tgl", lines);
-    EXPECT_EQ(shellStatus("bash -c 'set -o pipefail; " + tool + " dump big.tgl 2>err | head -c 10 >/dev/null'"), 2);
+    EXPECT_EQ(shellStatus(tool + " dump big.tgl >/dev/full 2>err"), 2);
     EXPECT_EQ(readFile("err"), "qevtool: standard output: write error\n");
 }
 

@@ -32,10 +32,13 @@ std::string unnamed(const std::string& out, const std::string& name) {
     for (std::string line : linesOf(out)) {
         line = std::regex_replace(line, std::regex("^/dev/fd/[0-9]+:"), "LIST:");
         line = std::regex_replace(line, std::regex("\"file\":\"/dev/fd/[0-9]+\""), "\"file\":\"LIST\"");
+        line = std::regex_replace(line, std::regex("\"file\":\\{\"text\":\"/dev/fd/[0-9]+\"\\}"),
+                                  "\"file\":{\"text\":\"LIST\"}");
         if (line.compare(0, name.size() + 1, name + ":") == 0) line.replace(0, name.size(), "LIST");
-        const std::string field = "\"file\":\"" + name + "\"";
-        if (std::string::size_type at = line.find(field); at != std::string::npos)
-            line.replace(at, field.size(), "\"file\":\"LIST\"");
+        for (const std::string& field : {"\"file\":\"" + name + "\"", "\"file\":{\"text\":\"" + name + "\"}"}) {
+            if (std::string::size_type at = line.find(field); at != std::string::npos)
+                line.replace(at, field.size(), field[7] == '{' ? "\"file\":{\"text\":\"LIST\"}" : "\"file\":\"LIST\"");
+        }
         text += line + "\n";
     }
     return text;
@@ -100,6 +103,42 @@ TEST(Pipes, StandardInputIsReadOnce) {
               "-\tTODO                 = Docs\\Memo.txt <0000888>\r\n-\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n"
               "sample.idx\tTODO                 = Docs\\Memo.txt <0000888>\r\n"
               "sample.idx\tSERVER               = DOCS\\NEWS.TXT (0000003)\r\n");
+}
+
+// A reader that goes away (| head -1) ends every subcommand quietly, with
+// the status its results so far give, also under set -o pipefail.
+TEST(Pipes, ReaderThatGoesAwayEndsTheRunQuietly) {
+    ScratchDir scratch(true);
+    std::string tags;
+    std::string index;
+    std::string refused;
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) {
+        tags += "A.TXT(" + std::to_string(i) + "):a comment long enough to fill the pipe\r\n";
+        index += "KEY = A.TXT (" + std::to_string(i) + ") a comment long enough to fill the pipe\r\n";
+        refused += "A.TXT(x" + std::to_string(i) + "):a line that does not parse\r\n";
+        text += "line\n";
+    }
+    writeFile("big.tgl", tags);
+    writeFile("big.idx", index);
+    writeFile("refused.tgl", refused);
+    writeFile("A.TXT", text);
+    struct Case {
+        const char* args;
+        int status;
+    };
+    const Case cases[] = {
+        {"dump big.tgl", 0},       {"dump big.tgl big.idx", 0}, {"dump --json big.idx", 0},
+        {"find key big.idx", 0},   {"find --list big.idx big.idx", 0}, {"places big.tgl", 0},
+        {"check refused.tgl", 1},
+    };
+    const std::string tool = QEVTOOL_BINARY_PATH;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result run = runBash("set -o pipefail; " + tool + " " + c.args + " 2>err | head -1 >/dev/null");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(readFile("err"), "");
+    }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ const std::string kMeetingUtf8 = "\xE4\xBC\x9A\xE8\xAD\xB0";
 
 ToolRun dumpWith(const std::string& file, bool terminal, bool raw) {
     qev::tool::DumpOptions options;
-    options.file = file;
+    options.files = {file};
     return runTool([&] { return qev::tool::runDump(options); }, terminal, raw);
 }
 

@@ -82,7 +82,7 @@ inline ToolRun check(std::vector<std::string> files, bool references = false, bo
 
 inline ToolRun dump(const std::string& file, bool json = false, bool terminals = false) {
     qev::tool::DumpOptions options;
-    options.file = file;
+    options.files = {file};
     options.json = json;
     return runTool([&] { return qev::tool::runDump(options); }, terminals);
 }
