@@ -50,7 +50,7 @@ void report(Report& report, const Problem& found) {
         if (found.quoted) message += "\"" + shownUtf8(*found.quoted) + "\"" + found.after;
         if (found.second) message += shownUtf8(*found.second) + found.afterSecond;
         writeJsonLine(nlohmann::json{{"type", "problem"},
-                                     {"file", list.path},
+                                     {"file", jsonName(list.path)},
                                      {"form", listFormKey(list.form)},
                                      {"where", whereJson(list.form, found.where)},
                                      {"rule", found.rule},

@@ -266,7 +266,7 @@ TEST_F(DamagedLists, ProblemsInJson) {
     ASSERT_EQ(lines.size(), 3u);
     nlohmann::json inside = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(inside, nlohmann::json::parse(
-                          R"({"type":"problem","file":"refs.tgl","form":"tag-text","where":{"kind":"line","value":1},)"
+                          R"({"type":"problem","file":{"text":"refs.tgl"},"form":"tag-text","where":{"kind":"line","value":1},)"
                           R"("rule":"pointer-inside-line","tagFile":{"text":"A.TXT"},"value":6,"entries":null,)"
                           R"("message":"TAG file \"A.TXT\": file pointer 6 is inside a line, not at its start",)"
                           R"("hint":"the TAG file changed after the list was made: make the list again from its )"
@@ -315,7 +315,7 @@ TEST_F(DamagedLists, ListsWrittenInUtf8) {
     ToolRun run = check({"x.lst"}, false, true);
     EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0]),
               nlohmann::json::parse(
-                  R"({"type":"problem","file":"x.lst","form":"tag-text","where":{"kind":"line","value":1},)"
+                  R"({"type":"problem","file":{"text":"x.lst"},"form":"tag-text","where":{"kind":"line","value":1},)"
                   R"("rule":"utf8-list","tagFile":null,"value":null,"entries":null,)"
                   R"("message":"the list begins with a UTF-8 byte order mark, which qev reads as part of its first line",)"
                   R"("hint":"convert it with qev ... -U, or first with iconv -f UTF-8 -t CP932"})"));
@@ -358,7 +358,7 @@ TEST_F(DamagedLists, MinusUChecksAUtf8ListAsQevMinusUReadsIt) {
     ASSERT_EQ(lines.size(), 3u);
     nlohmann::json broken = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(broken, nlohmann::json::parse(
-                          R"({"type":"problem","file":"broken.tgl","form":"tag-text","where":{"kind":"line","value":3},)"
+                          R"({"type":"problem","file":{"text":"broken.tgl"},"form":"tag-text","where":{"kind":"line","value":3},)"
                           R"("rule":"utf8-broken-line","tagFile":null,"value":null,"entries":null,)"
                           R"("message":"a line that is not UTF-8 or holds a character that Shift-JIS lacks, which )"
                           R"(qev -U passes over: it converts as far as \"A.TXT(2):二caf\"",)"
