@@ -196,7 +196,7 @@ TEST_F(DamagedLists, TextListsAndUnreadableFiles) {
     run = check({"bad.tgl", "missing.tgl"}, false, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "qevtool: missing.tgl: cannot be opened: No such file or directory\n");
-    EXPECT_TRUE(contains(run.out, "{\"entries\":null,\"file\":\"bad.tgl\",\"form\":\"tag-text\",\"hint\":null,"
+    EXPECT_TRUE(contains(run.out, "{\"entries\":null,\"file\":{\"text\":\"bad.tgl\"},\"form\":\"tag-text\",\"hint\":null,"
                                   "\"message\":\"a location that does not parse: \\\"comment\\\"\","
                                   "\"rule\":\"location-syntax\",\"tagFile\":null,\"type\":\"problem\","
                                   "\"value\":{\"text\":\"comment\"},"
