@@ -129,9 +129,10 @@ std::string resolvePart(const std::string& resolved, const std::string& part, Na
 
 }  // namespace
 
-std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found) {
+std::string resolveDosName(const std::string& dosName, NameSpelling spelling, bool* found, const std::string& folder) {
     bool exists = true;
     std::string path = slashed(dosName, spelling);
+    if (!path.empty() && path.front() != '/' && !folder.empty()) path = joined(folder, path);
     if (path.empty() || platform::ops().pathExists(path.c_str()) == 1) {
         if (found != nullptr) *found = !path.empty();
         return path;

@@ -23,9 +23,11 @@ enum class NameSpelling { ShiftJis, Utf8 };
 
 // The path to open for a DOS name; the converted name itself when no
 // spelling of it exists (opening it then fails as it should). `found`, when
-// given, tells whether something exists at the path.
+// given, tells whether something exists at the path. A name that is not
+// absolute is found from `folder` (a path as it is on disk, looked up as
+// written), or from the current directory when `folder` is empty.
 std::string resolveDosName(const std::string& dosName, NameSpelling spelling = NameSpelling::ShiftJis,
-                           bool* found = nullptr);
+                           bool* found = nullptr, const std::string& folder = {});
 
 }  // namespace qev
 

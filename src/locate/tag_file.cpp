@@ -25,7 +25,14 @@ bool utf8Spelling(const std::string& name, std::string* utf8) {
     return converter != nullptr && platform::convertExactly(converter, name, utf8) && *utf8 != name;
 }
 
+std::string& tagFileFolder() {
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
+
+void setTagFileFolder(const std::string& folder) { tagFileFolder() = folder; }
 
 std::string findTagFile(const std::string& name) {
     // The folders' listings and the conversion are shared by every thread
@@ -33,11 +40,12 @@ std::string findTagFile(const std::string& name) {
     static std::mutex lookups;
     const std::lock_guard<std::mutex> lock(lookups);
     bool found = false;
-    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found);
+    const std::string& folder = tagFileFolder();
+    std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found, folder);
     if (found) return path;
     std::string utf8;
     if (!utf8Spelling(name, &utf8)) return path;
-    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found);
+    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found, folder);
     return found ? utf8Path : path;
 }
 

@@ -32,6 +32,11 @@ inline constexpr std::size_t kMaxCachedName = 60;
 // Touches no file.
 bool nameTagFile(const char* tagFile, std::string& name);
 
+// Names that are not absolute are found from `folder` from now on (a path
+// as it is on disk); from the current directory when it is empty, as
+// they are unless this is called.
+void setTagFileFolder(const std::string& folder);
+
 // The path of the TAG file of that name: found under its Shift-JIS
 // spelling, else under its UTF-8 spelling, else the Shift-JIS path where
 // nothing is.

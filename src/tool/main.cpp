@@ -154,11 +154,20 @@ void addDump(CLI::App& app, Commands& commands) {
     commands.dumpCommand = dumpCommand;
 }
 
+// The options of the subcommands that find the TAG files of lists.
+void addListsOptions(CLI::App* command, qev::tool::ListsOptions& lists, bool* raw) {
+    command->add_flag("--raw", *raw, "The lists' own bytes, not the locale's character set");
+    command->add_option("--base", lists.base, "Find the TAG files from DIR instead of the current folder")
+        ->type_name("DIR");
+    command->add_flag("-U", lists.utf8, "Read a text list as UTF-8, as qev -U reads it");
+    addKindOption(command, &lists.kind);
+    command->add_option("LIST", lists.lists, "Lists of any form, or - for standard input")->required();
+}
+
 void addPlaces(CLI::App& app, Commands& commands) {
-    CLI::App* placesCommand =
-        app.add_subcommand("places", "Every entry as PATH:LINE:TEXT, as grep -n writes a match, for an editor");
-    placesCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
-    placesCommand->add_option("LIST", commands.places.lists, "Lists of any form, or - for standard input")->required();
+    CLI::App* placesCommand = app.add_subcommand(
+        "places", "Every entry as PATH:LINE:COLUMN:TEXT, as a grep tool's --vimgrep writes a match, for an editor");
+    addListsOptions(placesCommand, commands.places.lists, &commands.raw);
     commands.placesCommand = placesCommand;
 }
 

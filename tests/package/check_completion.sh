@@ -80,7 +80,8 @@ cases() {
     expect "--files" qevtool check --f
     expect "--as --files --help --json --raw -U" qevtool check -
     expect "sample.idx sample.tgl" qevtool check -U sa
-    expect "--help --raw" qevtool places -
+    expect "--as --base --help --raw -U" qevtool places -
+    expect "tag" qevtool places --as t
     expect "sample.idx sample.tgl" qevtool places --raw sa
     expect "--help --json --key --keys --list --prefix --raw -e" qevtool find -
     expect "index tag" qevtool dump --as ""
