@@ -74,7 +74,7 @@ cases() {
     expect_among "/L" qev TTT /
     expect_among "/bin" qev TTT /
     # qevtool: subcommands, their options, the kinds of --as, files.
-    expect "check dump find places" qevtool ""
+    expect "check dump find places tags" qevtool ""
     expect "--help --version" qevtool --
     expect "--as --help --json --raw" qevtool dump -
     expect "--files" qevtool check --f
