@@ -82,6 +82,8 @@ cases() {
     expect "sample.idx sample.tgl" qevtool check -U sa
     expect "--as --base --help --raw -U" qevtool places -
     expect "tag" qevtool places --as t
+    expect "--as --base --etags --help --raw -U" qevtool tags -
+    expect "index" qevtool tags --etags --as i
     expect "sample.idx sample.tgl" qevtool places --raw sa
     expect "--help --json --key --keys --list --prefix --raw -e" qevtool find -
     expect "index tag" qevtool dump --as ""
