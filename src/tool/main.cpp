@@ -1,7 +1,7 @@
 // qevtool: looks into the lists that qev reads and writes. find shows the
 // index lines of a key, check tells whether a list is sound before it is
 // trusted, dump lists the entries of any list for scripts, places lists them
-// as places for an editor.
+// as places for an editor, tags makes a tags file of their keys.
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -15,6 +15,7 @@
 #include "tool/command_parser.h"
 #include "tool/commands.h"
 #include "tool/places.h"
+#include "tool/tags.h"
 #include "tool/tool_console.h"
 
 #ifndef QEV_VERSION
@@ -26,7 +27,7 @@ namespace {
 using qev::tool::TextKind;
 
 // What the refusals list as accepted.
-constexpr const char* kSubcommands = "find|check|dump|places";
+constexpr const char* kSubcommands = "find|check|dump|places|tags";
 constexpr const char* kKinds = "tag|index";
 
 // The kind that --as names, in either case; Detect for any other word.
@@ -178,10 +179,12 @@ struct Commands {
     qev::tool::CheckOptions check;
     qev::tool::DumpOptions dump;
     qev::tool::PlacesOptions places;
+    qev::tool::TagsOptions tags;
     CLI::App* findCommand = nullptr;
     CLI::App* checkCommand = nullptr;
     CLI::App* dumpCommand = nullptr;
     CLI::App* placesCommand = nullptr;
+    CLI::App* tagsCommand = nullptr;
 };
 
 void addFind(CLI::App& app, Commands& commands) {
@@ -229,12 +232,28 @@ void addDump(CLI::App& app, Commands& commands) {
     commands.dumpCommand = dumpCommand;
 }
 
+// The options of the subcommands that find the TAG files of lists.
+void addListsOptions(CLI::App* command, qev::tool::ListsOptions& lists, bool* raw) {
+    command->add_flag("--raw", *raw, "The lists' own bytes, not the locale's character set");
+    command->add_option("--base", lists.base, "Find the TAG files from DIR instead of the current folder")
+        ->type_name("DIR");
+    command->add_flag("-U", lists.utf8, "Read a text list as UTF-8, as qev -U reads it");
+    addKindOption(command, &lists.kind);
+    command->add_option("LIST", lists.lists, "Lists of any form, or - for standard input")->required();
+}
+
 void addPlaces(CLI::App& app, Commands& commands) {
-    CLI::App* placesCommand =
-        app.add_subcommand("places", "Every entry as PATH:LINE:TEXT, as grep -n writes a match, for an editor");
-    placesCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
-    placesCommand->add_option("LIST", commands.places.lists, "Lists of any form, or - for standard input")->required();
+    CLI::App* placesCommand = app.add_subcommand(
+        "places", "Every entry as PATH:LINE:COLUMN:TEXT, as a grep tool's --vimgrep writes a match, for an editor");
+    addListsOptions(placesCommand, commands.places.lists, &commands.raw);
     commands.placesCommand = placesCommand;
+}
+
+void addTags(CLI::App& app, Commands& commands) {
+    CLI::App* tagsCommand = app.add_subcommand("tags", "A tags file of every key, for an editor to jump to it");
+    tagsCommand->add_flag("--etags", commands.tags.etags, "An Emacs TAGS file instead of a vi tags file");
+    addListsOptions(tagsCommand, commands.tags.lists, &commands.raw);
+    commands.tagsCommand = tagsCommand;
 }
 
 // Sets up the subcommand that the first argument names, and only it: a
@@ -246,7 +265,8 @@ void addSubcommands(CLI::App& app, Commands& commands, int argc, char** argv) {
         const char* name;
         void (*add)(CLI::App&, Commands&);
     };
-    static constexpr Named kNamed[] = {{"find", addFind}, {"check", addCheck}, {"dump", addDump}, {"places", addPlaces}};
+    static constexpr Named kNamed[] = {{"find", addFind}, {"check", addCheck}, {"dump", addDump}, {"places", addPlaces},
+                                       {"tags", addTags}};
     if (argc > 1) {
         for (const Named& named : kNamed) {
             if (std::string_view(argv[1]) == named.name) {
@@ -293,7 +313,7 @@ int run(int argc, char** argv) {
         return finish(qev::tool::runFind(find), true);
     }
     qev::tool::startStandardStreams();
-    CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places"};
+    CLI::App app{"qevtool: find a key in an index, check a list, dump any list, list its places, make tags"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qevtool ") + QEV_VERSION);
     app.failure_message(refusal);
@@ -313,6 +333,7 @@ int run(int argc, char** argv) {
         else if (chosen(commands.checkCommand)) status = qev::tool::runCheck(commands.check);
         else if (chosen(commands.dumpCommand)) status = qev::tool::runDump(commands.dump);
         else if (chosen(commands.placesCommand)) status = qev::tool::runPlaces(commands.places);
+        else if (chosen(commands.tagsCommand)) status = qev::tool::runTags(commands.tags);
     }
     return finish(status, results);
 }

@@ -86,7 +86,7 @@ cases() {
     expect_among "/U" qev TTT /
     expect_among "/L" qev TTT /
     # qevtool: subcommands, their options, the kinds of --as, files.
-    expect "check dump find places" qevtool ""
+    expect "check dump find places tags" qevtool ""
     expect "--help --version" qevtool --
     expect "--as --base --help --json --raw -U" qevtool dump -
     expect "--files" qevtool check --f
@@ -94,7 +94,10 @@ cases() {
     # After --base bash itself completes a folder name.
     expect "<files>" qevtool check --base d
     expect "<files>" qevtool check -U sa
-    expect "--help --raw" qevtool places -
+    expect "--as --base --help --raw -U" qevtool places -
+    expect "tag" qevtool places --as t
+    expect "--as --base --etags --help --raw -U" qevtool tags -
+    expect "index" qevtool tags --etags --as i
     expect "<files>" qevtool places --raw sa
     expect "--help --json --key --keys --list --prefix --raw -U -e" qevtool find -
     expect "index tag" qevtool dump --as ""

@@ -39,9 +39,9 @@ TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
         std::string message;  // the first line on standard error
     };
     const Case cases[] = {
-        {"bogus", "qevtool: \"bogus\" is not a subcommand; the subcommands are find|check|dump|places"},
-        {"", "qevtool: a subcommand is required: find|check|dump|places"},
-        {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump|places"},
+        {"bogus", "qevtool: \"bogus\" is not a subcommand; the subcommands are find|check|dump|places|tags"},
+        {"", "qevtool: a subcommand is required: find|check|dump|places|tags"},
+        {"--bogus", "qevtool: unknown option \"--bogus\"; a subcommand is required: find|check|dump|places|tags"},
         {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
         {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
         {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
