@@ -289,7 +289,7 @@ bool looksLikeUtf8List(const ListFile& list) {
 }
 
 void warnOfUtf8List(const ListFile& list) {
-    if (looksLikeUtf8List(list)) writeErr("qevtool: " + list.path + ": looks like UTF-8; -U reads it as UTF-8\n");
+    if (looksLikeUtf8List(list)) writeErr("qevtool: " + list.path + ": looks like UTF-8, read as Shift-JIS; -U reads it as UTF-8\n");
 }
 
 std::string emptyListReason(const ListFile& list) {

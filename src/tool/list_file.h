@@ -88,7 +88,7 @@ void closeList(ListFile& list);
 // True when the list is a text list read as Shift-JIS whose detection bytes
 // look like UTF-8 (scan/utf8.h): qev -U would read it as meant.
 bool looksLikeUtf8List(const ListFile& list);
-// "qevtool: NAME: looks like UTF-8; -U reads it as UTF-8" on standard
+// "qevtool: NAME: looks like UTF-8, read as Shift-JIS; -U reads it as UTF-8" on standard
 // error, when looksLikeUtf8List.
 void warnOfUtf8List(const ListFile& list);
 // What a list that gave no byte is: "is empty" for a file, and for a stream

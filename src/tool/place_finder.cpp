@@ -91,27 +91,14 @@ void tellRefused(const std::string& path, std::uint64_t where) {
     writeErr("qevtool: " + path + ":" + std::to_string(where) + ": not an entry, passed over\n");
 }
 
-// A text list read as Shift-JIS whose first bytes look like UTF-8.
-void tellUtf8List(const ListFile& list) {
-    const bool text = list.form == ListForm::TextTagList || list.form == ListForm::TextIndex;
-    if (!text || list.reader->lines.utf8 || list.reader->head == nullptr ||
-        !looksLikeUtf8(list.reader->head, list.headSize))
-        return;
-    writeErr("qevtool: " + list.path + ": looks like UTF-8, read as Shift-JIS; -U reads it as UTF-8\n");
-}
-
 // Reads one list. False when it cannot be read.
 bool walkList(const std::string& path, const ListsOptions& options, const ListVisitor& visitor) {
     std::string reason;
     ListFile list;
-    bool walked = openList(list, path, &reason);
+    bool walked = openList(list, path, ListOptions{.utf8 = options.utf8, .kind = options.kind, .base = options.base}, &reason);
     if (walked) {
-        list.reader->lines.utf8 = options.utf8;
-        walked = startList(list, options.kind, &reason);
-        if (walked) {
-            tellUtf8List(list);
-            walked = walkListEntries(list, visitor, &reason);
-        }
+        warnOfUtf8List(list);
+        walked = walkListEntries(list, visitor, &reason);
         closeList(list);
     }
     if (!walked) reportTrouble(path, reason);

@@ -297,7 +297,7 @@ TEST(FindSays, EmptyIndexUtf8IndexAndKeysThatDoNotConvert) {
     LocaleGuard locale("C.UTF-8");
     run = find("会議", {"utf8.idx"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qevtool: utf8.idx: looks like UTF-8; -U reads it as UTF-8\n");
+    EXPECT_EQ(run.err, "qevtool: utf8.idx: looks like UTF-8, read as Shift-JIS; -U reads it as UTF-8\n");
     qev::tool::FindOptions options;
     options.keys = {"会議"};
     options.indexes = {"utf8.idx"};

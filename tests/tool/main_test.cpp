@@ -45,10 +45,10 @@ TEST(CommandLine, RefusalsNameWhatWasWrongAndWhatIsAccepted) {
         {"dump --as text a.tgl", "qevtool dump: --as: \"text\" is not a kind of list; the kinds are tag|index"},
         {"check --as=Lists a.tgl", "qevtool check: --as: \"Lists\" is not a kind of list; the kinds are tag|index"},
         {"dump --as", "qevtool dump: --as needs a kind: tag|index"},
-        {"chek a.tgl", "qevtool: \"chek\" is not a subcommand (did you mean \"check\"?); the subcommands are find|check|dump|places"},
+        {"chek a.tgl", "qevtool: \"chek\" is not a subcommand (did you mean \"check\"?); the subcommands are find|check|dump|places|tags"},
         {"check --file a.tgl", "qevtool check: unknown option \"--file\" (did you mean \"--files\"?)"},
         {"dump --jsn a.tgl", "qevtool dump: unknown option \"--jsn\" (did you mean \"--json\"?)"},
-        {"--verison", "qevtool: unknown option \"--verison\" (did you mean \"--version\"?); a subcommand is required: find|check|dump|places"},
+        {"--verison", "qevtool: unknown option \"--verison\" (did you mean \"--version\"?); a subcommand is required: find|check|dump|places|tags"},
     };
     for (const Case& c : cases) {
         Shell run = runQevtoolTo(c.args, "out");
