@@ -62,7 +62,10 @@ TEST(Process, ClosedStandardDescriptorsAreNeverTakenByAFile) {
         scratch.write("NONE.LST", crlf({"; only a comment"}));
         RunResult normal = scratch.run(command.args, {"OUT"});
         ASSERT_EQ(normal.status, command.status);
-        const Bytes expected = scratch.read("OUT");
+        // A run that fails leaves no output where there was none.
+        const bool made = scratch.exists("OUT");
+        EXPECT_EQ(made, command.status == 0);
+        const Bytes expected = made ? scratch.read("OUT") : "";
         for (const auto& closed : closedSets) {
             std::string label = command.args[0] + " " + command.args[1] + ", closed:";
             for (int fd : closed) label += " " + std::to_string(fd);
@@ -75,7 +78,8 @@ TEST(Process, ClosedStandardDescriptorsAreNeverTakenByAFile) {
             };
             RunResult r = scratch.run(options);
             EXPECT_EQ(r.status, command.status);
-            expectBytes(label + ": output", expected, scratch.read("OUT"));
+            EXPECT_EQ(scratch.exists("OUT"), made) << label;
+            if (made) expectBytes(label + ": output", expected, scratch.read("OUT"));
             bool outClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
             bool errClosed = std::find(closed.begin(), closed.end(), 2) != closed.end();
             expectBytes(label + ": stdout", outClosed ? "" : normal.out, r.out);
@@ -395,37 +399,35 @@ TEST(Process, TwoRunsOnOneOutputLeaveOneRunsWholeOutput) {
     }
 }
 
-// A list that names its own output as a TAG file opens and closes another
-// descriptor of the output at its first entry; the output stays locked all
-// the same. A second run on that output, started while the first is held up
-// in the middle of its list, waits for it, and then writes its own whole
-// output.
-TEST(Process, ListThatReadsItsOwnOutputKeepsTheLock) {
+// A list that names its own output as a TAG file measures the output as it
+// was before the run: the new list is written beside it. A second run on
+// that output, started while the first is held up in the middle of its list,
+// does not wait for it, and the output ends as one run's whole output.
+TEST(Process, ListThatReadsItsOwnOutputReadsTheOldList) {
     Scratch scratch;
     writeBigList(scratch, "B.LST", 3000, "second");
-    std::vector<Bytes> lines = {"OUT.TXT(1):the output itself"};
+    std::vector<Bytes> lines = {"OUT.TXT(2):the output itself"};
     for (int i = 0; i < 5000; ++i) lines.push_back("DOC.TXT(" + std::to_string(i % 100 + 1) + "):first " + std::to_string(i));
     scratch.write("A.LST", crlf(lines));
+    scratch.write("OUT.TXT", "old line one\r\nold line two\r\n");
     const std::vector<std::string> runB = {"TTT", "B.LST", "OUT.TXT", "-P"};
-    ASSERT_EQ(scratch.run(runB, {"OUT.TXT"}).status, 0);
-    const Bytes outputB = scratch.read("OUT.TXT");
 
     BlockedRun first = startBlocked(scratch.dir(), {QEV_BINARY_PATH, "TTT", "A.LST", "OUT.TXT", "-P"}, false);
     ASSERT_GT(first.pid, 0);
     first.waitUntilBlocked();
     pid_t second = startQev(scratch.dir(), runB);
     ASSERT_GT(second, 0);
-    struct timespec pause = {0, 300000000};
-    ::nanosleep(&pause, nullptr);
     int status = 0;
-    EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the second run did not wait for the first";
+    ASSERT_EQ(::waitpid(second, &status, 0), second) << "the second run waited for the first";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Bytes outputB = scratch.read("OUT.TXT");
     int firstStatus = first.finish();
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
-    ASSERT_EQ(::waitpid(second, &status, 0), second);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    Bytes output = scratch.read("OUT.TXT");
-    EXPECT_TRUE(output == outputB) << "the output, " << output.size()
-                                   << " bytes, is not the second run's whole output (" << outputB.size() << " bytes)";
+    const Bytes outputA = scratch.read("OUT.TXT");
+    EXPECT_EQ(outputA.find("OUT.TXT <0000014> :the output itself"), tagListComment().size())
+        << "line 2 of the old output starts at byte 14";
+    EXPECT_NE(outputA, outputB) << "the run that ended last gave the output";
+    EXPECT_TRUE(scratch.newOutputs().empty());
 }
 
 // A device is written as it is and never locked: another process's lock on
