@@ -186,47 +186,56 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
         {SIGINT, "TBI", false, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.mode + (c.workDump ? ", -D" : "") +
-                     (c.ignored ? ", ignored" : "") + (c.fallback ? ", work file in TMPDIR" : ""));
-        if (c.fallback && !whyNoOrdinaryUser().empty()) continue;  // root ignores the directory's mode
-        Scratch scratch;
-        writeBigList(scratch, "IN.LST", 5000, "entry");
-        scratch.mkdir("tmp");
-        scratch.mkdir("rw");
-        ::chmod(scratch.path("tmp").c_str(), 0777);
-        ::chmod(scratch.path("rw").c_str(), 0777);
-        const bool index = c.mode[2] == 'I';
-        const std::string output = std::string(c.fallback ? "rw/" : "") + (index ? "OUT.BDX" : "OUT.TXT");
-        RunOptions options;
-        options.args = {c.mode, "IN.LST", output, "-P"};
-        if (c.workDump) options.args.push_back("-D");
-        options.outputs = {output};
-        options.env = {{"TMPDIR", scratch.path("tmp")}};
-        options.asOrdinaryUser = c.fallback;
-        options.endedBySignal = c.ignored ? 0 : c.signal;
-        options.beforeExec = [c](pid_t pid) {
-            // Whatever the test itself was started with, the signal is either
-            // left to the program or ignored.
-            leaveStopSignalsToTheProgram();
-            if (c.ignored) ::signal(c.signal, SIG_IGN);
-            stopWhenBlocked(pid, c.signal);
-        };
-        if (c.fallback) {
-            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.mode + (c.workDump ? ", -D" : "") +
+                         (c.ignored ? ", ignored" : "") + (c.fallback ? ", work file in TMPDIR" : "") +
+                         (existing ? ", an old output" : ""));
+            if (c.fallback && !whyNoOrdinaryUser().empty()) continue;  // root ignores the directory's mode
+            Scratch scratch;
+            writeBigList(scratch, "IN.LST", 5000, "entry");
+            scratch.mkdir("tmp");
+            scratch.mkdir("rw");
+            ::chmod(scratch.path("tmp").c_str(), 0777);
+            ::chmod(scratch.path("rw").c_str(), 0777);
+            const bool index = c.mode[2] == 'I';
+            const std::string output = std::string(c.fallback ? "rw/" : "") + (index ? "OUT.BDX" : "OUT.TXT");
+            RunOptions options;
+            options.args = {c.mode, "IN.LST", output, "-P"};
+            if (c.workDump) options.args.push_back("-D");
+            // A stopped run leaves an old output as it was (the harness checks
+            // every file it is not told may change) and makes none.
+            if (existing) scratch.write(output, "an earlier list\r\n");
+            if (!existing || c.ignored) options.outputs = {output};
+            options.env = {{"TMPDIR", scratch.path("tmp")}};
+            options.asOrdinaryUser = c.fallback;
+            options.endedBySignal = c.ignored ? 0 : c.signal;
+            options.beforeExec = [c](pid_t pid) {
+                // Whatever the test itself was started with, the signal is either
+                // left to the program or ignored.
+                leaveStopSignalsToTheProgram();
+                if (c.ignored) ::signal(c.signal, SIG_IGN);
+                stopWhenBlocked(pid, c.signal);
+            };
+            if (c.fallback) {
+                ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+            }
+            RunResult r = scratch.run(options);
+            ::chmod(scratch.dir().c_str(), 0755);
+            const Bytes kind = index ? indexKind() : tagKind();
+            if (c.ignored) {
+                EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
+                expectBytes("stderr", successErr(tagKind(), "IN.LST", kind, output), r.err);
+            } else {
+                EXPECT_EQ(r.signal, c.signal) << "the run ends by the signal itself";
+                expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", kind, output), r.err);
+            }
+            EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
+                                                      : std::vector<std::string>{});
+            EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
+            if (!c.ignored && !existing) EXPECT_FALSE(scratch.exists(output)) << "the stopped run made an output";
+            const std::string folder = c.fallback ? scratch.path("rw") : scratch.dir();
+            for (const std::string& name : entriesOf(folder)) EXPECT_NE(name.rfind(".QEV#", 0), 0u) << name << " left";
         }
-        RunResult r = scratch.run(options);
-        ::chmod(scratch.dir().c_str(), 0755);
-        const Bytes kind = index ? indexKind() : tagKind();
-        if (c.ignored) {
-            EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
-            expectBytes("stderr", successErr(tagKind(), "IN.LST", kind, output), r.err);
-        } else {
-            EXPECT_EQ(r.signal, c.signal) << "the run ends by the signal itself";
-            expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", kind, output), r.err);
-        }
-        EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
-                                                  : std::vector<std::string>{});
-        EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
     }
 }
 
@@ -236,8 +245,8 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
 void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& args, int signal, const Bytes& err) {
     RunOptions options;
     options.args = args;
-    options.outputs = {"OUT.TXT"};
     options.endedBySignal = signal;
+    scratch.write("OUT.TXT", "an earlier list\r\n");  // left as it was: checked by the harness
     options.beforeExec = [signal](pid_t pid) {
         leaveStopSignalsToTheProgram();
         stopWhenBlocked(pid, signal, /*anyBytes=*/true);
@@ -246,6 +255,7 @@ void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& ar
     EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
     expectBytes("stderr", err, r.err);
     EXPECT_TRUE(scratch.workFiles().empty());
+    EXPECT_TRUE(scratch.newOutputs().empty());
 }
 
 // A text conversion with no option blocked writing the counts; the
