@@ -173,6 +173,17 @@ ExitCode useInPlace(RunState& state, int fd, bool created, const platform::FileI
     return kSuccess;
 }
 
+// An output written in place, opened as it always was: made when missing,
+// never truncated here.
+ExitCode openInPlace(RunState& state, const platform::FileIdentity& input) {
+    const char* name = state.mode.outputName.c_str();
+    bool created = false;
+    platform::FileIdentity output;
+    int fd = platform::ops().openOutput(name, &created);
+    if (fd < 0 || (fd = checkOutput(fd, created, name, input, &output)) < 0) return refuseOutput(name);
+    return useInPlace(state, fd, created, output);
+}
+
 }  // namespace
 
 ExitCode detectInputForm(RunState& state) {
@@ -192,36 +203,28 @@ ExitCode openOutputFile(RunState& state) {
     const char* name = state.mode.outputName.c_str();
     platform::FileIdentity byName;
     platform::FileIdentity input;
-    platform::FileIdentity output;
     if (platform::ops().identifyPath(state.mode.inputName.c_str(), &byName) != 0) return kSeekError;
     if (platform::ops().identifyOpen(state.reader.input.fd, &input) != 0) return kSeekError;
     const LinkEnd end = followLinks(name);
-    bool created = false;
+    if (end.inPlace) return openInPlace(state, input);
     // An output that may be replaced is opened as it is, never made here, so
     // that one that may not be written is refused and one that is the input
-    // is told; an output written in place is made when it is missing.
-    int fd = end.inPlace ? platform::ops().openOutput(name, &created)
-                         : platform::ops().open(name, platform::OpenMode::WriteExisting);
-    const bool missing = fd < 0 && !end.inPlace && platform::namesNothing(platform::lastOpenError());
+    // is told.
+    int fd = platform::ops().open(name, platform::OpenMode::WriteExisting);
+    const bool missing = fd < 0 && platform::namesNothing(platform::lastOpenError());
+    platform::FileIdentity output;
     if (fd < 0 && !missing) return refuseOutput(name);
-    if (fd >= 0 && (fd = checkOutput(fd, created, name, input, &output)) < 0) return refuseOutput(name);
-    if (!end.inPlace && (missing || (output.regular && output.links == 1))) {
-        const NewOutput made = makeNewOutput(state, end.name, missing ? nullptr : &output);
-        if (made != NewOutput::InPlace && fd >= 0) platform::ops().close(fd);
-        if (made == NewOutput::Refused) return refuseOutput(name);
-        if (made == NewOutput::Made) {
-            ExitCode code = needsWorkFile(state) ? createWorkFile(state) : ExitCode{kSuccess};
-            if (code != kSuccess) discardNewOutput(state);
-            return code;
-        }
-        if (missing) {
-            // The folder takes no new file: the output is made as a run
-            // writing in place makes it, or refused as it always was.
-            fd = platform::ops().openOutput(name, &created);
-            if (fd < 0 || (fd = checkOutput(fd, created, name, input, &output)) < 0) return refuseOutput(name);
-        }
-    }
-    return useInPlace(state, fd, created, output);
+    if (fd >= 0 && (fd = checkOutput(fd, false, name, input, &output)) < 0) return refuseOutput(name);
+    if (fd >= 0 && (!output.regular || output.links != 1)) return useInPlace(state, fd, false, output);
+    const NewOutput made = makeNewOutput(state, end.name, missing ? nullptr : &output);
+    // A folder that takes no new file: a missing output is made as a run
+    // writing in place makes it, or refused as it always was.
+    if (made == NewOutput::InPlace) return missing ? openInPlace(state, input) : useInPlace(state, fd, false, output);
+    if (fd >= 0) platform::ops().close(fd);
+    if (made == NewOutput::Refused) return refuseOutput(name);
+    ExitCode code = needsWorkFile(state) ? createWorkFile(state) : ExitCode{kSuccess};
+    if (code != kSuccess) discardNewOutput(state);
+    return code;
 }
 
 ExitCode createWorkFile(RunState& state) {
