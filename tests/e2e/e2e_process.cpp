@@ -232,7 +232,9 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
             EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
                                                       : std::vector<std::string>{});
             EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
-            if (!c.ignored && !existing) EXPECT_FALSE(scratch.exists(output)) << "the stopped run made an output";
+            if (!c.ignored && !existing) {
+                EXPECT_FALSE(scratch.exists(output)) << "the stopped run made an output";
+            }
             const std::string folder = c.fallback ? scratch.path("rw") : scratch.dir();
             for (const std::string& name : entriesOf(folder)) EXPECT_NE(name.rfind(".QEV#", 0), 0u) << name << " left";
         }

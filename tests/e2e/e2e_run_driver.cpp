@@ -303,7 +303,9 @@ TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkDump) {
                         r.err);
             expectBytes("stdout", c.out, r.out);
             // Checked by the run itself: an old output is left as it was.
-            if (!existing) EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+            if (!existing) {
+                EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+            }
             EXPECT_TRUE(scratch.newOutputs().empty());
             if (c.args.back() == "/D") {
                 ASSERT_TRUE(scratch.exists(r.workFileName));
@@ -337,7 +339,9 @@ TEST(RunDriver, FailedRunLeavesTheOutputAsItWas) {
                         exitMessage("ＴＡＧファイルが多すぎます."),
                     r.err);
         expectBytes("stdout", out, r.out);
-        if (!existing) EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+        if (!existing) {
+            EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+        }
         const std::vector<std::string> left =
             existing ? std::vector<std::string>{"IN.LST", "OUT.KGL"} : std::vector<std::string>{"IN.LST"};
         EXPECT_EQ(scratch.list(), left) << "nothing but the input and the old output";

@@ -53,7 +53,9 @@ TEST(StrictRuns, RefusedLinesAndUnconvertedEntriesFailAStrictRun) {
             EXPECT_EQ(r.status, c.status);
             const Bytes head = banner() + summary(tagKind(), "IN.LST", tagKind(), "OUT.TXT");
             expectBytes("stderr", head + c.beforeTail + (c.status == 0 ? successTail() : strictFailure()), r.err);
-            if (c.status != 0 && !existing) EXPECT_FALSE(scratch.exists("OUT.TXT"));
+            if (c.status != 0 && !existing) {
+                EXPECT_FALSE(scratch.exists("OUT.TXT"));
+            }
             EXPECT_TRUE(scratch.newOutputs().empty());
             EXPECT_TRUE(scratch.workFiles().empty());
         }

@@ -296,7 +296,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     // locks or empties it.
                     EXPECT_TRUE(injector.hit || n > 1 || (op != Op::Setup && op != Op::Rename))
                         << command[0] << ": no " << opName(op);
-                    EXPECT_TRUE(op != Op::Lock && op != Op::Truncate || !injector.hit)
+                    EXPECT_TRUE((op != Op::Lock && op != Op::Truncate) || !injector.hit)
                         << command[0] << ": a replaced output was locked or emptied";
                     if (!injector.hit) break;
                     std::set<int> ok = allowed(op, injector.firstRole, injector.firstWasReading, persistent);
