@@ -11,14 +11,18 @@
 namespace qev {
 namespace {
 
-// Counts an entry left unconverted; the first one's TAG file name is kept
-// as the list writes it.
+// Counts an entry left unconverted, in all and for its TAG file; the first
+// one's TAG file name is kept as the list writes it, and so is the first
+// spelling of each file.
 ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
-    if (state.unconvertedCount == 0) {
-        const char* name = entry.tagFile;
-        state.firstUnconvertedName.assign(name, std::strcspn(name, "\r"));
-    }
+    const char* name = entry.tagFile;
+    const std::size_t listedLength = std::strcspn(name, "\r");
+    if (state.unconvertedCount == 0) state.firstUnconvertedName.assign(name, listedLength);
     if (state.unconvertedCount < UINT32_MAX) ++state.unconvertedCount;
+    auto [at, added] = state.unconvertedFileAt.try_emplace(state.lineTables.name, state.unconvertedFiles.size());
+    if (added) state.unconvertedFiles.push_back({.listedName = std::string(name, listedLength)});
+    UnconvertedFile& file = state.unconvertedFiles[at->second];
+    if (file.count < UINT32_MAX) ++file.count;
     return kTagFileNotFound;
 }
 

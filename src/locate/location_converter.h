@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "formats/entry.h"
 #include "locate/conversion_option.h"
@@ -16,13 +18,24 @@
 
 namespace qev {
 
+// A TAG file that left entries unconverted: its name as the list first
+// spelt it, and how many of its entries kept their location.
+struct UnconvertedFile {
+    std::string listedName;
+    std::uint32_t count = 0;
+};
+
 // What the converter keeps from entry to entry: the line tables measured,
 // and the entries whose location could not be converted, with the TAG file
-// name of the first of them as the list writes it.
+// name of the first of them as the list writes it, and each TAG file they
+// name in the order first met, told apart by the name its line table is
+// kept under (two spellings that differ in letter case are one file).
 struct LocationState {
     LineTableStore lineTables;
     std::uint32_t unconvertedCount = 0;
     std::string firstUnconvertedName;
+    std::vector<UnconvertedFile> unconvertedFiles;
+    std::unordered_map<std::string, std::size_t> unconvertedFileAt;  // by table name, into unconvertedFiles
     // Keep the tables of names longer than kMaxCachedName too, under the
     // expanded name, so that such a file is also measured once. qev keeps
     // them not; a caller that reads many entries of long names sets it.

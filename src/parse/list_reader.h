@@ -88,6 +88,10 @@ struct ListReader {
     std::uint16_t fileTime = 0;
 
     char lineBuffer[kLineBufferSize] = {};  // the line being read
+    // With keepLineText, each text line read is also copied here before it
+    // is parsed (and cut), so that a caller can look at a refused line whole.
+    bool keepLineText = false;
+    char keptLine[kLineBufferSize] = {};
     char indexText[kIndexTextSize] = {};    // the text of an index entry
 
     // A binary TAG list: its header, read with the first entry (or by

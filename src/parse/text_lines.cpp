@@ -26,6 +26,7 @@ EntryRead readTextLine(ListReader& reader) {
     reader.lineOffset = lines.utf8 ? lines.lineStart : reader.input.lineStart;
     reader.lineEnded = lastByteRead(lines.utf8 ? lines.held : reader.input) == '\n';
     if (reader.tolerant) reader.lineText.assign(reader.lineBuffer);
+    if (reader.keepLineText) std::memcpy(reader.keptLine, reader.lineBuffer, sizeof reader.keptLine);
     return {.status = EntryStatus::Entry};
 }
 

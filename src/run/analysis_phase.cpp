@@ -1,13 +1,29 @@
 #include "run/analysis_phase.h"
 
+#include <cstdint>
+
 namespace qev {
+namespace {
+
+void countRefusal(ListReader& reader, ExitCode code, RefusedLines& refused) {
+    if (refused.count < UINT32_MAX) ++refused.count;
+    if (!reader.keepLineText || (code != kInvalidCommand && code != kInvalidLineNumber)) return;
+    refused.first = reader.keptLine;
+    refused.haveFirst = true;
+    reader.keepLineText = false;
+}
+
+}  // namespace
 
 ExitCode readEntries(AnalysisPhase phase) {
     for (;;) {
         EntryRead read = nextEntry(phase.reader, phase.entry);
         if (read.status == EntryStatus::End) return kSuccess;
         if (read.status == EntryStatus::Failed) return read.code;
-        if (read.status != EntryStatus::Entry) continue;  // a refused line, reported by the reader
+        // A refused line has been reported by the reader.
+        if (read.status == EntryStatus::Refused) countRefusal(phase.reader, read.code, phase.refused);
+        if (read.status != EntryStatus::Entry) continue;
+        phase.reader.keepLineText = false;
         // A TAG file that cannot be found leaves the location as written.
         ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
         if (code != kSuccess && code != kTagFileNotFound) return code;

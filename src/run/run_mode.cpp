@@ -54,6 +54,7 @@ bool parseOption(const char* letters, RunMode& mode) {
     case 'L': mode.conversion = Line; return true;
     case 'P': mode.conversion = Pointer; return true;
     case 'Q': mode.quiet = 1; return true;
+    case 'S': mode.strict = 1; return true;
     case 'U': mode.utf8 = 1; return true;
     default: return false;
     }

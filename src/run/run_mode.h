@@ -2,7 +2,7 @@
 //
 // MODE is three letters in any case: the input kind (T or I), the output
 // format (B or T) and the output kind (T or I). An option is "-" or "/" and
-// one of L, P, D, Q, U. Any other argument is a file name, and so is one that
+// one of L, P, D, Q, S, U. Any other argument is a file name, and so is one that
 // begins with "/" and is longer than two bytes (an absolute path): the first
 // is the input name, the second the output name; a third is refused. File
 // names have no length limit.
@@ -25,6 +25,7 @@ struct RunMode {
     std::uint16_t workDump = 0;
     std::uint16_t quiet = 0;  // -Q: no progress line, running count or measuring text
     std::uint16_t utf8 = 0;   // -U: a text input list is UTF-8
+    std::uint16_t strict = 0; // -S: a refused line or an unconverted entry fails the run
     std::uint16_t modeFlags = 0;  // the bits of formats/list_form.h
     std::string inputName;
     std::string outputName;

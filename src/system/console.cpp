@@ -198,6 +198,23 @@ void printUnconverted(std::uint32_t count, const char* firstName) {
            sjis(text::kDoneObject), sjis(text::kNotConverted), " (", firstName, ")\n"});
 }
 
+void printUnconvertedFile(std::uint32_t count, const char* listedName) {
+    char number[16];
+    toErr({kEraseLine, "   ", formatNumber(number, count, 5), sjis(text::kFileCountOpen), listedName, "\n"});
+}
+
+void printMoreUnconvertedFiles(std::uint32_t count) {
+    char number[16];
+    toErr({kEraseLine, "   ", sjis(text::kMoreFilesOpen), formatNumber(number, count, 1), sjis(text::kMoreFilesClose),
+           "\n"});
+}
+
+void printLooksLikeOtherKind(const char* inputName, bool looksLikeIndex) {
+    toErr({kEraseLine, "   ", sjis(text::kInputFile), sjis(text::kFileColon)});
+    toErrRaw(inputName);
+    toErr({sjis(looksLikeIndex ? text::kLooksLikeIndex : text::kLooksLikeTagList), "\n"});
+}
+
 void printExitMessage(ExitCode code, const char* tagFile) {
     if (code == kInvalidTagFileName)
         toErr({kEraseLine, sjis(text::kBadNameOpen), tagFile, sjis(text::kBadNameClose), "\a\n"});

@@ -48,6 +48,15 @@ void printOpenFailure(const SjisText& whichFile, const char* name);
 // "\e[2K\e[80D   %05u 個のTAGを変換できませんでした. (%s)\n" on standard error:
 // how many entries kept their location, and the first one's TAG file name.
 void printUnconverted(std::uint32_t count, const char* firstName);
+// "\e[2K\e[80D   %05u 個: %s\n" on standard error: one TAG file of those
+// that left entries unconverted, with its count.
+void printUnconvertedFile(std::uint32_t count, const char* listedName);
+// "\e[2K\e[80D   ほか %u ﾌｧｲﾙ\n": how many more files did.
+void printMoreUnconvertedFiles(std::uint32_t count);
+// "\e[2K\e[80D   入力ﾌｧｲﾙ：%s はｲﾝﾃﾞｯｸｽﾌｧｲﾙのようです. (...)\n", or the
+// same saying TAGﾘｽﾄ, on standard error: the input reads as the other kind
+// of list. The name as typed.
+void printLooksLikeOtherKind(const char* inputName, bool looksLikeIndex);
 // The line of an exit code: its message, or for 16 the TAG file name line.
 void printExitMessage(ExitCode code, const char* tagFile);
 

@@ -28,6 +28,8 @@ enum : ExitCode {
     kBadBatchList = 15,
     kInvalidTagFileName = 16,
     kTooManyRecords = 17,
+    // A strict run (-S) that refused a line or left an entry unconverted.
+    kIncomplete = 18,
     // A file could not be opened; its message has been printed and the run
     // ends with this status and no exit message.
     kOpenFailed = 255,

@@ -22,6 +22,7 @@ const SjisText& exitMessageText(ExitCode code) {
         &text::kExitBadBatchList,
         &text::kNone,  // 16 prints its own line with the TAG file name
         &text::kExitTooManyRecords,
+        &text::kExitIncomplete,
     };
     if (code < sizeof kMessages / sizeof kMessages[0]) return *kMessages[code];
     return text::kNone;

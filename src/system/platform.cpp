@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,6 +12,8 @@
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "system/stop_signals.h"
 
 namespace qev::platform {
 namespace {
@@ -38,6 +39,7 @@ int systemOpen(const char* path, OpenMode mode) {
     case OpenMode::WriteNew: flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenMode::ReadNoWait: flags = O_RDONLY | O_NONBLOCK; break;
     case OpenMode::CreateNew: flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case OpenMode::WriteExisting: flags = O_WRONLY; break;
     }
     int fd = openRetrying(path, flags);
     if (fd < 0) return -1;
@@ -97,6 +99,10 @@ void fillIdentity(const struct stat& st, FileIdentity* identity) {
     identity->regular = S_ISREG(st.st_mode);
     identity->modifiedNanos = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     identity->size = static_cast<std::uint64_t>(st.st_size);
+    identity->links = static_cast<std::uint64_t>(st.st_nlink);
+    identity->owner = static_cast<std::uint32_t>(st.st_uid);
+    identity->group = static_cast<std::uint32_t>(st.st_gid);
+    identity->permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
 }
 
 int systemIdentifyOpen(int fd, FileIdentity* identity) {
@@ -134,6 +140,25 @@ int systemDosTime(int fd, std::uint16_t* packed) {
 }
 
 int systemRemove(const char* path) { return ::unlink(path) == 0 ? 0 : -1; }
+
+int systemRename(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : -1; }
+
+int systemSetOwner(int fd, std::uint32_t owner, std::uint32_t group) {
+    return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : -1;
+}
+
+int systemSetPermissions(int fd, std::uint32_t permissions) {
+    return ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 ? 0 : -1;
+}
+
+int systemReadLink(const char* path, std::string* target) {
+    char buffer[4096];
+    ssize_t n = ::readlink(path, buffer, sizeof buffer);
+    if (n < 0) return errno == EINVAL || errno == ENOENT ? 0 : -1;
+    if (static_cast<std::size_t>(n) == sizeof buffer) return -1;
+    target->assign(buffer, static_cast<std::size_t>(n));
+    return 1;
+}
 
 int systemPathExists(const char* path) {
     struct stat st;
@@ -215,68 +240,6 @@ int systemOpenStandardDescriptors() {
     return 0;
 }
 
-// The file a stopping signal removes. The handler reads these two and nothing
-// else; the name is changed only while the signals are held back.
-constexpr std::size_t kSignalPathSize = 4096;
-char signalPath[kSignalPathSize];
-volatile sig_atomic_t signalPathSet = 0;
-
-// Removes the work file, then lets the signal end the process as though it
-// had not been caught, so that whoever started the run (a shell running a
-// loop of them) sees it stopped by that signal and stops too. Only
-// async-signal-safe calls.
-void onStopSignal(int number) {
-    if (signalPathSet) ::unlink(signalPath);
-    struct sigaction fallBack = {};
-    fallBack.sa_handler = SIG_DFL;
-    sigemptyset(&fallBack.sa_mask);
-    ::sigaction(number, &fallBack, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, number);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(number);
-    // Not reached: the signal's own action ends the process.
-    ::_exit(128 + number);
-}
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-int systemCatchSignals() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return -1;
-    struct sigaction stop = {};
-    stop.sa_handler = onStopSignal;
-    sigfillset(&stop.sa_mask);
-    for (int number : kStopSignals) {
-        // A signal ignored from the start (a run under nohup, or in the
-        // background of a script) stays ignored.
-        struct sigaction before;
-        if (::sigaction(number, nullptr, &before) != 0) return -1;
-        if (before.sa_handler == SIG_IGN) continue;
-        if (::sigaction(number, &stop, nullptr) != 0) return -1;
-    }
-    return 0;
-}
-
-void systemRemoveOnSignal(const char* path) {
-    signalPathSet = 0;
-    if (path == nullptr) return;
-    std::size_t length = std::strlen(path);
-    if (length >= kSignalPathSize) return;
-    std::memcpy(signalPath, path, length + 1);
-    signalPathSet = 1;
-}
-
-void systemHoldSignals(bool hold) {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int number : kStopSignals) sigaddset(&stops, number);
-    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &stops, nullptr);
-}
-
 const Ops kSystemOps = {
     .open = systemOpen,
     .openOutput = systemOpenOutput,
@@ -290,6 +253,10 @@ const Ops kSystemOps = {
     .truncate = systemTruncate,
     .dosTime = systemDosTime,
     .remove = systemRemove,
+    .rename = systemRename,
+    .setOwner = systemSetOwner,
+    .setPermissions = systemSetPermissions,
+    .readLink = systemReadLink,
     .pathExists = systemPathExists,
     .listDirectory = systemListDirectory,
     .environment = systemEnvironment,
@@ -301,6 +268,7 @@ const Ops kSystemOps = {
     .openStandardDescriptors = systemOpenStandardDescriptors,
     .catchSignals = systemCatchSignals,
     .removeOnSignal = systemRemoveOnSignal,
+    .removeOutputOnSignal = systemRemoveOutputOnSignal,
     .holdSignals = systemHoldSignals,
 };
 
@@ -376,6 +344,8 @@ bool convertExactly(TextConverter* converter, std::string_view in, std::string* 
 int lastOpenError() { return lastOpenErrno; }
 
 bool refusedByDirectory(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool namesNothing(int error) { return error == ENOENT; }
 
 void describeError(int error, char* buffer, std::size_t size) {
     if (size == 0) return;

@@ -16,8 +16,9 @@
 //
 // Three services keep a run sound where DOS had nothing to fear: closed
 // standard descriptors are filled with /dev/null before any file is opened,
-// an output is locked while one run writes it, and a run that is told to stop
-// by a signal removes its work file first.
+// an output written in place is locked while one run writes it, and a run
+// that is told to stop by a signal removes its work file and its new output
+// first.
 #ifndef QEV_SYSTEM_PLATFORM_H
 #define QEV_SYSTEM_PLATFORM_H
 
@@ -35,6 +36,7 @@ enum class OpenMode {
     WriteNew,      // for writing, created or truncated; a symbolic link is refused
     ReadNoWait,    // for reading, never waiting to open (a FIFO, a device); any kind of file
     CreateNew,     // for writing and reading back, created new: refused when anything has the name
+    WriteExisting, // an existing file for writing, neither created nor truncated
 };
 
 // The outcome of locking a file for writing.
@@ -52,6 +54,10 @@ struct FileIdentity {
     bool regular = false;  // a regular file: no directory, FIFO, device or socket
     std::int64_t modifiedNanos = 0;  // the time of the last change of its contents
     std::uint64_t size = 0;
+    std::uint64_t links = 0;       // how many names the file has
+    std::uint32_t owner = 0;       // its user and group
+    std::uint32_t group = 0;
+    std::uint32_t permissions = 0; // its permission bits, set-user-ID, set-group-ID and sticky included
 };
 
 struct Ops {
@@ -77,6 +83,15 @@ struct Ops {
     int (*truncate)(int fd);  // to no bytes; an empty file is left as it is
     int (*dosTime)(int fd, std::uint16_t* packed);
     int (*remove)(const char* path);
+    // Gives `from` the name `to` in one step, replacing what `to` named.
+    int (*rename)(const char* from, const char* to);
+    // The owner and group, and the permission bits, of an open file.
+    int (*setOwner)(int fd, std::uint32_t owner, std::uint32_t group);
+    int (*setPermissions)(int fd, std::uint32_t permissions);
+    // What a symbolic link points at, as it is written in the link: 1 and
+    // `*target` when `path` is a link, 0 when it is none (or nothing is
+    // there), -1 when it cannot be told.
+    int (*readLink)(const char* path, std::string* target);
     int (*pathExists)(const char* path);  // 1 when something exists there
     int (*listDirectory)(const char* path, std::vector<std::string>* names);
     // Process and console services.
@@ -102,6 +117,9 @@ struct Ops {
     // Names the file that a stopping signal removes; nullptr names none. A
     // name of more than 4095 bytes is not kept, so none is named.
     void (*removeOnSignal)(const char* path);
+    // The same for a second file: the new output that a run would rename
+    // over its output at its end.
+    void (*removeOutputOnSignal)(const char* path);
     // Holds back SIGINT, SIGTERM and SIGHUP (true) until released (false),
     // so that a file and its naming by `removeOnSignal` come into being
     // together. Cannot fail: the signals are the system's own.
@@ -147,6 +165,9 @@ int lastOpenError();
 // True when an open failed with an error number that says the directory
 // may not be written (no permission, or a file system mounted read-only).
 bool refusedByDirectory(int error);
+
+// True when an open failed because nothing has the name.
+bool namesNothing(int error);
 
 // The system's reason for an error number, in the language of the
 // environment's locale, copied into `buffer` (NUL-terminated, cut to fit).

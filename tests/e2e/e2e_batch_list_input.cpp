@@ -85,7 +85,11 @@ TEST(BatchListInput, UntrustedHeadersAndRecords) {
                      : c.status == 4  ? exitMessage("読み込みエラーが発生しました.")
                                       : exitMessage("一括検索リストの書式に誤りがあります.");
         expectBytes(std::string(c.name) + ": stderr", head + tail, r.err);
-        expectBytes(std::string(c.name) + ": output", tagListComment() + c.output, scratch.read("OUT.TXT"));
+        // A run that fails leaves no output, whatever it read before its fault.
+        if (c.status == 0)
+            expectBytes(std::string(c.name) + ": output", tagListComment() + c.output, scratch.read("OUT.TXT"));
+        else
+            EXPECT_FALSE(scratch.exists("OUT.TXT")) << c.name << ": the failed run made an output";
     }
 }
 

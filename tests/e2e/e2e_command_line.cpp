@@ -312,7 +312,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatus0) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: qev MODE", 0), 0u) << help.out;
-    for (const char* word : {"-L", "-P", "-D", "-Q", "-U", "--version", "Exit status", "255", "man qev"})
+    for (const char* word : {"-L", "-P", "-D", "-Q", "-S", "-U", "--version", "Exit status", "18", "255", "man qev"})
         EXPECT_NE(help.out.find(word), Bytes::npos) << word;
     EXPECT_EQ(help.out.back(), '\n');
     for (unsigned char c : help.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "plain ASCII";

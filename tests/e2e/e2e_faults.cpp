@@ -240,7 +240,7 @@ TEST_F(UnreadableTagFiles, LocationsStayUnconvertedAndTheRunSucceeds) {
     scratch.write("IN.LST", crlf({"DIRTAG(2):dir", "LOCKED.TXT(2):locked", "OPEN.TXT(2):open"}));
     RunResult r = runAsOrdinaryUser({"TTT", "IN.LST", "OUT.TXT", "-P"});
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT", unconvertedLine(2, "DIRTAG")),
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT", unconvertedLine(2, "DIRTAG") + unconvertedFileLines({{1, "DIRTAG"}, {1, "LOCKED.TXT"}})),
                 r.err);
     expectBytes("output",
                 tagListComment() + crlf({"DIRTAG (0000002) :dir", "LOCKED.TXT (0000002) :locked",

@@ -190,7 +190,8 @@ TEST(IndexModes, BinaryIndexWithoutKeysEndsWithStatus5) {
                 banner() + summary(tagKind(), "IN.LST", indexKind(), "OUT.BDX") +
                     exitMessage("有効データが見つかりません."),
                 r.err);
-    EXPECT_EQ(scratch.read("OUT.BDX"), "");
+    EXPECT_FALSE(scratch.exists("OUT.BDX")) << "the failed run made an output";
+    EXPECT_TRUE(scratch.newOutputs().empty());
     EXPECT_TRUE(scratch.exists(r.workFileName));
 }
 

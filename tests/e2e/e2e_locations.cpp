@@ -3,6 +3,7 @@
 // and how the DOS names of TAG files are found on this file system.
 #include "harness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,11 +36,17 @@ void expectConversion(Scratch& scratch, const char* option, const ConversionRun&
     // Every failed read leaves its entry unconverted.
     uint32_t unconverted = 0;
     Bytes firstName;
-    for (size_t i = 0; i < run.reads.size(); ++i)
-        if (run.reads[i] == failedRead() && unconverted++ == 0) firstName = run.countNames[i];
+    std::vector<std::pair<uint32_t, Bytes>> files;
+    for (size_t i = 0; i < run.reads.size(); ++i) {
+        if (run.reads[i] != failedRead()) continue;
+        if (unconverted++ == 0) firstName = run.countNames[i];
+        auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.second == run.countNames[i]; });
+        if (file == files.end()) files.push_back({1, run.countNames[i]});
+        else ++file->first;
+    }
     expectBytes("stderr",
                 successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT",
-                           unconverted > 0 ? unconvertedLine(unconverted, firstName) : ""),
+                           unconverted > 0 ? unconvertedLine(unconverted, firstName) + unconvertedFileLines(files) : ""),
                 r.err);
     expectBytes("output", tagListComment() + crlf(run.expected), scratch.read("OUT.TXT"));
     Bytes out = progressLine();

@@ -62,7 +62,10 @@ TEST(Process, ClosedStandardDescriptorsAreNeverTakenByAFile) {
         scratch.write("NONE.LST", crlf({"; only a comment"}));
         RunResult normal = scratch.run(command.args, {"OUT"});
         ASSERT_EQ(normal.status, command.status);
-        const Bytes expected = scratch.read("OUT");
+        // A run that fails leaves no output where there was none.
+        const bool made = scratch.exists("OUT");
+        EXPECT_EQ(made, command.status == 0);
+        const Bytes expected = made ? scratch.read("OUT") : "";
         for (const auto& closed : closedSets) {
             std::string label = command.args[0] + " " + command.args[1] + ", closed:";
             for (int fd : closed) label += " " + std::to_string(fd);
@@ -75,7 +78,8 @@ TEST(Process, ClosedStandardDescriptorsAreNeverTakenByAFile) {
             };
             RunResult r = scratch.run(options);
             EXPECT_EQ(r.status, command.status);
-            expectBytes(label + ": output", expected, scratch.read("OUT"));
+            EXPECT_EQ(scratch.exists("OUT"), made) << label;
+            if (made) expectBytes(label + ": output", expected, scratch.read("OUT"));
             bool outClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
             bool errClosed = std::find(closed.begin(), closed.end(), 2) != closed.end();
             expectBytes(label + ": stdout", outClosed ? "" : normal.out, r.out);
@@ -182,47 +186,58 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
         {SIGINT, "TBI", false, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.mode + (c.workDump ? ", -D" : "") +
-                     (c.ignored ? ", ignored" : "") + (c.fallback ? ", work file in TMPDIR" : ""));
-        if (c.fallback && !whyNoOrdinaryUser().empty()) continue;  // root ignores the directory's mode
-        Scratch scratch;
-        writeBigList(scratch, "IN.LST", 5000, "entry");
-        scratch.mkdir("tmp");
-        scratch.mkdir("rw");
-        ::chmod(scratch.path("tmp").c_str(), 0777);
-        ::chmod(scratch.path("rw").c_str(), 0777);
-        const bool index = c.mode[2] == 'I';
-        const std::string output = std::string(c.fallback ? "rw/" : "") + (index ? "OUT.BDX" : "OUT.TXT");
-        RunOptions options;
-        options.args = {c.mode, "IN.LST", output, "-P"};
-        if (c.workDump) options.args.push_back("-D");
-        options.outputs = {output};
-        options.env = {{"TMPDIR", scratch.path("tmp")}};
-        options.asOrdinaryUser = c.fallback;
-        options.endedBySignal = c.ignored ? 0 : c.signal;
-        options.beforeExec = [c](pid_t pid) {
-            // Whatever the test itself was started with, the signal is either
-            // left to the program or ignored.
-            leaveStopSignalsToTheProgram();
-            if (c.ignored) ::signal(c.signal, SIG_IGN);
-            stopWhenBlocked(pid, c.signal);
-        };
-        if (c.fallback) {
-            ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.mode + (c.workDump ? ", -D" : "") +
+                         (c.ignored ? ", ignored" : "") + (c.fallback ? ", work file in TMPDIR" : "") +
+                         (existing ? ", an old output" : ""));
+            if (c.fallback && !whyNoOrdinaryUser().empty()) continue;  // root ignores the directory's mode
+            Scratch scratch;
+            writeBigList(scratch, "IN.LST", 5000, "entry");
+            scratch.mkdir("tmp");
+            scratch.mkdir("rw");
+            ::chmod(scratch.path("tmp").c_str(), 0777);
+            ::chmod(scratch.path("rw").c_str(), 0777);
+            const bool index = c.mode[2] == 'I';
+            const std::string output = std::string(c.fallback ? "rw/" : "") + (index ? "OUT.BDX" : "OUT.TXT");
+            RunOptions options;
+            options.args = {c.mode, "IN.LST", output, "-P"};
+            if (c.workDump) options.args.push_back("-D");
+            // A stopped run leaves an old output as it was (the harness checks
+            // every file it is not told may change) and makes none.
+            if (existing) scratch.write(output, "an earlier list\r\n");
+            if (!existing || c.ignored) options.outputs = {output};
+            options.env = {{"TMPDIR", scratch.path("tmp")}};
+            options.asOrdinaryUser = c.fallback;
+            options.endedBySignal = c.ignored ? 0 : c.signal;
+            options.beforeExec = [c](pid_t pid) {
+                // Whatever the test itself was started with, the signal is either
+                // left to the program or ignored.
+                leaveStopSignalsToTheProgram();
+                if (c.ignored) ::signal(c.signal, SIG_IGN);
+                stopWhenBlocked(pid, c.signal);
+            };
+            if (c.fallback) {
+                ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+            }
+            RunResult r = scratch.run(options);
+            ::chmod(scratch.dir().c_str(), 0755);
+            const Bytes kind = index ? indexKind() : tagKind();
+            if (c.ignored) {
+                EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
+                expectBytes("stderr", successErr(tagKind(), "IN.LST", kind, output), r.err);
+            } else {
+                EXPECT_EQ(r.signal, c.signal) << "the run ends by the signal itself";
+                expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", kind, output), r.err);
+            }
+            EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
+                                                      : std::vector<std::string>{});
+            EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
+            if (!c.ignored && !existing) {
+                EXPECT_FALSE(scratch.exists(output)) << "the stopped run made an output";
+            }
+            const std::string folder = c.fallback ? scratch.path("rw") : scratch.dir();
+            for (const std::string& name : entriesOf(folder)) EXPECT_NE(name.rfind(".QEV#", 0), 0u) << name << " left";
         }
-        RunResult r = scratch.run(options);
-        ::chmod(scratch.dir().c_str(), 0755);
-        const Bytes kind = index ? indexKind() : tagKind();
-        if (c.ignored) {
-            EXPECT_EQ(r.status, 0) << "an ignored signal stays ignored";
-            expectBytes("stderr", successErr(tagKind(), "IN.LST", kind, output), r.err);
-        } else {
-            EXPECT_EQ(r.signal, c.signal) << "the run ends by the signal itself";
-            expectBytes("stderr", banner() + summary(tagKind(), "IN.LST", kind, output), r.err);
-        }
-        EXPECT_EQ(scratch.workFiles(), c.workDump ? std::vector<std::string>{r.workFileName}
-                                                  : std::vector<std::string>{});
-        EXPECT_TRUE(entriesOf(scratch.path("tmp")).empty());
     }
 }
 
@@ -232,8 +247,8 @@ TEST(Process, StopSignalEndsTheRunAndRemovesTheWorkFile) {
 void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& args, int signal, const Bytes& err) {
     RunOptions options;
     options.args = args;
-    options.outputs = {"OUT.TXT"};
     options.endedBySignal = signal;
+    scratch.write("OUT.TXT", "an earlier list\r\n");  // left as it was: checked by the harness
     options.beforeExec = [signal](pid_t pid) {
         leaveStopSignalsToTheProgram();
         stopWhenBlocked(pid, signal, /*anyBytes=*/true);
@@ -242,6 +257,7 @@ void expectEndedWhenBlocked(Scratch& scratch, const std::vector<std::string>& ar
     EXPECT_EQ(r.signal, signal) << "the run ends by the signal itself";
     expectBytes("stderr", err, r.err);
     EXPECT_TRUE(scratch.workFiles().empty());
+    EXPECT_TRUE(scratch.newOutputs().empty());
 }
 
 // A text conversion with no option blocked writing the counts; the
@@ -395,37 +411,35 @@ TEST(Process, TwoRunsOnOneOutputLeaveOneRunsWholeOutput) {
     }
 }
 
-// A list that names its own output as a TAG file opens and closes another
-// descriptor of the output at its first entry; the output stays locked all
-// the same. A second run on that output, started while the first is held up
-// in the middle of its list, waits for it, and then writes its own whole
-// output.
-TEST(Process, ListThatReadsItsOwnOutputKeepsTheLock) {
+// A list that names its own output as a TAG file measures the output as it
+// was before the run: the new list is written beside it. A second run on
+// that output, started while the first is held up in the middle of its list,
+// does not wait for it, and the output ends as one run's whole output.
+TEST(Process, ListThatReadsItsOwnOutputReadsTheOldList) {
     Scratch scratch;
     writeBigList(scratch, "B.LST", 3000, "second");
-    std::vector<Bytes> lines = {"OUT.TXT(1):the output itself"};
+    std::vector<Bytes> lines = {"OUT.TXT(2):the output itself"};
     for (int i = 0; i < 5000; ++i) lines.push_back("DOC.TXT(" + std::to_string(i % 100 + 1) + "):first " + std::to_string(i));
     scratch.write("A.LST", crlf(lines));
+    scratch.write("OUT.TXT", "old line one\r\nold line two\r\n");
     const std::vector<std::string> runB = {"TTT", "B.LST", "OUT.TXT", "-P"};
-    ASSERT_EQ(scratch.run(runB, {"OUT.TXT"}).status, 0);
-    const Bytes outputB = scratch.read("OUT.TXT");
 
     BlockedRun first = startBlocked(scratch.dir(), {QEV_BINARY_PATH, "TTT", "A.LST", "OUT.TXT", "-P"}, false);
     ASSERT_GT(first.pid, 0);
     first.waitUntilBlocked();
     pid_t second = startQev(scratch.dir(), runB);
     ASSERT_GT(second, 0);
-    struct timespec pause = {0, 300000000};
-    ::nanosleep(&pause, nullptr);
     int status = 0;
-    EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the second run did not wait for the first";
+    ASSERT_EQ(::waitpid(second, &status, 0), second) << "the second run waited for the first";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Bytes outputB = scratch.read("OUT.TXT");
     int firstStatus = first.finish();
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
-    ASSERT_EQ(::waitpid(second, &status, 0), second);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    Bytes output = scratch.read("OUT.TXT");
-    EXPECT_TRUE(output == outputB) << "the output, " << output.size()
-                                   << " bytes, is not the second run's whole output (" << outputB.size() << " bytes)";
+    const Bytes outputA = scratch.read("OUT.TXT");
+    EXPECT_EQ(outputA.find("OUT.TXT <0000014> :the output itself"), tagListComment().size())
+        << "line 2 of the old output starts at byte 14";
+    EXPECT_NE(outputA, outputB) << "the run that ended last gave the output";
+    EXPECT_TRUE(scratch.newOutputs().empty());
 }
 
 // A device is written as it is and never locked: another process's lock on

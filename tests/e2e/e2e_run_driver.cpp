@@ -290,29 +290,35 @@ TEST(RunDriver, BatchListWithoutRecordsEndsWithStatus5AndKeepsTheWorkDump) {
          workRecord("LIST_JUMP", '<', 7, "x"), progressLine() + runningCount(1, "LIST_JUMP")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scratch scratch;
-        scratch.write("IN.LST", c.input);
-        RunResult r = scratch.run(c.args);
-        EXPECT_EQ(r.status, 5);
-        expectBytes("stderr",
-                    banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
-                        exitMessage("有効データが見つかりません."),
-                    r.err);
-        expectBytes("stdout", c.out, r.out);
-        EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u) << "only the placeholder";
-        if (c.args.back() == "/D") {
-            ASSERT_TRUE(scratch.exists(r.workFileName));
-            expectBytes("work file", c.workFile, scratch.read(r.workFileName));
-        } else {
-            EXPECT_TRUE(scratch.workFiles().empty()) << "a batch search list needs no work file";
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? ", an old output" : ", no output yet"));
+            Scratch scratch;
+            scratch.write("IN.LST", c.input);
+            if (existing) scratch.write("OUT.KGL", "an earlier list\r\n");
+            RunResult r = scratch.run(c.args);
+            EXPECT_EQ(r.status, 5);
+            expectBytes("stderr",
+                        banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
+                            exitMessage("有効データが見つかりません."),
+                        r.err);
+            expectBytes("stdout", c.out, r.out);
+            // Checked by the run itself: an old output is left as it was.
+            if (!existing) {
+                EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+            }
+            EXPECT_TRUE(scratch.newOutputs().empty());
+            if (c.args.back() == "/D") {
+                ASSERT_TRUE(scratch.exists(r.workFileName));
+                expectBytes("work file", c.workFile, scratch.read(r.workFileName));
+            } else {
+                EXPECT_TRUE(scratch.workFiles().empty()) << "a batch search list needs no work file";
+            }
         }
     }
 }
 
-TEST(RunDriver, FailedRunKeepsWhatWasWritten) {
+TEST(RunDriver, FailedRunLeavesTheOutputAsItWas) {
     // The 100th distinct TAG file of a batch search list ends the run.
-    Scratch scratch;
     std::vector<Bytes> lines;
     Bytes out = progressLine();
     char name[16];
@@ -321,17 +327,25 @@ TEST(RunDriver, FailedRunKeepsWhatWasWritten) {
         lines.push_back(std::string(name) + ":x");
         if (i < 100) out += runningCount(i, name);
     }
-    scratch.write("IN.LST", crlf(lines));
-    RunResult r = scratch.run({"TBT", "IN.LST", "OUT.KGL"});
-    EXPECT_EQ(r.status, 11);
-    expectBytes("stderr",
-                banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
-                    exitMessage("ＴＡＧファイルが多すぎます."),
-                r.err);
-    expectBytes("stdout", out, r.out);
-    EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u + 99u * 89u)
-        << "the placeholder and the 99 records written before";
-    EXPECT_TRUE(scratch.workFiles().empty()) << "a batch search list needs no work file";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an old output" : "no output yet");
+        Scratch scratch;
+        scratch.write("IN.LST", crlf(lines));
+        if (existing) scratch.write("OUT.KGL", "an earlier list\r\n", 0640);
+        RunResult r = scratch.run({"TBT", "IN.LST", "OUT.KGL"});
+        EXPECT_EQ(r.status, 11);
+        expectBytes("stderr",
+                    banner() + summary(tagKind(), "IN.LST", batchKind(), "OUT.KGL") +
+                        exitMessage("ＴＡＧファイルが多すぎます."),
+                    r.err);
+        expectBytes("stdout", out, r.out);
+        if (!existing) {
+            EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
+        }
+        const std::vector<std::string> left =
+            existing ? std::vector<std::string>{"IN.LST", "OUT.KGL"} : std::vector<std::string>{"IN.LST"};
+        EXPECT_EQ(scratch.list(), left) << "nothing but the input and the old output";
+    }
 }
 
 // Whatever has the work file's name when the run starts is left alone, and the

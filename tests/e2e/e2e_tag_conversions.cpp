@@ -246,7 +246,7 @@ TEST(TagConversions, TagListIntoBatchSearchList) {
                             }));
     RunResult r = scratch.run({"TBT", "IN.LST"});
     EXPECT_EQ(r.status, 0);
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL", unconvertedLine(1, "missing.txt")),
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "IN.KGL", unconvertedLines(1, "missing.txt")),
                 r.err);
 
     Bytes table = tableEntry("DOC.TXT", dosTime(docTime), 2000) +
@@ -383,10 +383,10 @@ TEST(TagConversions, BatchSearchListNameLimits) {
                         head + kErase + sjis("TAGﾌｧｲﾙ名<< ") + repeat('E', 81) +
                             sjis(" >>が無効です.") + "\a\n",
                         r.err);
-            EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u + 89u);
+            EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
         } else {
             expectBytes("stderr", head + exitMessage(c.message), r.err);
-            EXPECT_EQ(scratch.read("OUT.KGL").size(), 2000u + 89u * 21u);
+            EXPECT_FALSE(scratch.exists("OUT.KGL")) << "the failed run made an output";
         }
     }
 }

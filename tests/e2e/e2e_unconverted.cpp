@@ -25,19 +25,19 @@ TEST(Unconverted, SuccessfulRunsTellHowManyEntriesKeptTheirLocation) {
     const UnconvertedCase cases[] = {
         {"a missing file, to file pointers", "TTT", {"OUT.TXT", "-P"},
          {"DOC.TXT(2):a", "gone\\old.txt(3):b", "GONE.TXT(1):c", "DOC.TXT<4>:d"}, tagKind(), "OUT.TXT",
-         unconvertedLine(2, "gone\\old.txt")},
+         unconvertedLine(2, "gone\\old.txt") + unconvertedFileLines({{1, "gone\\old.txt"}, {1, "GONE.TXT"}})},
         {"a missing file, to line numbers", "TTT", {"OUT.TXT", "-L"}, {"MISSING.TXT<9>:a", "DOC.TXT<4>:b"}, tagKind(),
-         "OUT.TXT", unconvertedLine(1, "MISSING.TXT")},
+         "OUT.TXT", unconvertedLines(1, "MISSING.TXT")},
         {"an unset variable", "TTT", {"OUT.TXT", "/p"}, {"%QEV_UNSET_NAME%\\DOC.TXT(2):a"}, tagKind(), "OUT.TXT",
-         unconvertedLine(1, "%QEV_UNSET_NAME%\\DOC.TXT")},
+         unconvertedLines(1, "%QEV_UNSET_NAME%\\DOC.TXT")},
         {"a Shift-JIS name", "TTT", {"OUT.TXT", "-P"}, {sjis("資料.TXT") + "(1):a"}, tagKind(), "OUT.TXT",
-         unconvertedLine(1, sjis("資料.TXT"))},
+         unconvertedLines(1, sjis("資料.TXT"))},
         {"TBT converts to file pointers unasked", "TBT", {"OUT.KGL"}, {"DOC.TXT(2):a", "NONE.TXT(2):b"}, batchKind(),
-         "OUT.KGL", unconvertedLine(1, "NONE.TXT")},
+         "OUT.KGL", unconvertedLines(1, "NONE.TXT")},
         {"into a binary index", "TBI", {"OUT.BDX", "-P"}, {"NONE.TXT(2):a", "NONE.TXT(3):b"}, indexKind(), "OUT.BDX",
-         unconvertedLine(2, "NONE.TXT")},
+         unconvertedLines(2, "NONE.TXT")},
         {"quiet runs tell it too", "TTT", {"OUT.TXT", "-P", "-Q"}, {"NONE.TXT(2):a"}, tagKind(), "OUT.TXT",
-         unconvertedLine(1, "NONE.TXT")},
+         unconvertedLines(1, "NONE.TXT")},
         {"every file found", "TTT", {"OUT.TXT", "-P"}, {"DOC.TXT(2):a", "doc.txt(3):b"}, tagKind(), "OUT.TXT", ""},
         {"no conversion asked", "TTT", {"OUT.TXT"}, {"NONE.TXT(2):a", "NONE.TXT<2>:b"}, tagKind(), "OUT.TXT", ""},
         {"names no file", "TTT", {"OUT.TXT", "-P"}, {"LIST_JUMP(2):a"}, tagKind(), "OUT.TXT", ""},
@@ -64,7 +64,7 @@ TEST(Unconverted, TextOutputKeepsTheLocationsThatWereNotConverted) {
     EXPECT_EQ(r.status, 0);
     expectBytes("output", tagListComment() + crlf({"GONE.TXT (0000002) :a", "DOC.TXT <0000008> :b", "GONE.TXT <0000007> :c"}),
                 scratch.read("OUT.TXT"));
-    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT", unconvertedLine(1, "GONE.TXT")), r.err);
+    expectBytes("stderr", successErr(tagKind(), "IN.LST", tagKind(), "OUT.TXT", unconvertedLines(1, "GONE.TXT")), r.err);
 }
 
 }  // namespace

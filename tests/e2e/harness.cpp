@@ -275,6 +275,13 @@ std::vector<std::string> Scratch::workFiles() const {
     return names;
 }
 
+std::vector<std::string> Scratch::newOutputs() const {
+    std::vector<std::string> names;
+    for (const auto& name : list())
+        if (name.rfind(".QEV#", 0) == 0) names.push_back(name);
+    return names;
+}
+
 RunResult Scratch::run(const RunOptions& options) {
     const bool asUser = options.asOrdinaryUser && runningAsRoot();
     const OrdinaryUser* user = asUser ? &ordinaryUser() : nullptr;
@@ -499,6 +506,21 @@ Bytes unconvertedLine(uint32_t count, const Bytes& firstName) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%05u", count);
     return kErase + "   " + digits + sjis(" 個のTAGを変換できませんでした. (") + firstName + ")\n";
+}
+
+Bytes unconvertedFileLines(const std::vector<std::pair<uint32_t, Bytes>>& files) {
+    Bytes lines;
+    char digits[16];
+    for (size_t i = 0; i < files.size() && i < 10; ++i) {
+        std::snprintf(digits, sizeof digits, "%05u", files[i].first);
+        lines += kErase + "   " + digits + sjis(" 個: ") + files[i].second + "\n";
+    }
+    if (files.size() > 10) lines += kErase + sjis("   ほか ") + std::to_string(files.size() - 10) + sjis(" ﾌｧｲﾙ") + "\n";
+    return lines;
+}
+
+Bytes unconvertedLines(uint32_t count, const Bytes& name) {
+    return unconvertedLine(count, name) + unconvertedFileLines({{count, name}});
 }
 
 Bytes successErr(const Bytes& inputKind, const std::string& inputName,

@@ -112,6 +112,8 @@ public:
     std::vector<std::string> list() const;
     // Names in the scratch directory that begin with "QEV#", the work files.
     std::vector<std::string> workFiles() const;
+    // Names that begin with ".QEV#": the new files of replaced outputs.
+    std::vector<std::string> newOutputs() const;
 
     // Runs qev in the scratch directory. The files present before the run are
     // checked afterwards (see above); failures are reported in the current test.
@@ -169,6 +171,11 @@ Bytes indexComment();                // comment block of a text index, with its 
 // The line that tells how many entries kept their location for want of their
 // TAG file, and the first such name.
 Bytes unconvertedLine(uint32_t count, const Bytes& firstName);
+// The lines after it that name each TAG file with its count, at most ten,
+// then how many more.
+Bytes unconvertedFileLines(const std::vector<std::pair<uint32_t, Bytes>>& files);
+// Both for a run whose unconverted entries all name one TAG file.
+Bytes unconvertedLines(uint32_t count, const Bytes& name);
 
 // Whole streams of a run that succeeds; `beforeTail` stands before its final
 // message (an unconverted line).

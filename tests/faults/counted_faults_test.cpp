@@ -33,7 +33,7 @@ namespace {
 
 using qev::platform::Ops;
 
-enum class Op { Open, Read, Write, Seek, Close, Lock, Truncate, Setup, Stat };
+enum class Op { Open, Read, Write, Seek, Close, Lock, Truncate, Setup, Stat, Rename };
 const char* opName(Op op) {
     switch (op) {
     case Op::Open: return "open";
@@ -45,6 +45,7 @@ const char* opName(Op op) {
     case Op::Truncate: return "truncate";
     case Op::Setup: return "descriptor or signal set-up";
     case Op::Stat: return "stat";
+    case Op::Rename: return "rename";
     }
     return "?";
 }
@@ -71,6 +72,8 @@ Injector injector;
 
 FileRole roleOf(const std::string& path) {
     if (path.rfind("QEV#", 0) == 0) return FileRole::WorkFile;
+    // The new file that replaces the output.
+    if (path.rfind(".QEV#", 0) == 0 || path.find("/.QEV#") != std::string::npos) return FileRole::Output;
     if (path == injector.inputName) return FileRole::Input;
     if (path == injector.outputName) return FileRole::Output;
     return FileRole::TagFile;
@@ -103,8 +106,10 @@ int faultyOpen(const char* path, qev::platform::OpenMode mode) {
     int fd = qev::platform::systemOps().open(path, mode);
     if (fd >= 0) {
         injector.paths[fd] = path;
+        // An existing output opened to be replaced is only looked at, never written.
         bool forReading = mode == qev::platform::OpenMode::Read ||
-                          mode == qev::platform::OpenMode::ReadNoWait;
+                          mode == qev::platform::OpenMode::ReadNoWait ||
+                          mode == qev::platform::OpenMode::WriteExisting;
         if (forReading) injector.reading.insert(fd);
         else injector.reading.erase(fd);
     }
@@ -174,6 +179,10 @@ int faultyTruncate(int fd) {
     if (shouldFail(Op::Truncate, roleOfFd(fd))) return -1;
     return qev::platform::systemOps().truncate(fd);
 }
+int faultyRename(const char* from, const char* to) {
+    if (shouldFail(Op::Rename, FileRole::Output)) return -1;
+    return qev::platform::systemOps().rename(from, to);
+}
 int faultyOpenStandardDescriptors() {
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().openStandardDescriptors();
@@ -182,6 +191,17 @@ int faultyCatchSignals() {
     if (shouldFail(Op::Setup, FileRole::Input)) return -1;
     return qev::platform::systemOps().catchSignals();
 }
+
+bool nameLeft(const char* prefix) {
+    bool left = false;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return true;
+    while (struct dirent* item = readdir(dir)) left = left || std::string(item->d_name).rfind(prefix, 0) == 0;
+    closedir(dir);
+    return left;
+}
+
+bool newOutputLeft() { return nameLeft(".QEV#"); }
 
 class CountedFaults : public qevtest::InProcessScratch {
 protected:
@@ -207,12 +227,13 @@ protected:
             // A TAG file closed after reading its time: 8. A file that was
             // only read loses nothing by a failed close; a written one does.
             if (!reading) return {9};
-            if (persistent) return role == FileRole::TagFile ? std::set<int>{0, 8, 9} : std::set<int>{0, 9};
+            if (persistent) return std::set<int>{0, 8, 9};
             return role == FileRole::TagFile ? std::set<int>{0, 8} : std::set<int>{0};
         // An output that cannot be locked cannot be opened for this run.
         case Op::Lock:
         case Op::Truncate: return {255};
         case Op::Setup: return {8};
+        case Op::Rename: return {9};
         case Op::Stat:
             // The input's identity: 3; the output's refuses it. A TAG file
             // whose kind cannot be read is not converted from; its time
@@ -241,7 +262,7 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
     const std::string oldOutput = "an output of an earlier run\r\n";
     for (const auto& command : commands) {
         for (Op op : {Op::Open, Op::Read, Op::Write, Op::Seek, Op::Close, Op::Lock, Op::Truncate, Op::Setup,
-                      Op::Stat}) {
+                      Op::Stat, Op::Rename}) {
             for (bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
                     qevtest::writeFile(command[2], oldOutput);
@@ -267,12 +288,16 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                     ops.identifyOpen = faultyIdentifyOpen;
                     ops.identifyPath = faultyIdentifyPath;
                     ops.dosTime = faultyDosTime;
+                    ops.rename = faultyRename;
                     int status = qevtest::runInProcess(command);
                     qev::platform::ops() = saved_;
                     qev::platform::ops().writeConsole = qevtest::silentWrite;
-                    // Every run sets itself up and locks and empties its (regular) output.
-                    EXPECT_TRUE(injector.hit || n > 1 || (op != Op::Lock && op != Op::Truncate && op != Op::Setup))
+                    // Every run sets itself up and replaces its output; none
+                    // locks or empties it.
+                    EXPECT_TRUE(injector.hit || n > 1 || (op != Op::Setup && op != Op::Rename))
                         << command[0] << ": no " << opName(op);
+                    EXPECT_TRUE((op != Op::Lock && op != Op::Truncate) || !injector.hit)
+                        << command[0] << ": a replaced output was locked or emptied";
                     if (!injector.hit) break;
                     std::set<int> ok = allowed(op, injector.firstRole, injector.firstWasReading, persistent);
                     EXPECT_TRUE(ok.count(status) == 1)
@@ -280,12 +305,12 @@ TEST_F(CountedFaults, EveryFailingCallEndsWithItsCode) {
                         << (persistent ? " and after" : " once") << " gave status " << status;
                     for (const std::string& name : inputs)
                         ASSERT_EQ(qevtest::readFile(name), before[name]) << name << " changed by " << command[0];
-                    // A run that could not open its files, or not lock its
-                    // output, leaves the output as it was.
-                    if (op == Op::Lock || op == Op::Truncate || op == Op::Setup || (op == Op::Open && injector.firstOpensRun)) {
+                    // A run that fails leaves the output as it was, and no new file.
+                    if (status != 0) {
                         EXPECT_EQ(qevtest::readFile(command[2]), oldOutput)
-                            << command[0] << ": " << opName(op) << " #" << n << " emptied the output";
+                            << command[0] << ": " << opName(op) << " #" << n << " changed the output";
                     }
+                    EXPECT_FALSE(newOutputLeft()) << command[0] << ": " << opName(op) << " #" << n;
                     ASSERT_LT(n, 10000) << "runaway loop";
                 }
             }
@@ -302,34 +327,27 @@ TEST_F(CountedFaults, OutputIsWrittenWhereLocksAreNotKept) {
     EXPECT_EQ(qevtest::readFile("unlocked.txt"), qevtest::readFile("locked.txt"));
 }
 
-bool workFileLeft() {
-    bool left = false;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return true;
-    while (struct dirent* item = readdir(dir)) left = left || std::string(item->d_name).rfind("QEV#", 0) == 0;
-    closedir(dir);
-    return left;
-}
+bool workFileLeft() { return nameLeft("QEV#"); }
 
-// An output that cannot be locked or emptied fails as though it could not be
-// opened: the work file made a moment before goes, and so does an output
-// that the run itself created; one that was there before stays as it was.
+// An output written in place (here one of two hard links) that cannot be
+// locked or emptied fails as though it could not be opened: the work file
+// made a moment before goes, and the output stays as it was.
 TEST_F(CountedFaults, OutputThatCannotBeUsedIsLeftAsItWas) {
     const char* argv[] = {"qev", "TBI", "list.tgl", "out.bdx"};
     for (const bool lock : {true, false}) {
-        for (const bool existing : {true, false}) {
-            SCOPED_TRACE(std::string(lock ? "lock" : "truncate") + (existing ? ", output exists" : ", no output yet"));
-            ::unlink("out.bdx");
-            if (existing) qevtest::writeFile("out.bdx", "old\r\n");
-            qev::platform::ops() = saved_;
-            qev::platform::ops().writeConsole = qevtest::silentWrite;
-            if (lock) qev::platform::ops().lockForWriting = [](int) { return qev::platform::LockResult::Failed; };
-            else qev::platform::ops().truncate = [](int) { return -1; };
-            EXPECT_EQ(qev::runQev(4, argv), 255);
-            if (existing) EXPECT_EQ(qevtest::readFile("out.bdx"), "old\r\n");
-            else EXPECT_NE(::access("out.bdx", F_OK), 0) << "the output the run made is left";
-            EXPECT_FALSE(workFileLeft());
-        }
+        SCOPED_TRACE(lock ? "lock" : "truncate");
+        ::unlink("out.bdx");
+        ::unlink("out.link");
+        qevtest::writeFile("out.bdx", "old\r\n");
+        ASSERT_EQ(::link("out.bdx", "out.link"), 0);
+        qev::platform::ops() = saved_;
+        qev::platform::ops().writeConsole = qevtest::silentWrite;
+        if (lock) qev::platform::ops().lockForWriting = [](int) { return qev::platform::LockResult::Failed; };
+        else qev::platform::ops().truncate = [](int) { return -1; };
+        EXPECT_EQ(qev::runQev(4, argv), 255);
+        EXPECT_EQ(qevtest::readFile("out.bdx"), "old\r\n");
+        EXPECT_FALSE(workFileLeft());
+        EXPECT_FALSE(newOutputLeft());
     }
 }
 
@@ -341,9 +359,13 @@ struct EmptyingRun {
     std::string output, out, err;
     bool workFileLeft = false;
 };
-EmptyingRun runWithEmptying(std::vector<const char*> args, const std::string& old, bool emptied) {
+EmptyingRun runWithEmptying(std::vector<const char*> args, const std::string& old, bool emptied, bool linked = true) {
     const qev::platform::Ops saved = qev::platform::ops();
+    ::unlink("out.x");
+    ::unlink("out.link");
     qevtest::writeFile("out.x", old);
+    // A second name keeps the output in place.
+    if (linked && ::link("out.x", "out.link") != 0) ADD_FAILURE() << "no hard link";
     qevtest::ConsoleCapture capture;
     if (!emptied) qev::platform::ops().truncate = [](int) { return -1; };
     std::vector<const char*> argv = {"qev", args[0], "big.tgl", "out.x"};
@@ -358,7 +380,7 @@ EmptyingRun runWithEmptying(std::vector<const char*> args, const std::string& ol
     return run;
 }
 
-// An output that cannot be emptied ends the run before its analysis: no
+// An output written in place that cannot be emptied ends the run before its analysis: no
 // byte of the output, the work file or standard output is written.
 TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoTrace) {
     std::string lines;
@@ -375,31 +397,21 @@ TEST_F(CountedFaults, OutputThatCannotBeEmptiedLeavesNoTrace) {
     }
 }
 
-// A list that names its own output as a TAG file finds it emptied: its
-// entry is not converted through the lines of the old output (line 2 at
-// byte 14).
-TEST_F(CountedFaults, OwnOutputNamedAsTagFileIsMeasuredOnceEmptied) {
+// A list that names its own output as a TAG file finds an output written in
+// place emptied: its entry is not converted through the lines of the old
+// output (line 2 at byte 14). A replaced output is read as it was.
+TEST_F(CountedFaults, OwnOutputNamedAsTagFileIsMeasuredAsTheRunFindsIt) {
     std::string lines = "out.x(2):the output itself\r\n";
     for (int i = 0; i < 20000; ++i) lines += "DOCS\\MEMO.TXT(2):key" + std::to_string(i) + " second\r\n";
     qevtest::writeFile("big.tgl", lines);
-    for (const char* mode : {"TTT", "TTI"}) {
-        SCOPED_TRACE(mode);
-        const EmptyingRun run = runWithEmptying({mode, "-P"}, "old line one\r\nold line two\r\n", true);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output.find("<0000014>"), std::string::npos) << "measured through the old output";
+    for (const bool linked : {true, false}) {
+        for (const char* mode : {"TTT", "TTI"}) {
+            SCOPED_TRACE(std::string(mode) + (linked ? ", written in place" : ", replaced"));
+            const EmptyingRun run = runWithEmptying({mode, "-P"}, "old line one\r\nold line two\r\n", true, linked);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output.find("<0000014>") != std::string::npos, !linked);
+        }
     }
-}
-
-// What another run wrote into the output meanwhile is never removed, though
-// this run made the file.
-TEST_F(CountedFaults, CreatedOutputThatAnotherRunWroteIsKept) {
-    qev::platform::ops().lockForWriting = [](int fd) {
-        EXPECT_EQ(::write(fd, "another run's\r\n", 15), 15);
-        return qev::platform::LockResult::Failed;
-    };
-    const char* argv[] = {"qev", "TTT", "list.tgl", "new.txt"};
-    EXPECT_EQ(qev::runQev(4, argv), 255);
-    EXPECT_EQ(qevtest::readFile("new.txt"), "another run's\r\n");
 }
 
 }  // namespace

@@ -75,13 +75,13 @@ cases() {
     expect "TBI TBT" qev TB
     expect "--help --version" qev -
     expect "" qev --help ""
-    expect "-D -L -P -Q -U" qev TTT -
+    expect "-D -L -P -Q -S -U" qev TTT -
     expect "-p" qev TTT IN.LST -p
     expect "<files>" qev TTT sa
     expect "<files>" qev tti do
     expect "<files>" qev TTT tw
     expect "<files>" qev TTT -P /d sa
-    expect "-D -L -P -Q -U" qev TTT IN.LST OUT.TXT ""
+    expect "-D -L -P -Q -S -U" qev TTT IN.LST OUT.TXT ""
     expect "-u" qev TTT -u
     expect_among "/U" qev TTT /
     expect_among "/L" qev TTT /

@@ -109,6 +109,7 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
         ASSERT_EQ(parse(c.args, mode), 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.quiet, 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.utf8, 0) << c.name << ": " << joined(c.args);
+        EXPECT_EQ(mode.strict, 0) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.inputKind, c.inputKind) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputFormat, c.outputFormat) << c.name << ": " << joined(c.args);
         EXPECT_EQ(mode.outputKind, c.outputKind) << c.name << ": " << joined(c.args);
@@ -120,14 +121,15 @@ TEST(ParseCommandLine, AcceptedCommandLines) {
     }
 }
 
-// -Q (quiet) and -U (a UTF-8 list) set their own flag and nothing else.
-TEST(ParseCommandLine, QuietAndUtf8InEitherFormAndCase) {
-    for (const char* option : {"-Q", "-q", "/Q", "/q", "-U", "-u", "/U", "/u"}) {
+// -Q (quiet), -S (strict) and -U (a UTF-8 list) set their own flag and nothing else.
+TEST(ParseCommandLine, QuietStrictAndUtf8InEitherFormAndCase) {
+    for (const char* option : {"-Q", "-q", "/Q", "/q", "-S", "-s", "/S", "/s", "-U", "-u", "/U", "/u"}) {
         qev::RunMode mode;
         ASSERT_EQ(parse({"TTT", "IN", option, "-P"}, mode), 0) << option;
-        const bool quiet = option[1] == 'Q' || option[1] == 'q';
-        EXPECT_EQ(mode.quiet, quiet ? 1 : 0) << option;
-        EXPECT_EQ(mode.utf8, quiet ? 0 : 1) << option;
+        const char letter = static_cast<char>(option[1] & ~0x20);
+        EXPECT_EQ(mode.quiet, letter == 'Q' ? 1 : 0) << option;
+        EXPECT_EQ(mode.strict, letter == 'S' ? 1 : 0) << option;
+        EXPECT_EQ(mode.utf8, letter == 'U' ? 1 : 0) << option;
         EXPECT_EQ(mode.conversion, Pointer) << option;
         EXPECT_EQ(mode.inputName, "IN") << option;
         EXPECT_EQ(mode.outputName, "IN.TXT") << option;
