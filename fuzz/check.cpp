@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int checked = qev::tool::runCheck(check);
 
     qev::tool::DumpOptions dump;
-    dump.file = "LIST";
+    dump.files = {"LIST"};
     dump.json = json;
-    dump.kind = check.kind;
+    dump.list.kind = check.kind;
     const int dumped = qev::tool::runDump(dump);
 
     qev::tool::FindOptions find;
