@@ -13,17 +13,6 @@ namespace {
 
 constexpr std::size_t kIndexKeyWidth = 20;
 
-void cutAtCr(char* text) {
-    if (char* cr = std::strchr(text, '\r')) *cr = '\0';
-}
-
-// Cuts the text at its first CR, as cutAtCr does, and gives its length.
-std::size_t cutAtCrLength(char* text) {
-    char* end = strchrnul(text, '\r');
-    if (*end == '\r') *end = '\0';
-    return static_cast<std::size_t>(end - text);
-}
-
 // The longest location of a text line.
 constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
 
@@ -131,9 +120,9 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
-    parts.nameLength = cutAtCrLength(entry.tagFile);
+    parts.nameLength = cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
-    const char* const textEnd = text + cutAtCrLength(text);
+    const char* const textEnd = text + cutAtCr(text);
 
     char* key = parts.key;
     std::size_t keyLength = 0;
@@ -188,8 +177,8 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
 
 TextTagLineParts measureTextTagLine(Entry& entry) {
     TextTagLineParts parts{};
-    parts.nameLength = cutAtCrLength(entry.tagFile);
-    parts.textLength = cutAtCrLength(entry.keyText);
+    parts.nameLength = cutAtCr(entry.tagFile);
+    parts.textLength = cutAtCr(entry.keyText);
     // Room for the line's longest form.
     parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;
     return parts;

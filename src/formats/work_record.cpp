@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/byte_order.h"
+#include "scan/byte_scan.h"
 
 namespace qev {
 namespace {
@@ -24,10 +25,8 @@ struct WorkRecordParts {
 };
 
 WorkRecordParts measureWorkRecord(Entry& entry) {
-    char* nameEnd = strchrnul(entry.tagFile, '\r');
-    *nameEnd = '\0';
     WorkRecordParts parts;
-    parts.nameSize = static_cast<std::size_t>(nameEnd - entry.tagFile) + 1;
+    parts.nameSize = cutAtCr(entry.tagFile) + 1;
     parts.textLength = std::strlen(entry.keyText);
     parts.textHasCr = std::memchr(entry.keyText, '\r', parts.textLength) != nullptr;
     parts.size = parts.nameSize + kLocationBlockSize + parts.textLength + (parts.textHasCr ? 1 : 3);
@@ -148,7 +147,7 @@ unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {
     unsigned char mark = block[0];
     entry.location = readU32le(block + 1);
     entry.keyText = base + nameEnd + 1 + kLocationBlockSize;
-    if (char* cr = std::strchr(entry.keyText, '\r')) *cr = '\0';
+    cutAtCr(entry.keyText);
     return mark;
 }
 

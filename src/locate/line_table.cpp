@@ -72,8 +72,6 @@ void endLine(LineTable& table) {
     if (table.lineCount < std::numeric_limits<std::uint32_t>::max()) ++table.lineCount;
 }
 
-// A line ends after its LF, or after kLineLimit bytes without one.
-constexpr std::size_t kLineLimit = kLineBufferSize - 1;
 // The bytes of a block whose line ends are found in one go.
 constexpr std::size_t kWindowSize = 4096;
 

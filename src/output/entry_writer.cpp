@@ -11,16 +11,13 @@
 #include "formats/work_record.h"
 #include "locate/tag_file.h"
 #include "output/output_modes.h"
+#include "scan/byte_scan.h"
 #include "scan/sjis.h"
 #include "system/console.h"
 #include "system/platform.h"
 
 namespace qev {
 namespace {
-
-void cutAtCr(char* text) {
-    if (char* cr = std::strchr(text, '\r')) *cr = '\0';
-}
 
 bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 

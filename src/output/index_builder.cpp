@@ -74,7 +74,7 @@ ExitCode hashEntries(IndexBuild& build, EntryWriter& writer) {
             key = build.key.data();
         }
         const std::uint16_t hash = copyIndexKey(record.keyText, span, key);
-        printCounterName(build.hashedCount, key, std::min(span.length, kShownKeyBytes));
+        printCounterName(build.hashedCount, key, std::min(span.length, kShownNameBytes));
         if (line != nullptr) {
             holdIndexLine(lines, line, putRecordLineTail(record, line + span.length), span.length, hash);
         } else {

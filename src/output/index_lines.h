@@ -13,6 +13,7 @@
 #include "formats/binary_index.h"
 #include "formats/entry.h"
 #include "formats/work_record.h"
+#include "system/console.h"
 
 namespace qev {
 
@@ -32,9 +33,6 @@ struct IndexBuildLimits {
     std::size_t windowBytes = 1u << 19;    // 512 KiB
 };
 
-// The running count shows at most this many bytes of a key.
-inline constexpr std::size_t kShownKeyBytes = 50;
-
 // The longest index line an entry can have: no longer than a list's line and
 // its location.
 inline constexpr std::size_t kLongestIndexLine = UINT16_MAX;
@@ -53,7 +51,7 @@ struct HashedEntry {
     std::uint16_t hash() const { return hashAndShownKey & 0x3FFu; }
     std::size_t shownKey() const { return hashAndShownKey >> 10u; }
 };
-static_assert(kShownKeyBytes < 64 && sizeof(HashedEntry) == 8);
+static_assert(kShownNameBytes < 64 && sizeof(HashedEntry) == 8);
 
 // The entries of a build, in the order of the work file: room for the most
 // a build takes, whose pages are touched only as entries go in.
@@ -112,8 +110,8 @@ inline char* placeIndexLine(IndexLines& lines, std::size_t room) {
 // The entry of a line of `length` bytes at `place`, whose key of
 // `keyLength` bytes has `hash`.
 inline HashedEntry hashedEntry(std::size_t place, std::size_t length, std::uint16_t hash, std::size_t keyLength) {
-    const std::size_t shown = keyLength < kShownKeyBytes ? keyLength : kShownKeyBytes;
-    // A hash is below 1024 and a shown key at most 50 bytes.
+    const std::size_t shown = keyLength < kShownNameBytes ? keyLength : kShownNameBytes;
+    // A hash is below 1024 and a shown key below 64 bytes.
     return {.place = static_cast<std::uint32_t>(place),
             .lineLength = static_cast<std::uint16_t>(length),
             .hashAndShownKey = static_cast<std::uint16_t>((hash & 0x3FFu) | (shown << 10u))};

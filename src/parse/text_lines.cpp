@@ -32,7 +32,6 @@ EntryRead readTextLine(ListReader& reader) {
 
 EntryRead readIndexDataLine(ListReader& reader) {
     constexpr std::size_t kLook = 4096;
-    constexpr std::size_t kRoom = kLineBufferSize - 1;
     InputFile& input = reader.input;
     const unsigned char* next = nullptr;
     long held = 0;
@@ -67,7 +66,7 @@ EntryRead readIndexDataLine(ListReader& reader) {
             last[1] = from[0];
         }
         // The bytes looked at are held, so reading them reads nothing new.
-        const std::size_t copy = std::min(take, kRoom - kept);
+        const std::size_t copy = std::min(take, kLineLimit - kept);
         std::memcpy(reader.lineBuffer + kept, from, copy);
         kept += copy;
         bytes += take;

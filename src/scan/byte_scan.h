@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qev {
 
@@ -18,6 +19,14 @@ char* skipSet(char* at, const char* set);
 int inSet(char c, const char* set);
 // The first byte at or after `at` that is in `set`.
 char* findFirstOf(char* at, const char* set);
+
+// Ends a name or a text of a list at its first CR, where the line's CR LF
+// begins; returns its length.
+inline std::size_t cutAtCr(char* text) {
+    char* end = strchrnul(text, '\r');
+    *end = '\0';
+    return static_cast<std::size_t>(end - text);
+}
 
 // The common sets.
 inline constexpr const char* kBlanks = " \t";

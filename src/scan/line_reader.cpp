@@ -6,8 +6,6 @@
 namespace qev {
 namespace {
 
-inline constexpr std::size_t kLineLimit = kLineBufferSize - 1;
-
 // Gives the LF that ends a piece of `count` bytes read at `start` the CR that
 // a list written with LF line ends lacks, so that the piece is the one its
 // CR LF form gives. When the CR fills the last byte of the buffer, the LF is

@@ -11,6 +11,8 @@ namespace qev {
 
 // The shared line buffer holds a line of at most 1999 bytes and its NUL.
 inline constexpr std::size_t kLineBufferSize = 2000;
+// The longest line: a longer one is read as pieces of this many bytes.
+inline constexpr std::size_t kLineLimit = kLineBufferSize - 1;
 
 // Reads the next line (bytes up to and including LF, at most 1999) into
 // `buffer`, NUL-terminated, keeping its CR LF. An LF without a CR before it

@@ -15,8 +15,9 @@ constexpr std::uint64_t kClockIntervalMillis = 2;
 constexpr std::uint32_t kMaxCountsPerClock = 1024;
 // Standard output is written out once it holds this much.
 constexpr std::size_t kPendingLimit = 65536;
-// Room for a running count: the escapes, ten digits, a blank and 50 bytes of name.
+// Room for a running count: the escapes, ten digits, a blank and the shown name.
 constexpr std::size_t kCounterRoom = 80;
+static_assert(kCounterRoom >= 3 + 10 + 1 + kShownNameBytes + 7);
 // The longest reason for a failed open that is shown.
 constexpr std::size_t kReasonSize = 256;
 
@@ -296,7 +297,7 @@ char* putCounterLine(char* out, const CounterDigits& counter, const char* name, 
 
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
-    printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, 50));
+    printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, kShownNameBytes));
 }
 
 void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength) {

@@ -15,6 +15,7 @@
 #ifndef QEV_SYSTEM_CONSOLE_H
 #define QEV_SYSTEM_CONSOLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,9 +63,11 @@ void printExitMessage(ExitCode code, const char* tagFile);
 
 // "\e[2K\e[80D\e[5m   %s中...\e[m  "
 void printProgress(const SjisText& passName);
-// "\e[s%05u %-.50s\e[0K\e[u": a count and at most 50 bytes of a name.
+// A running count shows at most this many bytes of a name or a key.
+inline constexpr std::size_t kShownNameBytes = 50;
+// "\e[s%05u %-.50s\e[0K\e[u": a count and at most kShownNameBytes of a name.
 void printCounter(std::uint32_t count, const char* name);
-// printCounter with the first `nameLength` bytes of `name` (at most 50),
+// printCounter with the first `nameLength` bytes of `name` (at most kShownNameBytes),
 // which need not end there.
 void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength);
 // The running counts first to last with no name, as printCounter(count, "")

@@ -20,10 +20,6 @@
 namespace qev::tool {
 namespace {
 
-void cutAtCr(char* text) {
-    if (char* cr = std::strchr(text, '\r')) *cr = '\0';
-}
-
 bool isIndexCommentLine(const char* line) {
     return std::string(line) == std::string(sjis(*text::kIndexComment[1])) + "\r\n";
 }
@@ -66,7 +62,7 @@ TextKind decideKind(const KindCount& tag, const KindCount& index, bool firstInde
 // when the bytes are the whole list, so that its last line is not cut.
 TextKind detectTextKind(const unsigned char* bytes, std::size_t size, bool whole) {
     // A line as the parsers take it: at most this long, CR LF included.
-    constexpr std::size_t kLongest = kLineBufferSize - 1;
+    constexpr std::size_t kLongest = kLineLimit;
     KindCount tag;
     KindCount index;
     bool firstIndexLike = false;
