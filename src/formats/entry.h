@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "system/exit_code.h"
+
 namespace qev {
 
 // The one current entry. Its strings point into the buffer that holds the
@@ -29,6 +31,48 @@ inline bool namesListJump(const char* name) {
 
 inline constexpr std::uint16_t kLineNumber = 0;
 inline constexpr std::uint16_t kFilePointer = 1;
+
+// What reading one line or record of a list gives.
+enum class EntryStatus {
+    Entry,    // the entry is filled; its strings are valid until the next read
+    Refused,  // a line or a record the list's rules refuse; `refusal` says why
+    End,      // the end of the list
+    Failed,   // the reading ends with `code`
+    // A comment or an empty line, which yields nothing: given by the line
+    // parsers, and by a reader only when it reads tolerantly.
+    Skipped,
+};
+
+// Why a line or a record is refused.
+enum class Refusal : std::uint8_t {
+    None,
+    NoEquals,      // an index line with no "=" after its key, or nothing after it
+    BadLocation,   // a location that does not parse
+    BrokenLine,    // a line of a UTF-8 list that is not UTF-8 or does not convert to Shift-JIS
+    NoTableEntry,  // read tolerantly: a TAG record whose fileNumber names no TagFileTable entry
+};
+
+struct EntryRead {
+    EntryStatus status = EntryStatus::End;
+    ExitCode code = kSuccess;  // of Failed
+    Refusal refusal = Refusal::None;  // of Refused
+    bool operator==(const EntryRead&) const = default;
+};
+
+inline EntryRead refused(Refusal why) { return {.status = EntryStatus::Refused, .refusal = why}; }
+
+// The code whose message a refusal is reported with; a broken line has a
+// message of its own and no code (0).
+inline ExitCode refusalCode(Refusal why) {
+    switch (why) {
+    case Refusal::NoEquals: return kInvalidCommand;
+    case Refusal::BadLocation: return kInvalidLineNumber;
+    case Refusal::NoTableEntry: return kBadBatchList;
+    case Refusal::None:
+    case Refusal::BrokenLine: break;
+    }
+    return kSuccess;
+}
 
 }  // namespace qev
 

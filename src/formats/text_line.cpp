@@ -40,23 +40,21 @@ char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
 // ends there is empty.
 bool commentOrEmpty(char first) { return first == ';' || first == '\r'; }
 
-LineResult refuse(ExitCode code, ExitCode* refusal) {
-    *refusal = code;
-    return LineResult::Refused;
-}
+constexpr EntryRead kEntryRead{.status = EntryStatus::Entry};
+constexpr EntryRead kSkippedRead{.status = EntryStatus::Skipped};
 
 }  // namespace
 
-LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal) {
+EntryRead parseTagText(char* line, Entry& entry) {
     entry.locationKind = kLineNumber;
     char* name = skipSet(line, kBlanks);
     entry.tagFile = name;
-    if (commentOrEmpty(*name)) return LineResult::Skipped;
+    if (commentOrEmpty(*name)) return kSkippedRead;
 
     LocationScan scan;
     scanLocation(name, true, scan);
     entry.locationKind = scan.locationKind;
-    if (scan.unclosed) return refuse(kInvalidLineNumber, refusal);
+    if (scan.unclosed) return refused(Refusal::BadLocation);
     entry.locationText = scan.digits;
     bool parsed = readLocationDigits(scan, &entry.location);
     char* delimiter = scan.delimiter;
@@ -68,26 +66,26 @@ LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal) {
     if (*comment == ':') ++comment;
     cutAtCr(comment);
     entry.keyText = comment;
-    return parsed ? LineResult::Entry : refuse(kInvalidLineNumber, refusal);
+    return parsed ? kEntryRead : refused(Refusal::BadLocation);
 }
 
-LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusal) {
+EntryRead parseIndexText(char* line, char* text, Entry& entry) {
     char* key = skipSet(line, kBlanks);
-    if (commentOrEmpty(*key)) return LineResult::Skipped;
+    if (commentOrEmpty(*key)) return kSkippedRead;
 
     char* end = findFirstOf(key, " =\t\r");
     if (*end == '\r' || *end == '\0') {
         *end = '\0';
-        return refuse(kInvalidCommand, refusal);
+        return refused(Refusal::NoEquals);
     }
     if (*end != '=') {
         *end = '\0';
         end = skipSet(end + 1, kBlanks);
-        if (*end != '=') return refuse(kInvalidCommand, refusal);
+        if (*end != '=') return refused(Refusal::NoEquals);
     }
     *end = '\0';
     char* name = skipSet(end + 1, kBlanks);
-    if (*name == '\r') return refuse(kInvalidCommand, refusal);
+    if (*name == '\r') return refused(Refusal::NoEquals);
     entry.tagFile = name;
 
     char* rest = name + std::strlen(name);  // an empty text inside the line
@@ -98,9 +96,9 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
         LocationScan scan;
         scanLocation(name, false, scan);
         entry.locationKind = scan.locationKind;
-        if (scan.unclosed) return refuse(kInvalidLineNumber, refusal);
+        if (scan.unclosed) return refused(Refusal::BadLocation);
         entry.locationText = scan.digits;
-        if (!readLocationDigits(scan, &entry.location)) return refuse(kInvalidLineNumber, refusal);
+        if (!readLocationDigits(scan, &entry.location)) return refused(Refusal::BadLocation);
         rest = findFirstOf(scan.delimiter, " \t\r:");
         if (scan.endedAtColon || *rest == ':') ++rest;
     }
@@ -116,7 +114,7 @@ LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusa
         text[keyLength] = '\0';
     }
     entry.keyText = text;
-    return LineResult::Entry;
+    return kEntryRead;
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {

@@ -24,15 +24,14 @@ namespace qev {
 // The room of an index entry's text: its key, a blank and the rest of its line.
 inline constexpr std::size_t kIndexTextSize = 2001;
 
-enum class LineResult { Entry, Skipped, Refused };
-
 // A TAG list line: file name, location and comment (cut at its first CR).
-// Refused lines carry 14 (a location that does not parse).
-LineResult parseTagText(char* line, Entry& entry, ExitCode* refusal);
+// Gives Entry, Skipped (a comment or an empty line) or Refused with
+// BadLocation.
+EntryRead parseTagText(char* line, Entry& entry);
 
-// An index line: KEY = FILE and a location. Refused lines carry 6 (no "="
-// after the key, or nothing after it) or 14.
-LineResult parseIndexText(char* line, char* text, Entry& entry, ExitCode* refusal);
+// An index line: KEY = FILE and a location. Gives Entry, Skipped or Refused
+// with NoEquals or BadLocation.
+EntryRead parseIndexText(char* line, char* text, Entry& entry);
 
 // True when an index entry's key takes no location (it begins with ">" or "$").
 inline bool takesNoLocation(const char* key) { return key[0] == '>' || key[0] == '$'; }

@@ -8,13 +8,9 @@
 namespace qev {
 
 EntryRead parseIndexLine(ListReader& reader, Entry& entry) {
-    ExitCode refusal = kSuccess;
-    switch (parseIndexText(reader.lineBuffer, reader.indexText, entry, &refusal)) {
-    case LineResult::Skipped: return {.status = EntryStatus::Skipped};
-    case LineResult::Refused: return refuseLine(reader, refusal);
-    case LineResult::Entry: break;
-    }
-    return {.status = EntryStatus::Entry};
+    const EntryRead read = parseIndexText(reader.lineBuffer, reader.indexText, entry);
+    if (read.status == EntryStatus::Refused && reader.reportRefusals) reportRefusal(reader, read.refusal);
+    return read;
 }
 
 ExitCode readIndexTable(ListReader& reader) {

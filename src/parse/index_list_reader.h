@@ -17,7 +17,7 @@
 namespace qev {
 
 // Parses the line in the reader's line buffer into `entry`. Gives Entry,
-// Refused (6 or 14, reported when the reader says so) or Skipped.
+// Refused (NoEquals or BadLocation, reported when the reader says so) or Skipped.
 EntryRead parseIndexLine(ListReader& reader, Entry& entry);
 
 // Reads lines until one gives an entry or a refusal, reading a binary

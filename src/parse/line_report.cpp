@@ -5,19 +5,10 @@
 
 namespace qev {
 
-void reportLineError(const ListReader& reader, ExitCode code) {
-    printLineError(reader.currentLine, code, reader.lineBuffer);
+void reportRefusal(const ListReader& reader, Refusal why) {
+    if (why == Refusal::BrokenLine) printLineError(reader.currentLine, text::kBrokenCharacters, reader.lineBuffer);
+    else printLineError(reader.currentLine, refusalCode(why), reader.lineBuffer);
     printProgress(text::kAnalysis);
-}
-
-void reportBrokenLine(const ListReader& reader) {
-    printLineError(reader.currentLine, text::kBrokenCharacters, reader.lineBuffer);
-    printProgress(text::kAnalysis);
-}
-
-EntryRead refuseLine(const ListReader& reader, ExitCode code) {
-    if (reader.reportRefusals) reportLineError(reader, code);
-    return {.status = EntryStatus::Refused, .code = code};
 }
 
 }  // namespace qev

@@ -5,20 +5,13 @@
 #define QEV_PARSE_LINE_REPORT_H
 
 #include "parse/list_reader.h"
-#include "system/exit_code.h"
 
 namespace qev {
 
-void reportLineError(const ListReader& reader, ExitCode code);
-
-// A refused line as nextEntry gives it, reported first when the reader
-// prints its refusals.
-EntryRead refuseLine(const ListReader& reader, ExitCode code);
-
-// Reports a broken line of a UTF-8 list, one that does not convert to
-// Shift-JIS: its text as far as it converts, which is what the line buffer
-// holds then.
-void reportBrokenLine(const ListReader& reader);
+// A broken line of a UTF-8 list, one that does not convert to Shift-JIS,
+// shows its text as far as it converts, which is what the line buffer holds
+// then.
+void reportRefusal(const ListReader& reader, Refusal why);
 
 }  // namespace qev
 

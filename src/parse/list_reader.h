@@ -9,8 +9,8 @@
 // past. So a pipe, a FIFO or standard input reads exactly as a file does.
 //
 // A text line that breaks the syntax is refused by the reader: nextEntry
-// gives Refused with its code (6 or 14, or kBrokenLine for a line of a UTF-8
-// list that does not convert to Shift-JIS) and currentLine. With
+// gives Refused with the reason (NoEquals, BadLocation, or BrokenLine for a
+// line of a UTF-8 list that does not convert to Shift-JIS) and currentLine. With
 // reportRefusals set, the reader also prints the line's ERORR report and
 // the progress line after it (qev's console); without it nothing is printed
 // and the caller collects the refusal.
@@ -19,7 +19,7 @@
 // of a binary list's structure wherever the format lets it, and gives every
 // line with what tells its faults. A TagFileTable that does not walk is read
 // as far as it walks (readTagListHeader still gives 15, and tableWalk says
-// why); a TAG record that names no table entry is Refused with 15 and the
+// why); a TAG record that names no table entry is Refused (NoTableEntry) and the
 // records after it are read. A binary index's data region is read as its
 // format has it: a line ends at its LF or before the next NUL byte, is read
 // whatever its length (its first 1999 bytes in the line buffer, lineBytes
@@ -47,10 +47,6 @@
 #include "system/file_stream.h"
 
 namespace qev {
-
-// The code of a refused broken line of a UTF-8 list. It ends no run, so it
-// is no exit status: the line is counted and passed over.
-inline constexpr ExitCode kBrokenLine = 256;
 
 struct ListReader {
     InputFile input;
@@ -117,25 +113,6 @@ struct ListReader {
     // it: writable, as every entry's name is, for the writers cut and
     // upper-case it in place.
     char listJump[sizeof kListJump] = {};
-};
-
-// What one call of nextEntry gives.
-enum class EntryStatus {
-    Entry,    // the entry is filled; its strings are valid until the next call
-    Refused,  // a text line that breaks the syntax; `code` is 6, 14 or kBrokenLine;
-              // read tolerantly, also a TAG record that names no table entry (15)
-    End,      // the end of the list
-    Failed,   // the reading ends with `code`
-    // A comment or an empty line, which yields nothing: given by
-    // parseTagLine and parseIndexLine, and by nextEntry only when reading
-    // tolerantly; else it passes over it.
-    Skipped,
-};
-
-struct EntryRead {
-    EntryStatus status = EntryStatus::End;
-    ExitCode code = kSuccess;
-    bool operator==(const EntryRead&) const = default;
 };
 
 // Opens the list at `path` for reading (a directory is refused); false when

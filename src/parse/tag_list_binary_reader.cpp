@@ -5,6 +5,7 @@
 #include "formats/binary_tag_list.h"
 #include "formats/tag_file_table.h"
 #include "formats/tag_record.h"
+#include "scan/byte_scan.h"
 
 namespace qev {
 namespace {
@@ -38,12 +39,12 @@ EntryRead nextTagRecord(ListReader& reader, Entry& entry) {
     TagRecord& record = reader.inputRecord;
     decodeTagRecord(bytes, record);
     if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) {
-        if (reader.tolerant) return {.status = EntryStatus::Refused, .code = kBadBatchList};
+        if (reader.tolerant) return refused(Refusal::NoTableEntry);
         return fail(kBadBatchList);
     }
 
     // The text ends at its first NUL, else after 83 bytes; it is cut at a CR.
-    if (char* cr = std::strchr(record.text, '\r')) *cr = '\0';
+    cutAtCr(record.text);
 
     const auto number = static_cast<std::uint16_t>(record.fileNumber);
     reader.hasFileTime = number != 0;

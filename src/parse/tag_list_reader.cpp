@@ -7,13 +7,9 @@
 namespace qev {
 
 EntryRead parseTagLine(ListReader& reader, Entry& entry) {
-    ExitCode refusal = kSuccess;
-    switch (parseTagText(reader.lineBuffer, entry, &refusal)) {
-    case LineResult::Skipped: return {.status = EntryStatus::Skipped};
-    case LineResult::Refused: return refuseLine(reader, refusal);
-    case LineResult::Entry: break;
-    }
-    return {.status = EntryStatus::Entry};
+    const EntryRead read = parseTagText(reader.lineBuffer, entry);
+    if (read.status == EntryStatus::Refused && reader.reportRefusals) reportRefusal(reader, read.refusal);
+    return read;
 }
 
 EntryRead nextTagLine(ListReader& reader, Entry& entry) {

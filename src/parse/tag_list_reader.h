@@ -14,7 +14,7 @@
 namespace qev {
 
 // Parses the line in the reader's line buffer into `entry`, cutting the
-// buffer in place. Gives Entry, Refused (14, reported when the reader says
+// buffer in place. Gives Entry, Refused (BadLocation, reported when the reader says
 // so) or Skipped.
 EntryRead parseTagLine(ListReader& reader, Entry& entry);
 

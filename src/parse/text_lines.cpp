@@ -18,8 +18,8 @@ EntryRead readTextLine(ListReader& reader) {
         // here when the reader prints its refusals, else left to the caller.
         reader.lineOffset = lines.lineStart;
         reader.lineEnded = !lines.utf8Line.empty() && lines.utf8Line.back() == '\n';
-        if (reader.reportRefusals) reportBrokenLine(reader);
-        return {.status = EntryStatus::Refused, .code = kBrokenLine};
+        if (reader.reportRefusals) reportRefusal(reader, Refusal::BrokenLine);
+        return refused(Refusal::BrokenLine);
     }
     // A UTF-8 list's line stands where its UTF-8 line begins; whether it
     // ended in LF is told by its Shift-JIS bytes.

@@ -48,9 +48,8 @@ std::string locationAsWritten(const std::string& line, bool index) {
     copy.push_back('\0');
     std::vector<char> text(kIndexTextSize);
     Entry entry;
-    ExitCode refusal = kSuccess;
-    if (index) parseIndexText(copy.data(), text.data(), entry, &refusal);
-    else parseTagText(copy.data(), entry, &refusal);
+    if (index) parseIndexText(copy.data(), text.data(), entry);
+    else parseTagText(copy.data(), entry);
     if (entry.tagFile == nullptr) return {};
     std::size_t from = static_cast<std::size_t>(entry.tagFile - copy.data()) + std::strlen(entry.tagFile);
     from = std::min(line.find_first_not_of(" \t", from), line.size());
@@ -79,10 +78,10 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
                               "a NUL byte in a text list, or a batch search list without its magic"));
     const bool index = isIndexForm(list.form);
     ListVisitor visitor;
-    visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode code) {
+    visitor.fault = [&](std::uint64_t where, LineFault fault, Refusal why) {
         switch (fault) {
         case LineFault::Refused:
-            if (code == kBrokenLine) {
+            if (why == Refusal::BrokenLine) {
                 // The line buffer holds its text as far as it converts.
                 Problem found = problemNaming(where, "utf8-broken-line",
                                               "a line that is not UTF-8 or holds a character that Shift-JIS lacks, "
@@ -90,7 +89,7 @@ void checkTextList(Checker& checker, ListFile& list, std::string* reason, bool* 
                                               list.reader->lineBuffer, "");
                 found.hint = kBrokenLineHint;
                 report(rep, found);
-            } else if (code == kInvalidCommand) {
+            } else if (why == Refusal::NoEquals) {
                 report(rep, problemAt(where, "no-equals", "no \"=\" after the key, or nothing after it"));
             } else {
                 const std::string written = locationAsWritten(list.reader->lineText, index);

@@ -57,7 +57,7 @@ bool dumpList(const DumpOptions& options, const std::string& path) {
         }
         writeJsonLine(object);
     };
-    visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode) {
+    visitor.fault = [&](std::uint64_t where, LineFault fault, Refusal) {
         if (fault == LineFault::Refused)
             writeErr("qevtool: " + path + ":" + std::to_string(where) + ": not an entry, passed over\n");
     };

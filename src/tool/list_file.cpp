@@ -43,10 +43,8 @@ void countAs(bool index, const std::string& line, KindCount& count) {
     std::string copy = line;
     std::vector<char> text(kIndexTextSize);
     Entry entry;
-    ExitCode refusal = kSuccess;
-    const LineResult result = index ? parseIndexText(copy.data(), text.data(), entry, &refusal)
-                                    : parseTagText(copy.data(), entry, &refusal);
-    if (result != LineResult::Entry) return;
+    const EntryRead read = index ? parseIndexText(copy.data(), text.data(), entry) : parseTagText(copy.data(), entry);
+    if (read.status != EntryStatus::Entry) return;
     ++count.entries;
     if (entry.locationText != nullptr && entry.locationText[0] != '\0') ++count.located;
 }
@@ -167,7 +165,7 @@ struct LineEnds {
 
 void passLine(LineEnds& ends, const ListReader& reader, const ListVisitor& visitor) {
     if (ends.pending && !ends.told) {
-        if (visitor.fault) visitor.fault(ends.where, LineFault::LongLine, kSuccess);
+        if (visitor.fault) visitor.fault(ends.where, LineFault::LongLine, Refusal::None);
         ends.told = true;
     }
     if (!ends.pending) ends.told = false;
@@ -329,9 +327,9 @@ void visitEntry(const ListFile& list, ListItem& item, const ListVisitor& visitor
 // missing; or a Ctrl-Z that begins a line and ends the list before its end.
 void tellEnd(ListReader& reader, const ListVisitor& visitor) {
     if (reader.currentLine > 1 && !reader.lineEnded)
-        visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, kSuccess);
+        visitor.fault(reader.currentLine - 1, LineFault::NoLineEnd, Refusal::None);
     unsigned char next = 0;
-    if (readInput(reader.input, &next, 1) == 1) visitor.fault(reader.currentLine, LineFault::CtrlZ, kSuccess);
+    if (readInput(reader.input, &next, 1) == 1) visitor.fault(reader.currentLine, LineFault::CtrlZ, Refusal::None);
 }
 
 }  // namespace
@@ -357,7 +355,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
         if (text) passLine(ends, reader, visitor);
         item.where = list.form == ListForm::BinaryIndex ? reader.lineOffset : reader.currentLine;
         if (read.status == EntryStatus::Refused) {
-            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, read.code);
+            if (visitor.fault) visitor.fault(item.where, LineFault::Refused, read.refusal);
             continue;
         }
         if (read.status == EntryStatus::Entry) visitEntry(list, item, visitor);

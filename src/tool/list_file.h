@@ -111,7 +111,7 @@ void finishEntry(Entry& entry, bool index);
 
 // What a walk of a text list finds besides its entries.
 enum class LineFault {
-    Refused,   // a line a reader refuses; the code says why
+    Refused,   // a line a reader refuses, and why
     LongLine,  // a line longer than 1999 bytes, read as several
     NoLineEnd, // the last line, without a line end: the list was cut short
     CtrlZ,     // a line that begins with Ctrl-Z ends the list, yet more follows
@@ -119,7 +119,7 @@ enum class LineFault {
 
 struct ListVisitor {
     std::function<void(const ListItem&)> entry;
-    std::function<void(std::uint64_t where, LineFault fault, ExitCode code)> fault;
+    std::function<void(std::uint64_t where, LineFault fault, Refusal why)> fault;
 };
 
 // Walks every entry of the list from its first byte. False, with the

@@ -187,7 +187,7 @@ bool walkLists(const char* command, const ListsOptions& options, const std::func
     for (const std::string& path : options.lists) {
         ListVisitor visitor;
         visitor.entry = entry;
-        visitor.fault = [&](std::uint64_t where, LineFault fault, ExitCode) {
+        visitor.fault = [&](std::uint64_t where, LineFault fault, Refusal) {
             if (fault != LineFault::Refused) return;
             tellRefused(path, where);
             ++*refused;

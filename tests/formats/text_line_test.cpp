@@ -13,23 +13,22 @@ namespace {
 struct LineCase {
     const char* line;
     bool index;
-    LineResult result;
-    ExitCode refusal;
+    EntryRead result;
     const char* tagFile;
     const char* keyText;
 };
 
 TEST(TextLine, FormsAndRefusals) {
     const LineCase cases[] = {
-        {"FILE.TXT(12):comment\r\n", false, LineResult::Entry, 0, "FILE.TXT", "comment"},
-        {"; note\r\n", false, LineResult::Skipped, 0, "", ""},
-        {"FILE.TXT comment\r\n", false, LineResult::Refused, kInvalidLineNumber, "", ""},
-        {"FILE.TXT(12\r\n", false, LineResult::Refused, kInvalidLineNumber, "", ""},
-        {"KEY = FILE.TXT (12) : note\r\n", true, LineResult::Entry, 0, "FILE.TXT", "KEY  : note\r\n"},
-        {"KEY=FILE.TXT\r\n", true, LineResult::Entry, 0, "FILE.TXT\r\n", "KEY"},
-        {"KEY alone\r\n", true, LineResult::Refused, kInvalidCommand, "", ""},
-        {"KEY = FILE.TXT ( 1 )\r\n", true, LineResult::Refused, kInvalidLineNumber, "", ""},
-        {"\r\n", true, LineResult::Skipped, 0, "", ""},
+        {"FILE.TXT(12):comment\r\n", false, {.status = EntryStatus::Entry}, "FILE.TXT", "comment"},
+        {"; note\r\n", false, {.status = EntryStatus::Skipped}, "", ""},
+        {"FILE.TXT comment\r\n", false, refused(Refusal::BadLocation), "", ""},
+        {"FILE.TXT(12\r\n", false, refused(Refusal::BadLocation), "", ""},
+        {"KEY = FILE.TXT (12) : note\r\n", true, {.status = EntryStatus::Entry}, "FILE.TXT", "KEY  : note\r\n"},
+        {"KEY=FILE.TXT\r\n", true, {.status = EntryStatus::Entry}, "FILE.TXT\r\n", "KEY"},
+        {"KEY alone\r\n", true, refused(Refusal::NoEquals), "", ""},
+        {"KEY = FILE.TXT ( 1 )\r\n", true, refused(Refusal::BadLocation), "", ""},
+        {"\r\n", true, {.status = EntryStatus::Skipped}, "", ""},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -37,13 +36,9 @@ TEST(TextLine, FormsAndRefusals) {
         std::snprintf(line, sizeof line, "%s", c.line);
         char text[kIndexTextSize];
         Entry entry;
-        ExitCode refusal = 0;
-        LineResult result = c.index ? parseIndexText(line, text, entry, &refusal) : parseTagText(line, entry, &refusal);
+        const EntryRead result = c.index ? parseIndexText(line, text, entry) : parseTagText(line, entry);
         EXPECT_EQ(result, c.result);
-        if (result == LineResult::Refused) {
-            EXPECT_EQ(refusal, c.refusal);
-        }
-        if (result != LineResult::Entry) continue;
+        if (result.status != EntryStatus::Entry) continue;
         EXPECT_STREQ(entry.tagFile, c.tagFile);
         EXPECT_STREQ(entry.keyText, c.keyText);
     }

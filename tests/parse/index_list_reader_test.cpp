@@ -104,20 +104,20 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
         const char* name;
         std::string line;
         const std::string& message;
-        ExitCode code;
+        Refusal why;
         std::string shown;
     } cases[] = {
-        {"key alone", "KEY\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
-        {"key and comment", "KEY comment\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
-        {"nothing after equals", "KEY =\r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
-        {"blanks after equals", "KEY \t= \t \r\n", kInvalidCommandText, kInvalidCommand, "KEY"},
-        {"key alone without line end", "KEY", kInvalidCommandText, kInvalidCommand, "KEY"},
-        {"leading blanks shown", "  KEY\r\n", kInvalidCommandText, kInvalidCommand, "  KEY"},
-        {"long key cut at 45 bytes", std::string(50, 'K') + "\r\n", kInvalidCommandText, kInvalidCommand, std::string(45, 'K')},
-        {"double equals", "KEY == FILE.TXT (1)\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
-        {"blanks in brackets", "KEY = FILE.TXT ( 1 )\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
-        {"no closing bracket", "KEY = FILE.TXT (12\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
-        {"sign in pointer", "KEY = FILE.TXT <-5>\r\n", kInvalidLineNumberText, kInvalidLineNumber, "KEY"},
+        {"key alone", "KEY\r\n", kInvalidCommandText, Refusal::NoEquals, "KEY"},
+        {"key and comment", "KEY comment\r\n", kInvalidCommandText, Refusal::NoEquals, "KEY"},
+        {"nothing after equals", "KEY =\r\n", kInvalidCommandText, Refusal::NoEquals, "KEY"},
+        {"blanks after equals", "KEY \t= \t \r\n", kInvalidCommandText, Refusal::NoEquals, "KEY"},
+        {"key alone without line end", "KEY", kInvalidCommandText, Refusal::NoEquals, "KEY"},
+        {"leading blanks shown", "  KEY\r\n", kInvalidCommandText, Refusal::NoEquals, "  KEY"},
+        {"long key cut at 45 bytes", std::string(50, 'K') + "\r\n", kInvalidCommandText, Refusal::NoEquals, std::string(45, 'K')},
+        {"double equals", "KEY == FILE.TXT (1)\r\n", kInvalidLineNumberText, Refusal::BadLocation, "KEY"},
+        {"blanks in brackets", "KEY = FILE.TXT ( 1 )\r\n", kInvalidLineNumberText, Refusal::BadLocation, "KEY"},
+        {"no closing bracket", "KEY = FILE.TXT (12\r\n", kInvalidLineNumberText, Refusal::BadLocation, "KEY"},
+        {"sign in pointer", "KEY = FILE.TXT <-5>\r\n", kInvalidLineNumberText, Refusal::BadLocation, "KEY"},
     };
     auto reader = std::make_unique<ListReader>();
     ConsoleCapture console;
@@ -129,8 +129,7 @@ TEST(IndexLine, RefusedLineIsReportedWithItsKey) {
             reader->currentLine = 12;
             console.clear();
             Entry entry;
-            const EntryRead refused{.status = EntryStatus::Refused, .code = c.code};
-            EXPECT_EQ(parseIndexLine(*reader, entry), refused);
+            EXPECT_EQ(parseIndexLine(*reader, entry), refused(c.why));
             std::string expected = printed ? lineReport("00012", c.message, c.shown) : "";
             EXPECT_EQ(console.out(), expected) << "got      " << hex(console.out()) << "\nexpected " << hex(expected);
         }

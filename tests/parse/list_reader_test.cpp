@@ -29,12 +29,13 @@ struct Item {
     std::uint32_t line;
     std::uint64_t offset;
     std::string text;  // the entry's text TAG line, without its CR LF
+    Refusal why = Refusal::None;
     bool operator==(const Item&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Item& item) {
     return out << "{status " << static_cast<int>(item.status) << ", code " << item.code << ", line " << item.line
-               << ", offset " << item.offset << ", " << hex(item.text) << "}";
+               << ", offset " << item.offset << ", " << hex(item.text) << ", refusal " << static_cast<int>(item.why) << "}";
 }
 
 // Every result of a reader started on `kind`, up to and including its end.
@@ -44,7 +45,7 @@ std::vector<Item> readAll(ListReader& reader, ListKind kind) {
     for (int guard = 0; guard < 10000; ++guard) {
         Entry entry;
         EntryRead read = nextEntry(reader, entry);
-        Item item{read.status, read.code, reader.currentLine, reader.lineOffset, ""};
+        Item item{read.status, read.code, reader.currentLine, reader.lineOffset, "", read.refusal};
         if (read.status == EntryStatus::Entry) {
             formatTextTagLine(entry, item.text);
             item.text.resize(item.text.size() - 2);
@@ -67,7 +68,7 @@ TEST(ListReader, TextTagListEntriesAndRefusalsWhereTheyStand) {
     ASSERT_TRUE(openListReader(*reader, dir.file("list.tgl").c_str()));
     const std::vector<Item> expected = {
         {kEntry, 0, 2, 11, "A.TXT (0000001) :a"},
-        {kRefused, kInvalidLineNumber, 3, 23, ""},
+        {kRefused, 0, 3, 23, "", Refusal::BadLocation},
         {kEntry, 0, 5, 35, "B.TXT <0000007> :b"},
         {kEntry, 0, 6, 45, "C.TXT"},
         {kEnd, 0, 7, 45, ""},
@@ -88,8 +89,8 @@ TEST(ListReader, BrokenLinesOfAUtf8ListAreRefusedWhereTheyStand) {
     ASSERT_TRUE(openListReader(*reader, dir.file("list.tgl").c_str()));
     const std::vector<Item> expected = {
         {kEntry, 0, 1, 0, "A.TXT (0000001) :a"},
-        {kRefused, kBrokenLine, 2, 11, ""},
-        {kRefused, kBrokenLine, 3, 20, ""},
+        {kRefused, 0, 2, 11, "", Refusal::BrokenLine},
+        {kRefused, 0, 3, 20, "", Refusal::BrokenLine},
         {kEntry, 0, 4, 35, "C.TXT (0000004) :c"},
         {kEnd, 0, 5, 35, ""},
     };
@@ -197,7 +198,7 @@ TEST(ListReader, ReadTolerantlyABinaryTagListGoesOnPastAFaultOfItsStructure) {
          batchList(1, {"A.TXT"}, {{1, 4}, {2, 5}, {0, 6}}),
          {.status = EntryStatus::Failed, .code = kBadBatchList},
          {{kEntry, 0, 1, 2000, "A.TXT <0000004> :text"},
-          {kRefused, kBadBatchList, 2, 2089, ""},
+          {kRefused, 0, 2, 2089, "", Refusal::NoTableEntry},
           {kEntry, 0, 3, 2178, "LIST_JUMP <0000006> :text"},
           {kEnd, 0, 3, 2178, ""}}},
         // The second name has no NUL inside the header.
@@ -209,7 +210,7 @@ TEST(ListReader, ReadTolerantlyABinaryTagListGoesOnPastAFaultOfItsStructure) {
          }(),
          {.status = EntryStatus::Failed, .code = kBadBatchList},
          {{kEntry, 0, 1, 2000, "A.TXT <0000004> :text"},
-          {kRefused, kBadBatchList, 2, 2089, ""},
+          {kRefused, 0, 2, 2089, "", Refusal::NoTableEntry},
           {kEnd, 0, 2, 2089, ""}}},
     };
     qevtest::ScratchDir dir;

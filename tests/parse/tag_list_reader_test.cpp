@@ -24,7 +24,7 @@ using qevtest::lineReport;
 using qevtest::kEntry;
 using qevtest::kSkipped;
 using qevtest::putLine;
-constexpr EntryRead kRefused14{.status = EntryStatus::Refused, .code = kInvalidLineNumber};
+const EntryRead kRefused14 = refused(Refusal::BadLocation);
 
 struct AcceptedLine {
     const char* name;
