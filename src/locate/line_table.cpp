@@ -142,8 +142,8 @@ void sweepBlock(Measuring& m, const char* block, std::size_t size, std::uint64_t
 
 ExitCode buildLineTable(LineTable& table, const std::string& name) {
     printOut(sjis(text::kReadingLines));
-    int fd = openTagFile(name);
-    if (fd < 0) return kTagFileNotFound;
+    int fd = -1;
+    if (openTagFile(name, &fd) != kSuccess || fd < 0) return kTagFileNotFound;
     table.offsets.clear();
     table.offsets.push_back(0);
     table.lineCount = 1;

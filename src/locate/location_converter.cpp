@@ -11,9 +11,9 @@
 namespace qev {
 namespace {
 
-// Counts an entry left unconverted, in all and for its TAG file; the first
-// one's TAG file name is kept as the list writes it, and so is the first
-// spelling of each file.
+// Counts an entry left unconverted, its location as written, in all and for
+// its TAG file; the first one's TAG file name is kept as the list writes
+// it, and so is the first spelling of each file.
 ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
     const char* name = entry.tagFile;
     const std::size_t listedLength = std::strcspn(name, "\r");
@@ -23,7 +23,7 @@ ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
     if (added) state.unconvertedFiles.push_back({.listedName = std::string(name, listedLength)});
     UnconvertedFile& file = state.unconvertedFiles[at->second];
     if (file.count < UINT32_MAX) ++file.count;
-    return kTagFileNotFound;
+    return kSuccess;
 }
 
 // Converts the entry's location through its TAG file's table.

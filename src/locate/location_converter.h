@@ -76,9 +76,9 @@ inline bool locationThrough(const LineTable& table, bool toPointer, std::uint32_
 }
 
 // Converts `entry`'s location when `conversion` asks for the other kind.
-// Returns 0 (converted, or nothing to do), 13 (the TAG file cannot be opened,
-// or the line starts at or past 4 GiB: the entry is unchanged and counted in
-// unconvertedCount) or 4 (it cannot be read).
+// Returns 0 or 4 (the TAG file cannot be read). A TAG file that cannot be
+// opened, or a line that starts at or past 4 GiB, leaves the entry as it is
+// (its locationKind unchanged) and is counted in unconvertedCount.
 ExitCode convertLocation(Entry& entry, ConversionOption conversion, LocationState& state);
 
 }  // namespace qev

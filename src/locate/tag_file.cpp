@@ -44,16 +44,17 @@ std::string findTagFile(const std::string& name) {
     return found ? utf8Path : path;
 }
 
-int openTagFile(const std::string& name) {
+ExitCode openTagFile(const std::string& name, int* fd) {
     const std::string path = findTagFile(name);
-    int fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
-    if (fd < 0) return -1;
+    *fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
+    if (*fd < 0) return kSuccess;
     platform::FileIdentity identity;
-    int result = fd;
-    if (platform::ops().identifyOpen(fd, &identity) != 0) result = -2;
-    else if (!identity.regular) result = -1;
-    if (result < 0) platform::ops().close(fd);
-    return result;
+    ExitCode code = kSuccess;
+    if (platform::ops().identifyOpen(*fd, &identity) != 0) code = kTagFileNotFound;
+    if (code == kSuccess && identity.regular) return kSuccess;
+    platform::ops().close(*fd);
+    *fd = -1;
+    return code;
 }
 
 }  // namespace qev

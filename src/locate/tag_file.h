@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <string>
 
+#include "system/exit_code.h"
+
 namespace qev {
 
 // The longest name whose LineTable is kept.
@@ -39,10 +41,10 @@ void setTagFileFolder(const std::string& folder);
 // nothing is.
 std::string findTagFile(const std::string& name);
 
-// Looks a TAG file up by that name and opens it for reading. Returns its
-// descriptor, -1 when it cannot be opened or is no regular file, -2 when the
-// kind of the open file cannot be read.
-int openTagFile(const std::string& name);
+// Looks a TAG file up by that name and opens it for reading into `fd`, or
+// puts -1 there when it cannot be opened or is no regular file. Returns 0,
+// or 13 when the kind of the open file cannot be read (`fd` is then -1).
+ExitCode openTagFile(const std::string& name, int* fd);
 
 }  // namespace qev
 

@@ -60,10 +60,9 @@ ExitCode readTagFileTime(const char* tagFile, std::uint16_t* packed) {
     std::string name;
     nameTagFile(tagFile, name);
     *packed = 0;
-    int fd = openTagFile(name);
-    if (fd == -1) return kSuccess;
-    if (fd < 0) return kTagFileNotFound;
-    ExitCode code = kSuccess;
+    int fd = -1;
+    ExitCode code = openTagFile(name, &fd);
+    if (code != kSuccess || fd < 0) return code;
     if (platform::ops().dosTime(fd, packed) != 0) code = kTagFileNotFound;
     if (platform::ops().close(fd) != 0 && code == kSuccess) code = kUndefinedError;
     return code;

@@ -5,9 +5,9 @@
 namespace qev {
 namespace {
 
-void countRefusal(ListReader& reader, ExitCode code, RefusedLines& refused) {
+void countRefusal(ListReader& reader, Refusal why, RefusedLines& refused) {
     if (refused.count < UINT32_MAX) ++refused.count;
-    if (!reader.keepLineText || (code != kInvalidCommand && code != kInvalidLineNumber)) return;
+    if (!reader.keepLineText || (why != Refusal::NoEquals && why != Refusal::BadLocation)) return;
     refused.first = reader.keptLine;
     refused.haveFirst = true;
     reader.keepLineText = false;
@@ -21,12 +21,11 @@ ExitCode readEntries(AnalysisPhase phase) {
         if (read.status == EntryStatus::End) return kSuccess;
         if (read.status == EntryStatus::Failed) return read.code;
         // A refused line has been reported by the reader.
-        if (read.status == EntryStatus::Refused) countRefusal(phase.reader, read.code, phase.refused);
+        if (read.status == EntryStatus::Refused) countRefusal(phase.reader, read.refusal, phase.refused);
         if (read.status != EntryStatus::Entry) continue;
         phase.reader.keepLineText = false;
-        // A TAG file that cannot be found leaves the location as written.
         ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
-        if (code != kSuccess && code != kTagFileNotFound) return code;
+        if (code != kSuccess) return code;
         code = writeEntry(phase.writer, phase.entry);
         if (code != kSuccess) return code;
     }

@@ -38,10 +38,9 @@ bool looksLikeOtherKind(const RunState& state) {
     state.refused.first.copy(line.data(), line.size() - 1);
     std::array<char, kIndexTextSize> text{};
     Entry entry;
-    ExitCode refusal = kSuccess;
-    const LineResult read = state.mode.inputKind == IndexList ? parseTagText(line.data(), entry, &refusal)
-                                                              : parseIndexText(line.data(), text.data(), entry, &refusal);
-    return read == LineResult::Entry;
+    const EntryRead read = state.mode.inputKind == IndexList ? parseTagText(line.data(), entry)
+                                                             : parseIndexText(line.data(), text.data(), entry);
+    return read.status == EntryStatus::Entry;
 }
 
 // The line that counts the entries left unconverted, then their TAG files.

@@ -19,9 +19,9 @@ char singleLetter(const char* text) {
 // "/" and has at most one byte after it. A longer "/..." is an absolute path.
 bool isOption(const char* arg) { return arg[0] == '-' || (arg[0] == '/' && (arg[1] == '\0' || arg[2] == '\0')); }
 
-int refuse(const char* arg, const char** refused) {
+ExitCode refuse(const char* arg, const char** refused) {
     if (refused != nullptr) *refused = arg;
-    return -1;
+    return kUsage;
 }
 
 
@@ -79,9 +79,9 @@ InfoRequest findInfoRequest(int argc, const char* const* argv) {
     return InfoRequest::None;
 }
 
-int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused) {
+ExitCode parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused) {
     if (refused != nullptr) *refused = nullptr;
-    if (argc < 2) return -1;
+    if (argc < 2) return kUsage;
     const char* defaultInput = nullptr;
     if (!parseModeLetters(argv[1], mode, &defaultInput)) return refuse(argv[1], refused);
 
@@ -104,7 +104,7 @@ int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const cha
     if (!haveInput) mode.inputName = defaultInput;
     if (!haveOutput) mode.outputName = defaultOutputName(mode);
     if (mode.outputKind == TagList && mode.outputFormat == Binary) mode.conversion = Pointer;
-    return 0;
+    return kSuccess;
 }
 
 std::uint16_t modeFlagsOf(const RunMode& mode, bool inputBinary) {

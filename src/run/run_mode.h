@@ -14,6 +14,7 @@
 
 #include "formats/list_form.h"
 #include "locate/conversion_option.h"
+#include "system/exit_code.h"
 
 namespace qev {
 
@@ -32,11 +33,11 @@ struct RunMode {
 };
 
 // Fills `mode` from the arguments (the program's path first). Returns 0 when
-// the command line is accepted, -1 when it is refused (the caller then shows
+// the command line is accepted, 1 when it is refused (the caller then shows
 // the usage text); `refused` then points at the argument refused, or is null
 // when there was no argument at all. Only the input-binary bit of
 // `modeFlags` is left open.
-int parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused = nullptr);
+ExitCode parseCommandLine(int argc, const char* const* argv, RunMode& mode, const char** refused = nullptr);
 
 // The modeFlags of a mode whose kinds and format are set, with the
 // input-binary bit as given.

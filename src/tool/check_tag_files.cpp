@@ -42,8 +42,8 @@ TagFileFacts& tagFileFacts(TagFiles& files, const char* tagFile, std::string& na
 bool tagFileTime(TagFileFacts& facts, const std::string& name, std::uint16_t* packed) {
     if (!facts.timeRead) {
         facts.timeRead = true;
-        int fd = openTagFile(name);
-        if (fd >= 0) {
+        int fd = -1;
+        if (openTagFile(name, &fd) == kSuccess && fd >= 0) {
             facts.hasTime = platform::ops().dosTime(fd, &facts.dosTime) == 0;
             platform::ops().close(fd);
         }

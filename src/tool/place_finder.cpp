@@ -57,8 +57,8 @@ const FoundFile& findFile(PlaceFinder& finder, const char* tagFile) {
     auto known = finder.files.find(finder.name);
     if (known != finder.files.end()) return known->second;
     FoundFile& file = finder.files[finder.name];
-    int fd = openTagFile(finder.name);
-    if (fd >= 0) {
+    int fd = -1;
+    if (openTagFile(finder.name, &fd) == kSuccess && fd >= 0) {
         platform::ops().close(fd);
         file.found = true;
         file.openPath = findTagFile(finder.name);
@@ -142,11 +142,13 @@ PlaceFound findPlace(PlaceFinder& finder, Entry& entry, bool wantLineStart, Plac
         place->pointer = true;
         place->at = entry.location;
         // A file pointer becomes its line as qev -L converts it.
-        if (convertLocation(entry, Line, finder.location) != kSuccess) return leaveOut(finder, entry.tagFile);
+        if (convertLocation(entry, Line, finder.location) != kSuccess || entry.locationKind != kLineNumber)
+            return leaveOut(finder, entry.tagFile);
         noteLineStart(lastTable(finder.location), entry.location, place);
     } else if (wantLineStart) {
         Entry start = entry;
-        if (convertLocation(start, Pointer, finder.location) != kSuccess) return leaveOut(finder, entry.tagFile);
+        if (convertLocation(start, Pointer, finder.location) != kSuccess || start.locationKind != kFilePointer)
+            return leaveOut(finder, entry.tagFile);
         noteLineStart(lastTable(finder.location), entry.location, place);
     }
     // Line 0 is the start of the file, as for a conversion to a pointer.

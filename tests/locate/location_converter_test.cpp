@@ -154,7 +154,7 @@ TEST_F(ConvertLocation, ConsoleWhileMeasuringAFile) {
     ASSERT_EQ(toPointer("T.TXT", 3), 8u);
     EXPECT_EQ(console.out(), "") << "a table already held prints nothing";
 
-    ASSERT_EQ(convert("MISSING.TXT", kLineNumber, 2, qev::Pointer), qev::kTagFileNotFound);
+    ASSERT_EQ(convert("MISSING.TXT", kLineNumber, 2, qev::Pointer), qev::kSuccess);
     EXPECT_EQ(console.out(), reading + progress) << hex(console.out(), 300);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ConvertLocation, LinesThatStartPast4GiBStayLineNumbers) {
     EXPECT_EQ(toPointer("HUGE.TXT", lastBelow), (lastBelow - 1) * 1999u);
     EXPECT_EQ(state->location.unconvertedCount, 0u);
     for (std::uint32_t line : {lastBelow + 1, lastBelow + 2, 0xFFFFFFFFu}) {
-        EXPECT_EQ(convert("HUGE.TXT", kLineNumber, line, qev::Pointer), qev::kTagFileNotFound) << line;
+        EXPECT_EQ(convert("HUGE.TXT", kLineNumber, line, qev::Pointer), qev::kSuccess) << line;
         EXPECT_EQ(state->entry.locationKind, kLineNumber);
         EXPECT_EQ(state->entry.location, line);
     }
@@ -308,7 +308,7 @@ TEST_F(ConvertLocation, MissingFileLeavesTheEntryAndIsTriedAgain) {
     std::size_t tries = 0;
     for (const Case& c : cases) {
         for (int again = 0; again < 2; ++again) {
-            EXPECT_EQ(convert("NOFILE.TXT", c.kind, c.location, c.conversion), qev::kTagFileNotFound);
+            EXPECT_EQ(convert("NOFILE.TXT", c.kind, c.location, c.conversion), qev::kSuccess);
             EXPECT_EQ(state->entry.locationKind, c.kind);
             EXPECT_EQ(state->entry.location, c.location);
             EXPECT_STREQ(state->entry.tagFile, "NOFILE.TXT");
@@ -325,11 +325,11 @@ TEST_F(ConvertLocation, MissingFileLeavesTheEntryAndIsTriedAgain) {
 // was read: it is looked for like any other name.
 TEST_F(ConvertLocation, EmptyNameIsNeverTakenForTheTableHeld) {
     variables()["E"] = "";
-    EXPECT_EQ(convert("", kLineNumber, 2, qev::Pointer), qev::kTagFileNotFound);
+    EXPECT_EQ(convert("", kLineNumber, 2, qev::Pointer), qev::kSuccess);
     EXPECT_EQ(state->entry.location, 2u);
     dir.write("T.TXT", kThreeLines);
     ASSERT_EQ(toPointer("T.TXT", 2), 4u);
-    EXPECT_EQ(convert("%E%", kFilePointer, 5, qev::Line), qev::kTagFileNotFound);
+    EXPECT_EQ(convert("%E%", kFilePointer, 5, qev::Line), qev::kSuccess);
     EXPECT_EQ(state->entry.location, 5u);
     EXPECT_EQ(opened().size(), 3u);
 }
@@ -471,7 +471,7 @@ TEST_F(ConvertLocation, EntriesThatNeedNoConversionReadNothing) {
 }
 
 TEST_F(ConvertLocation, LowerCaseListJumpIsAFileName) {
-    EXPECT_EQ(convert("list_jump", kLineNumber, 2, qev::Pointer), qev::kTagFileNotFound);
+    EXPECT_EQ(convert("list_jump", kLineNumber, 2, qev::Pointer), qev::kSuccess);
     EXPECT_EQ(opened().size(), 1u) << "list_jump was not looked for";
     dir.write("list_jump", kThreeLines);
     EXPECT_EQ(toPointer("list_jump", 2), 4u);
@@ -539,7 +539,7 @@ TEST_F(ConvertLocation, LongNamesAreKeptWhenAsked) {
     EXPECT_EQ(toPointer(longName, 3), 8u);
     EXPECT_EQ(opened().size(), 2u);
     // An empty name is never taken for a table held.
-    EXPECT_EQ(convert("", kLineNumber, 2, qev::Pointer), qev::kTagFileNotFound);
+    EXPECT_EQ(convert("", kLineNumber, 2, qev::Pointer), qev::kSuccess);
 }
 
 // Entries that alternate between files: each file is opened once, and an
@@ -647,7 +647,7 @@ TEST_F(ConvertLocation, UnconvertedEntriesAreCounted) {
         const qev::ExitCode code = convert(c.name, c.kind, 2, c.conversion);
         if (c.counted) {
             ++count;
-            EXPECT_EQ(code, qev::kTagFileNotFound) << hex(c.name);
+            EXPECT_EQ(code, qev::kSuccess) << hex(c.name);
             EXPECT_EQ(state->entry.locationKind, c.kind) << hex(c.name);
             EXPECT_EQ(state->entry.location, 2u) << hex(c.name);
         }

@@ -36,7 +36,7 @@ std::string joined(const std::vector<std::string>& args) {
     return text;
 }
 
-int parse(const std::vector<std::string>& args, qev::RunMode& mode) {
+qev::ExitCode parse(const std::vector<std::string>& args, qev::RunMode& mode) {
     std::vector<const char*> argv = {"qev"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
@@ -180,7 +180,7 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheArgumentRefused) {
         std::vector<const char*> argv = {"qev"};
         for (const std::string& arg : c.args) argv.push_back(arg.c_str());
         const char* refused = "not set";
-        EXPECT_EQ(qev::parseCommandLine(static_cast<int>(argv.size()), argv.data(), mode, &refused), -1)
+        EXPECT_EQ(qev::parseCommandLine(static_cast<int>(argv.size()), argv.data(), mode, &refused), qev::kUsage)
             << c.name << ": " << joined(c.args);
         if (c.refused < 0)
             EXPECT_EQ(refused, nullptr) << c.name;
