@@ -14,7 +14,6 @@
 #include "system/console.h"
 #include "system/file_stream.h"
 #include "system/messages.h"
-#include "system/platform.h"
 
 namespace qev {
 namespace {
@@ -226,7 +225,7 @@ ExitCode writeIndexLines(IndexBuild& build, EntryWriter& writer) {
 
 }  // namespace
 
-ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
+ExitCode buildBinaryIndex(EntryWriter& writer) {
     // The lines are the build's from now on, and go with it.
     std::unique_ptr<IndexLines> lines = std::move(writer.indexLines);
     if (lines == nullptr) lines = startIndexLines(false);
@@ -234,14 +233,13 @@ ExitCode buildBinaryIndex(EntryWriter& writer, Entry& /*entry*/) {
     build->lines = lines.get();
     // The work file is read back through the descriptor it was written with,
     // from its start: its name is not looked up again, so nothing put in its
-    // place meanwhile can be read instead.
-    ExitCode flushed = flushOutput(writer.workFile);
-    if (flushed != kSuccess) return flushed;
-    if (platform::ops().seek(writer.workFile.fd, 0, platform::SeekFrom::Start) != 0) return kSeekError;
+    // place meanwhile can be read instead. The seek writes out what is buffered first.
+    ExitCode code = seekOutput(writer.workFile, 0);
+    if (code != kSuccess) return code;
     attachInput(build->work, writer.workFile.fd);
     writer.workReads = 0;
     writer.entryCount = 0;
-    ExitCode code = hashEntries(*build, writer);
+    code = hashEntries(*build, writer);
     if (code == kSuccess) {
         sortBuckets(*build, writer.modeFlags);
         code = writeIndexLines(*build, writer);

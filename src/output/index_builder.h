@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/entry.h"
 #include "output/entry_writer.h"
 #include "output/index_lines.h"
 #include "system/exit_code.h"
@@ -28,9 +27,8 @@ namespace qev {
 // Builds the binary index from the work file (the writer's, open for reading
 // too, and left open) into the (empty) output: from the lines the writer
 // holds, made as the records were written, and from the records after them,
-// read back. The entry is not needed. `limits` hold for the records read
-// back. Returns 0, 3, 4, 5, 7 or 9.
-ExitCode buildBinaryIndex(EntryWriter& writer, Entry& entry);
+// read back. Returns 0, 3, 4, 5, 7 or 9.
+ExitCode buildBinaryIndex(EntryWriter& writer);
 
 }  // namespace qev
 

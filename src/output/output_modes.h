@@ -20,7 +20,7 @@ struct OutputMode {
     ExitCode (*preamble)(EntryWriter& writer);                // before the first entry
     ExitCode (*write)(EntryWriter& writer, Entry& entry);     // one entry
     ExitCode (*endAnalysis)(EntryWriter& writer);             // once every entry is written; null when nothing
-    ExitCode (*build)(EntryWriter& writer, Entry& entry);     // after the analysis phase; null when nothing
+    ExitCode (*build)(EntryWriter& writer);                   // after the analysis phase; null when nothing
 };
 
 // The row of an output, or of an input of the same kind and form (for its

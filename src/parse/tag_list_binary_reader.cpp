@@ -17,7 +17,8 @@ EntryRead fail(ExitCode code) { return {.status = EntryStatus::Failed, .code = c
 ExitCode readTagListHeader(ListReader& reader) {
     if (reader.headerRead) return kSuccess;
     unsigned char* header = reader.inputHeader;
-    if (readInput(reader.input, header, kBatchHeaderSize) != static_cast<long>(kBatchHeaderSize)) return kReadError;
+    const ExitCode code = readInputWhole(reader.input, header, kBatchHeaderSize);
+    if (code != kSuccess) return code;
     if (!hasBatchMagic(header)) return kBadBatchList;
     reader.tableWalk = walkTagFileTable(header, reader.inputTable);
     if (reader.tableWalk != TableWalk::Ok && !reader.tolerant) return kBadBatchList;
@@ -35,7 +36,8 @@ EntryRead nextTagRecord(ListReader& reader, Entry& entry) {
     ++reader.recordsRead;
     reader.lineOffset = tagRecordOffset(reader.currentLine);
     unsigned char bytes[kTagRecordSize];
-    if (readInput(reader.input, bytes, kTagRecordSize) != static_cast<long>(kTagRecordSize)) return fail(kReadError);
+    code = readInputWhole(reader.input, bytes, kTagRecordSize);
+    if (code != kSuccess) return fail(code);
     TagRecord& record = reader.inputRecord;
     decodeTagRecord(bytes, record);
     if (record.fileNumber < 0 || record.fileNumber > reader.inputTable.count) {

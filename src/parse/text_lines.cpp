@@ -70,8 +70,8 @@ EntryRead readIndexDataLine(ListReader& reader) {
         std::memcpy(reader.lineBuffer + kept, from, copy);
         kept += copy;
         bytes += take;
-        if (readInput(input, chunk, take) != static_cast<long>(take))
-            return {.status = EntryStatus::Failed, .code = kReadError};
+        const ExitCode code = readInputWhole(input, chunk, take);
+        if (code != kSuccess) return {.status = EntryStatus::Failed, .code = code};
         if (nulNext) break;
     }
     reader.lineBuffer[kept] = '\0';

@@ -45,7 +45,7 @@ int runSteps(RunState& state, int argc, const char* const* argv) {
 
     code = runAnalysisPhase(state);
     const OutputMode& output = outputModeOf(state.mode.modeFlags);
-    if (code == kSuccess && output.build != nullptr) code = output.build(state.writer, state.entry);
+    if (code == kSuccess && output.build != nullptr) code = output.build(state.writer);
     if (code == kSuccess) code = closeOutput(state.writer.workFile);
     if (code != kSuccess) return exitWithMessage(state, code);
     return finishRun(state);

@@ -104,6 +104,10 @@ long readInput(InputFile& file, void* target, std::size_t size) {
     return static_cast<long>(done);
 }
 
+ExitCode readInputWhole(InputFile& file, void* target, std::size_t size) {
+    return readInput(file, target, size) == static_cast<long>(size) ? kSuccess : kReadError;
+}
+
 long peekInput(InputFile& file, std::size_t size, const unsigned char** bytes) {
     if (file.end - file.begin < size && !file.failed) {
         // Move what is unread to the front, then fill behind it.

@@ -67,6 +67,10 @@ void closeInput(InputFile& file);
 // fails (also after some bytes).
 long readInput(InputFile& file, void* target, std::size_t size);
 
+// Reads exactly `size` bytes, as a record or a header is read: 0, or
+// kReadError when a read fails or the file ends before them.
+ExitCode readInputWhole(InputFile& file, void* target, std::size_t size);
+
 // Makes the next `size` bytes (fewer at the end of the file) readable at
 // `*bytes` without moving past them: they are read again by the next read.
 // Returns their count, or -1 when a read fails. The bytes stay valid until

@@ -58,7 +58,7 @@ protected:
         EXPECT_TRUE(openOutput(state->writer.output, "out", platform::OpenMode::WriteNew));
         if (limits != nullptr && state->writer.indexLines == nullptr)
             state->writer.indexLines = startIndexLines(false, *limits);
-        ExitCode code = buildBinaryIndex(state->writer, state->entry);
+        ExitCode code = buildBinaryIndex(state->writer);
         EXPECT_EQ(closeOutput(state->writer.output), kSuccess);
         EXPECT_EQ(closeOutput(state->writer.workFile), kSuccess) << "the builder leaves the work file open";
         return code;
