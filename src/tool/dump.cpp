@@ -57,9 +57,10 @@ bool dumpList(const DumpOptions& options, const std::string& path) {
         }
         writeJsonLine(object);
     };
-    visitor.fault = [&](std::uint64_t where, LineFault fault, Refusal) {
+    visitor.fault = [&](std::uint64_t where, LineFault fault, Refusal why) {
         if (fault == LineFault::Refused)
-            writeErr("qevtool: " + path + ":" + std::to_string(where) + ": not an entry, passed over\n");
+            writeErr("qevtool: " + path + ":" + std::to_string(where) + ": " +
+                     readingText(*list.reader, list.form, refused(why)) + "\n");
     };
     const bool walked = walkListEntries(list, visitor, &reason);
     closeList(list);

@@ -124,8 +124,11 @@ std::string sjisFormOfHead(const unsigned char* head, std::size_t size) {
     return form;
 }
 
-// What the reader's failure means, for a list of `form`.
-std::string failure(const ListReader& reader, ListForm form, ExitCode code) {
+}  // namespace
+
+std::string readingText(const ListReader& reader, ListForm form, const EntryRead& read) {
+    if (read.status == EntryStatus::Refused) return "not an entry, passed over";
+    const ExitCode code = read.code;
     if (form != ListForm::BinaryTagList || (code != kReadError && code != kBadBatchList)) return "cannot be read";
     const std::uint32_t record = reader.currentLine;
     if (code == kReadError) {
@@ -136,6 +139,8 @@ std::string failure(const ListReader& reader, ListForm form, ExitCode code) {
     if (!reader.headerRead) return "has a header or TagFileTable that qev refuses";
     return "has a record that names no TAG file: record " + std::to_string(record);
 }
+
+namespace {
 
 // Refuses what cannot be read as a list in one pass: a device that can seek
 // never ends (/dev/zero) or is no list (/dev/null, a disk).
@@ -345,7 +350,7 @@ bool walkListEntries(ListFile& list, const ListVisitor& visitor, std::string* re
         ListItem item;
         EntryRead read = nextEntry(reader, item.entry);
         if (read.status == EntryStatus::Failed) {
-            *reason = failure(reader, list.form, read.code);
+            *reason = readingText(reader, list.form, read);
             return false;
         }
         if (read.status == EntryStatus::End) {

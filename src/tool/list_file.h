@@ -122,6 +122,10 @@ struct ListVisitor {
     std::function<void(std::uint64_t where, LineFault fault, Refusal why)> fault;
 };
 
+// What qevtool says of a read that gave no entry: a refused line, passed
+// over, or why the list cannot be read on (a failure of `form`'s reading).
+std::string readingText(const ListReader& reader, ListForm form, const EntryRead& read);
+
 // Walks every entry of the list from its first byte. False, with the
 // reason, when the file cannot be read or its structure cannot be walked
 // (a binary TAG list whose header or table is unsound, a record naming no
