@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& w : words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
     qev::RunMode mode;
-    int result = qev::parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), mode);
-    if (result != 0 && result != -1) std::abort();
-    if (result == 0) {
+    const qev::ExitCode result = qev::parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), mode);
+    if (result != qev::kSuccess && result != qev::kUsage) std::abort();
+    if (result == qev::kSuccess) {
         if (mode.inputKind != qev::TagList && mode.inputKind != qev::IndexList) std::abort();
         if (mode.outputFormat != qev::Text && mode.outputFormat != qev::Binary) std::abort();
         if (mode.outputKind != qev::TagList && mode.outputKind != qev::IndexList) std::abort();

@@ -63,7 +63,7 @@ void buildIndex(const std::uint8_t* data, std::size_t size) {
     int out = qev::fuzz::memoryOutput();
     qev::attachOutput(state->writer.output, out);
 
-    qev::ExitCode code = qev::buildBinaryIndex(state->writer, state->entry);
+    qev::ExitCode code = qev::buildBinaryIndex(state->writer);
     switch (code) {
     case qev::kSuccess:
     case qev::kNoValidData:
