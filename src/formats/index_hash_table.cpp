@@ -12,14 +12,15 @@ void encodeIndexHashTable(const IndexHashTable& table, unsigned char* bytes) {
     for (std::size_t slot = 0; slot < kIndexSlots; ++slot) writeU32le(bytes + slot * 4, table.slots[slot]);
 }
 
-bool findIndexGroup(const IndexHashTable& table, std::uint16_t hash, IndexGroup* group) {
+std::optional<IndexGroup> findIndexGroup(const IndexHashTable& table, std::uint16_t hash) {
     std::size_t slot = static_cast<std::size_t>(hash & kHashMask) + 1;
-    if (table.slots[slot] == 0) return false;
-    group->start = table.slots[slot];
+    if (table.slots[slot] == 0) return std::nullopt;
+    IndexGroup group;
+    group.start = table.slots[slot];
     std::size_t next = slot + 1;
     while (next < kLengthSlot && table.slots[next] == 0) ++next;
-    group->end = table.slots[next] == 0 ? 0 : table.slots[next] - 1;
-    return true;
+    group.end = table.slots[next] == 0 ? 0 : table.slots[next] - 1;
+    return group;
 }
 
 void checkIndexHashTable(const IndexHashTable& table, std::uint64_t fileSize, std::vector<SlotProblem>& problems,

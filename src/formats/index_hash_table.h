@@ -11,6 +11,7 @@
 #define QEV_FORMATS_INDEX_HASH_TABLE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,10 @@ struct IndexGroup {
 void decodeIndexHashTable(const unsigned char* bytes, IndexHashTable& table);
 void encodeIndexHashTable(const IndexHashTable& table, unsigned char* bytes);
 
-// The group of `hash`, found from the table alone; false when its slot is 0.
-// The bounds are as the table gives them; a caller that reads them checks
+// The group of `hash`, found from the table alone; nothing when its slot is
+// 0. The bounds are as the table gives them; a caller that reads them checks
 // them against the file.
-bool findIndexGroup(const IndexHashTable& table, std::uint16_t hash, IndexGroup* group);
+std::optional<IndexGroup> findIndexGroup(const IndexHashTable& table, std::uint16_t hash);
 
 enum class SlotFault {
     SlotZeroNotZero,    // slot 0 is not 0

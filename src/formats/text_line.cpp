@@ -1,6 +1,7 @@
 #include "formats/text_line.h"
 
 #include <cstring>
+#include <optional>
 
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
@@ -56,7 +57,8 @@ EntryRead parseTagText(char* line, Entry& entry) {
     entry.locationKind = scan.locationKind;
     if (scan.unclosed) return refused(Refusal::BadLocation);
     entry.locationText = scan.digits;
-    bool parsed = readLocationDigits(scan, &entry.location);
+    const std::optional<std::uint32_t> location = readLocationDigits(scan);
+    entry.location = location.value_or(0);
     char* delimiter = scan.delimiter;
 
     char* comment;
@@ -66,7 +68,7 @@ EntryRead parseTagText(char* line, Entry& entry) {
     if (*comment == ':') ++comment;
     cutAtCr(comment);
     entry.keyText = comment;
-    return parsed ? kEntryRead : refused(Refusal::BadLocation);
+    return location ? kEntryRead : refused(Refusal::BadLocation);
 }
 
 EntryRead parseIndexText(char* line, char* text, Entry& entry) {
@@ -98,7 +100,9 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
         entry.locationKind = scan.locationKind;
         if (scan.unclosed) return refused(Refusal::BadLocation);
         entry.locationText = scan.digits;
-        if (!readLocationDigits(scan, &entry.location)) return refused(Refusal::BadLocation);
+        const std::optional<std::uint32_t> location = readLocationDigits(scan);
+        entry.location = location.value_or(0);
+        if (!location) return refused(Refusal::BadLocation);
         rest = findFirstOf(scan.delimiter, " \t\r:");
         if (scan.endedAtColon || *rest == ':') ++rest;
     }

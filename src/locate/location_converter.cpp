@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "locate/line_table.h"
 #include "locate/tag_file.h"
@@ -28,7 +29,9 @@ ExitCode leaveUnconverted(const Entry& entry, LocationState& state) {
 
 // Converts the entry's location through its TAG file's table.
 ExitCode convertThrough(const LineTable& table, Entry& entry, bool toPointer, LocationState& state) {
-    if (!locationThrough(table, toPointer, entry.location, &entry.location)) return leaveUnconverted(entry, state);
+    const std::optional<std::uint32_t> converted = locationThrough(table, toPointer, entry.location);
+    if (!converted) return leaveUnconverted(entry, state);
+    entry.location = *converted;
     entry.locationKind = toPointer ? kFilePointer : kLineNumber;
     return kSuccess;
 }

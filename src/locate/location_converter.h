@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,22 +58,19 @@ inline std::uint32_t linesStartingBy(const std::uint32_t* starts, std::size_t co
 }
 
 // The file pointer of line `location` (toPointer), or the line number of
-// file pointer `location`, through the table of its TAG file, into
-// `*converted`. False when a line starts at or past 4 GiB, where it has no
-// file pointer.
-inline bool locationThrough(const LineTable& table, bool toPointer, std::uint32_t location, std::uint32_t* converted) {
+// file pointer `location`, through the table of its TAG file. Nothing when
+// the line starts at or past 4 GiB, where it has no file pointer.
+inline std::optional<std::uint32_t> locationThrough(const LineTable& table, bool toPointer, std::uint32_t location) {
     if (toPointer) {
         const std::uint32_t n = location < table.lineCount ? location : table.lineCount;
-        if (n >= table.offsets.size()) return false;
-        *converted = table.offsets[n];
-    } else {
-        // The line that holds the byte: the last k from 1 whose start is at
-        // or before the pointer, found by halving. Pointers are unsigned, so
-        // one past the end gives lineCount and none gives line 0. Lines
-        // beyond the stored starts begin past every pointer.
-        *converted = linesStartingBy(table.offsets.data() + 1, table.offsets.size() - 1, location);
+        if (n >= table.offsets.size()) return std::nullopt;
+        return table.offsets[n];
     }
-    return true;
+    // The line that holds the byte: the last k from 1 whose start is at or
+    // before the pointer, found by halving. Pointers are unsigned, so one
+    // past the end gives lineCount and none gives line 0. Lines beyond the
+    // stored starts begin past every pointer.
+    return linesStartingBy(table.offsets.data() + 1, table.offsets.size() - 1, location);
 }
 
 // Converts `entry`'s location when `conversion` asks for the other kind.

@@ -4,26 +4,24 @@
 
 namespace qev {
 
-bool parseDecimal(const char* text, std::uint32_t* value) {
+std::optional<std::uint32_t> parseDecimal(const char* text) {
     std::uint64_t total = 0;
     const char* p = text;
     // Nine digits stay below 2^32: the total is checked only past them.
     for (int place = 0; place < 9; ++place, ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
         if (digit > 9) {
-            if (*p != '\0') return false;
-            *value = static_cast<std::uint32_t>(total);
-            return true;
+            if (*p != '\0') return std::nullopt;
+            return static_cast<std::uint32_t>(total);
         }
         total = total * 10 + digit;
     }
     for (; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
+        if (*p < '0' || *p > '9') return std::nullopt;
         total = total * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (total > 0xFFFFFFFFu) return false;
+        if (total > 0xFFFFFFFFu) return std::nullopt;
     }
-    *value = static_cast<std::uint32_t>(total);
-    return true;
+    return static_cast<std::uint32_t>(total);
 }
 
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits) {

@@ -5,14 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qev {
 
 // Parses a string of the digits 0 to 9 only (leading zeros allowed; the empty
-// string is 0). Returns false, leaving `value` alone, for any other byte, a
-// sign or a blank included, and for a number above 4294967295.
-bool parseDecimal(const char* text, std::uint32_t* value);
+// string is 0). Gives nothing for any other byte, a sign or a blank
+// included, and for a number above 4294967295.
+std::optional<std::uint32_t> parseDecimal(const char* text);
 
 // Appends `value` in decimal with at least `digits` digits, zero-padded.
 void appendNumber(std::string& out, std::uint32_t value, std::size_t digits);

@@ -61,13 +61,12 @@ void scanLocation(char* name, bool crEndsName, LocationScan& scan) {
     }
 }
 
-bool readLocationDigits(const LocationScan& scan, std::uint32_t* value) {
+std::optional<std::uint32_t> readLocationDigits(const LocationScan& scan) {
     char kept = *scan.delimiter;
     *scan.delimiter = '\0';
-    *value = 0;
-    bool parsed = parseDecimal(scan.digits, value);
+    const std::optional<std::uint32_t> value = parseDecimal(scan.digits);
     *scan.delimiter = kept;
-    return parsed;
+    return value;
 }
 
 }  // namespace qev

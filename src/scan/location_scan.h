@@ -7,6 +7,7 @@
 #define QEV_SCAN_LOCATION_SCAN_H
 
 #include <cstdint>
+#include <optional>
 
 namespace qev {
 
@@ -23,8 +24,8 @@ struct LocationScan {
 // of the name is a drive letter and belongs to it.
 void scanLocation(char* name, bool crEndsName, LocationScan& scan);
 
-// The value of the digits found; false when they are no decimal number.
-bool readLocationDigits(const LocationScan& scan, std::uint32_t* value);
+// The value of the digits found; nothing when they are no decimal number.
+std::optional<std::uint32_t> readLocationDigits(const LocationScan& scan);
 
 }  // namespace qev
 

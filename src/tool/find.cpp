@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -187,8 +188,10 @@ bool lookUpKeys(Search& search, Index& index, const unsigned char* tableBytes, s
     std::set<std::uint16_t> searched;
     for (const std::string& key : search.keys) {
         const std::uint16_t hash = indexKeyHash(key.c_str());
-        IndexGroup group;
-        if (!searched.insert(hash).second || !findIndexGroup(table, hash, &group)) continue;
+        if (!searched.insert(hash).second) continue;
+        const std::optional<IndexGroup> found = findIndexGroup(table, hash);
+        if (!found) continue;
+        const IndexGroup& group = *found;
         if (group.end < group.start || group.end > static_cast<unsigned long long>(end)) {
             *reason = "ends inside the group its IndexHashTable names";
             return false;

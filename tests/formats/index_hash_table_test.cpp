@@ -2,6 +2,7 @@
 // the index builder takes it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +27,15 @@ TEST(IndexHashTable, TheTwoEntryExample) {
     decodeIndexHashTable(bytes, decoded);
     EXPECT_EQ(decoded.slots[262], 4120u);
 
-    IndexGroup group;
-    ASSERT_TRUE(findIndexGroup(decoded, 66, &group));
-    EXPECT_EQ(group.start, 4105u);
-    EXPECT_EQ(group.end, 4119u);  // the NUL before the next group
-    ASSERT_TRUE(findIndexGroup(decoded, 261, &group));
-    EXPECT_EQ(group.start, 4120u);
-    EXPECT_EQ(group.end, 4145u);  // the final NUL
-    EXPECT_FALSE(findIndexGroup(decoded, 0, &group));
+    std::optional<IndexGroup> group = findIndexGroup(decoded, 66);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->start, 4105u);
+    EXPECT_EQ(group->end, 4119u);  // the NUL before the next group
+    group = findIndexGroup(decoded, 261);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->start, 4120u);
+    EXPECT_EQ(group->end, 4145u);  // the final NUL
+    EXPECT_FALSE(findIndexGroup(decoded, 0));
 }
 
 TEST(IndexHashTable, SlotRules) {

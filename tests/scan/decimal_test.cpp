@@ -3,6 +3,7 @@
 #include "scan/decimal.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,14 +47,11 @@ TEST(ParseDecimal, AcceptsDigitsOnlyUpToTheLargestUnsigned) {
         {"full-width digit", "\x82\x4f", false, 0},
     };
     for (const DecimalCase& c : cases) {
-        const std::uint32_t untouched = 0xDEADBEEF;
-        std::uint32_t value = untouched;
-        bool accepted = qev::parseDecimal(c.text.c_str(), &value);
-        EXPECT_EQ(accepted, c.accepted) << c.name << ": " << hex(c.text);
-        if (c.accepted)
-            EXPECT_EQ(value, c.value) << c.name << ": " << hex(c.text);
-        else
-            EXPECT_EQ(value, untouched) << c.name << ": a refused number changed the value; " << hex(c.text);
+        const std::optional<std::uint32_t> value = qev::parseDecimal(c.text.c_str());
+        EXPECT_EQ(value.has_value(), c.accepted) << c.name << ": " << hex(c.text);
+        if (c.accepted && value) {
+            EXPECT_EQ(*value, c.value) << c.name << ": " << hex(c.text);
+        }
     }
 }
 
