@@ -126,9 +126,7 @@ ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     if (code != kSuccess) return code;
 
     ++writer.entryCount;
-    const char* shown = entry.tagFile;
-    while (*shown == '\b') ++shown;
-    printCounter(writer.entryCount, shown);
+    printCounter(writer.entryCount, entry.tagFile);
     return kSuccess;
 }
 

@@ -124,6 +124,7 @@ char* putCounterLine(char* out, const CounterDigits& counter, const char* name, 
 
 void printCounter(std::uint32_t count, const char* name) {
     if (console.quiet) return;
+    while (*name == '\b') ++name;
     printCounterName(count, name, name[0] == '\0' ? 0 : strnlen(name, kShownNameBytes));
 }
 

@@ -17,7 +17,8 @@ namespace qev {
 void printProgress(const SjisText& passName);
 // A running count shows at most this many bytes of a name or a key.
 inline constexpr std::size_t kShownNameBytes = 50;
-// "\e[s%05u %-.50s\e[0K\e[u": a count and at most kShownNameBytes of a name.
+// "\e[s%05u %-.50s\e[0K\e[u": a count and at most kShownNameBytes of a name,
+// the backspaces it begins with passed over.
 void printCounter(std::uint32_t count, const char* name);
 // printCounter with the first `nameLength` bytes of `name` (at most kShownNameBytes),
 // which need not end there.
