@@ -24,6 +24,8 @@ namespace {
 
 // The longest reason for a failed open that is shown.
 constexpr std::size_t kReasonSize = 256;
+// A line's report shows at most this many bytes of its start.
+constexpr std::size_t kShownLineBytes = 45;
 
 // A number in decimal, zero-padded to at least `digits` digits, in `text`.
 std::string_view formatNumber(char (&text)[16], std::uint32_t value, int digits) {
@@ -208,7 +210,7 @@ void printLineError(std::uint32_t line, ExitCode code, const char* shownText) {
 void printLineError(std::uint32_t line, const SjisText& message, const char* shownText) {
     char number[16];
     toOut({kEraseLine, "   ERORR:", formatNumber(number, line, 5), sjis(text::kErrorOpen), sjis(message),
-           sjis(text::kErrorClose), std::string_view(shownText, strnlen(shownText, 45)), "\n"});
+           sjis(text::kErrorClose), std::string_view(shownText, strnlen(shownText, kShownLineBytes)), "\n"});
 }
 
 void printUtf8Warning(const char* inputName) {
