@@ -33,8 +33,7 @@ LineRead holdNextLine(InputFile& input, LineSource& source, char* buffer) {
         return LineRead::Line;
     }
     // A broken line: what converted, for the report; nothing of it is cut into lines.
-    const std::size_t limit = kLineBufferSize - 1;
-    const std::size_t shown = source.sjisLine.size() < limit ? source.sjisLine.size() : limit;
+    const std::size_t shown = source.sjisLine.size() < kLineLimit ? source.sjisLine.size() : kLineLimit;
     std::memcpy(buffer, source.sjisLine.data(), shown);
     buffer[shown] = '\0';
     source.broken = true;
