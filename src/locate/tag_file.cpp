@@ -1,5 +1,7 @@
 #include "locate/tag_file.h"
 
+#include <optional>
+
 #include "locate/dos_path.h"
 #include "scan/environment.h"
 #include "scan/sjis.h"
@@ -16,11 +18,14 @@ bool nameTagFile(const char* tagFile, std::string& name) {
 
 namespace {
 
-// The UTF-8 spelling of a Shift-JIS name; false when it does not convert or
-// is spelt the same (plain ASCII), so that a second lookup would find nothing new.
-bool utf8Spelling(const std::string& name, std::string* utf8) {
+// The UTF-8 spelling of a Shift-JIS name; nothing when it does not convert
+// or is spelt the same (plain ASCII), so that a second lookup would find
+// nothing new.
+std::optional<std::string> utf8Spelling(const std::string& name) {
     static platform::TextConverter* const converter = platform::openTextConverter("CP932", "UTF-8");
-    return converter != nullptr && platform::convertExactly(converter, name, utf8) && *utf8 != name;
+    std::string utf8;
+    if (converter == nullptr || !platform::convertExactly(converter, name, &utf8) || utf8 == name) return std::nullopt;
+    return utf8;
 }
 
 std::string& tagFileFolder() {
@@ -38,9 +43,9 @@ std::string findTagFile(const std::string& name) {
     FoldersListed listed;
     std::string path = resolveDosName(name, NameSpelling::ShiftJis, &found, &listed, folder);
     if (found) return path;
-    std::string utf8;
-    if (!utf8Spelling(name, &utf8)) return path;
-    std::string utf8Path = resolveDosName(utf8, NameSpelling::Utf8, &found, &listed, folder);
+    const std::optional<std::string> utf8 = utf8Spelling(name);
+    if (!utf8) return path;
+    std::string utf8Path = resolveDosName(*utf8, NameSpelling::Utf8, &found, &listed, folder);
     return found ? utf8Path : path;
 }
 
