@@ -41,6 +41,19 @@ char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
 // ends there is empty.
 bool commentOrEmpty(char first) { return first == ';' || first == '\r'; }
 
+// Scans the location after the name into the entry; false when it is not
+// closed or its digits are no number. `scan` tells where the name and the
+// location end.
+bool readLocation(char* name, bool crEndsName, LocationScan& scan, Entry& entry) {
+    scanLocation(name, crEndsName, scan);
+    entry.locationKind = scan.locationKind;
+    if (scan.unclosed) return false;
+    entry.locationText = scan.digits;
+    const std::optional<std::uint32_t> location = readLocationDigits(scan);
+    entry.location = location.value_or(0);
+    return location.has_value();
+}
+
 constexpr EntryRead kEntryRead{.status = EntryStatus::Entry};
 constexpr EntryRead kSkippedRead{.status = EntryStatus::Skipped};
 
@@ -53,12 +66,8 @@ EntryRead parseTagText(char* line, Entry& entry) {
     if (commentOrEmpty(*name)) return kSkippedRead;
 
     LocationScan scan;
-    scanLocation(name, true, scan);
-    entry.locationKind = scan.locationKind;
+    const bool parsed = readLocation(name, true, scan, entry);
     if (scan.unclosed) return refused(Refusal::BadLocation);
-    entry.locationText = scan.digits;
-    const std::optional<std::uint32_t> location = readLocationDigits(scan);
-    entry.location = location.value_or(0);
     char* delimiter = scan.delimiter;
 
     char* comment;
@@ -68,7 +77,7 @@ EntryRead parseTagText(char* line, Entry& entry) {
     if (*comment == ':') ++comment;
     cutAtCr(comment);
     entry.keyText = comment;
-    return location ? kEntryRead : refused(Refusal::BadLocation);
+    return parsed ? kEntryRead : refused(Refusal::BadLocation);
 }
 
 EntryRead parseIndexText(char* line, char* text, Entry& entry) {
@@ -96,13 +105,7 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
         entry.locationText = rest;
     } else {
         LocationScan scan;
-        scanLocation(name, false, scan);
-        entry.locationKind = scan.locationKind;
-        if (scan.unclosed) return refused(Refusal::BadLocation);
-        entry.locationText = scan.digits;
-        const std::optional<std::uint32_t> location = readLocationDigits(scan);
-        entry.location = location.value_or(0);
-        if (!location) return refused(Refusal::BadLocation);
+        if (!readLocation(name, false, scan, entry)) return refused(Refusal::BadLocation);
         rest = findFirstOf(scan.delimiter, " \t\r:");
         if (scan.endedAtColon || *rest == ':') ++rest;
     }

@@ -8,17 +8,8 @@
 #include "system/platform.h"
 
 namespace qev {
-namespace console_detail {
 
 ConsoleState console;
-
-}  // namespace console_detail
-
-using console_detail::console;
-using console_detail::kEraseLine;
-using console_detail::kPendingLimit;
-using console_detail::makeRoom;
-using console_detail::toOut;
 
 namespace {
 
@@ -88,8 +79,6 @@ void toErrRaw(std::string_view bytes) {
 
 }  // namespace
 
-namespace console_detail {
-
 void makeRoom() {
     if (console.used == 0) return;
     writeShown(1, {console.pending, console.used}, console.outUtf8);
@@ -100,8 +89,6 @@ void toOut(std::initializer_list<std::string_view> pieces) {
     for (std::string_view piece : pieces) appendOut(piece);
     if (console.outTerminal) flushConsole();
 }
-
-}  // namespace console_detail
 
 void startConsole() {
     console.outTerminal = platform::ops().isTerminal(1) == 1;

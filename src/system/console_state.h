@@ -10,7 +10,7 @@
 
 #include "system/platform.h"
 
-namespace qev::console_detail {
+namespace qev {
 
 // Standard output is written out once it holds this much.
 inline constexpr std::size_t kPendingLimit = 65536;
@@ -39,6 +39,6 @@ void makeRoom();
 // it at once.
 void toOut(std::initializer_list<std::string_view> pieces);
 
-}  // namespace qev::console_detail
+}  // namespace qev
 
 #endif

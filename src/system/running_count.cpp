@@ -8,13 +8,6 @@
 #include "system/digits.h"
 
 namespace qev {
-
-using console_detail::console;
-using console_detail::kEraseLine;
-using console_detail::kPendingLimit;
-using console_detail::makeRoom;
-using console_detail::toOut;
-
 namespace {
 
 // A terminal's running count is refreshed at most once in this many milliseconds.
