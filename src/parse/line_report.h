@@ -8,9 +8,9 @@
 
 namespace qev {
 
-// A broken line of a UTF-8 list, one that does not convert to Shift-JIS,
-// shows its text as far as it converts, which is what the line buffer holds
-// then.
+// Reports the refused line with the message of its reason. A broken line of
+// a UTF-8 list shows its text as far as it converts, which is what the line
+// buffer holds then.
 void reportRefusal(const ListReader& reader, Refusal why);
 
 }  // namespace qev
