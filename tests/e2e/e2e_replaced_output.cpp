@@ -245,6 +245,28 @@ TEST(ReplacedOutput, OwnerGroupAndModeAreCarriedOver) {
     expectBytes("output", expectedOutput(), scratch.read("OUT.TXT"));
 }
 
+// An ordinary user may write another user's output but cannot give a new
+// file to that user: the output is written in place, keeping its owner.
+TEST(ReplacedOutput, OwnerThatCannotBeCarriedOverIsWrittenInPlace) {
+    if (const std::string why = whyNoOrdinaryUser(); !why.empty()) GTEST_SKIP() << why;
+    if (!runningAsRoot()) GTEST_SKIP() << "only root can make an output that belongs to another user";
+    ReplacedScratch scratch;
+    scratch.mkdir("open");
+    scratch.write("open/OUT.TXT", kOldOutput, 0666);
+    const ino_t before = inodeOf(scratch.path("open/OUT.TXT"));
+    RunOptions options;
+    options.asOrdinaryUser = true;
+    options.keptByRoot = {"open/OUT.TXT"};
+    RunResult r = scratch.convert("open/OUT.TXT", {"open/OUT.TXT"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectBytes("output", expectedOutput(), scratch.read("open/OUT.TXT"));
+    struct stat st;
+    ASSERT_EQ(::stat(scratch.path("open/OUT.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before) << "written in place";
+    EXPECT_EQ(st.st_uid, 0u) << "the owner is kept";
+    EXPECT_TRUE(scratch.newOutputs().empty());
+}
+
 // A program that holds the old output open while a run replaces it reads
 // the old list whole.
 TEST(ReplacedOutput, ReaderOfTheOldOutputReadsItWhole) {

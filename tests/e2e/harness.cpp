@@ -288,7 +288,11 @@ RunResult Scratch::run(const RunOptions& options) {
     if (asUser && !user->problem.empty())
         ADD_FAILURE() << "a run as an ordinary user that cannot be made; the test should have checked "
                          "whyNoOrdinaryUser(): " << user->problem;
-    if (asUser) chownTree(dir_, user->uid, user->gid);
+    if (asUser) {
+        chownTree(dir_, user->uid, user->gid);
+        for (const std::string& name : options.keptByRoot)
+            if (::lchown((dir_ + "/" + name).c_str(), 0, 0) != 0) fail("lchown " + name);
+    }
 
     std::map<std::string, FileState> before;
     snapshotTree(dir_, "", before);

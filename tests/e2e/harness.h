@@ -64,6 +64,9 @@ struct RunOptions {
     // scratch directory and its files handed to that user first. A test that
     // sets this checks whyNoOrdinaryUser() (ordinary_user.h) before it.
     bool asOrdinaryUser = false;
+    // With asOrdinaryUser: names (relative to the scratch directory) given
+    // back to root once the tree is handed over, files of another user.
+    std::vector<std::string> keptByRoot;
     // The signal the program is expected to end by; 0: it exits.
     int endedBySignal = 0;
     // Standard output, standard error or both on the slave side of a new
