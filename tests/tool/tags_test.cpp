@@ -8,6 +8,7 @@
 
 #include "tool/tags.h"
 #include "tool/tool_support.h"
+#include "e2e/sanitized.h"
 
 namespace qevtest {
 namespace {
@@ -252,6 +253,22 @@ TEST_F(Tags, EntriesThatCannotBeTagsAreLeftOutAndTold) {
     run = tags({"nosuch.tgl", "odd.tgl"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(linesOf(run.out).size(), 6u) << run.out;
+}
+
+// The tags are held until the end for the sort: a list too large for the
+// memory allowed ends with a plain message and the trouble status, never an
+// abort.
+TEST_F(Tags, ListTooLargeForTheMemoryAllowedIsAMessageAndStatus2) {
+#if defined(QEV_E2E_SANITIZED)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    std::string big;
+    for (int i = 0; i < 600000; ++i) big += "DOCS\\MEMO.TXT(2):KEY" + std::to_string(i) + " comment\r\n";
+    scratch.write("big.tgl", big);
+    const std::string command = "ulimit -v 24000; " + std::string(QEVTOOL_BINARY_PATH) +
+                                " tags big.tgl 2>&1 >/dev/null; echo status $?";
+    EXPECT_EQ(output("bash -c '" + command + "'"),
+              "qevtool: out of memory: the list is too large for the memory allowed\nstatus 2\n");
 }
 
 }  // namespace
