@@ -142,6 +142,7 @@ LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, W
 unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {
     char* base = buffer.data();
     entry.tagFile = base;
+    entry.lengthsKnown = false;
     std::size_t nameEnd = std::strlen(base);
     auto* block = reinterpret_cast<unsigned char*>(base + nameEnd + 1);
     unsigned char mark = block[0];

@@ -126,7 +126,16 @@ ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     if (code != kSuccess) return code;
 
     ++writer.entryCount;
-    printCounter(writer.entryCount, entry.tagFile);
+    if (entry.lengthsKnown) {
+        // The name's length is known: the count shows the most of it that
+        // printCounter would, past its backspaces.
+        const char* shown = entry.tagFile;
+        while (*shown == '\b') ++shown;
+        const std::size_t length = entry.tagFileLength - static_cast<std::size_t>(shown - entry.tagFile);
+        printCounterName(writer.entryCount, shown, length < kShownNameBytes ? length : kShownNameBytes);
+    } else {
+        printCounter(writer.entryCount, entry.tagFile);
+    }
     return kSuccess;
 }
 
