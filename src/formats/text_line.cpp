@@ -80,6 +80,53 @@ EntryRead parseTagText(char* line, Entry& entry) {
     return parsed ? kEntryRead : refused(Refusal::BadLocation);
 }
 
+bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
+    char* const cr = line + length - 2;
+    char* name = line;
+    while (*name == ' ' || *name == '\t') ++name;
+    if (commentOrEmpty(*name)) return false;
+    // The name runs to the first "(" or "<", a ":" as its second byte being
+    // a drive letter's; a blank before the bracket ends it too.
+    char* p = name;
+    for (;;) {
+        p += findNameBreak(p, static_cast<std::size_t>(cr - p) + 1);
+        if (*p != ':' || p != name + 1) break;
+        ++p;
+    }
+    char* nameEnd = p;
+    if (*p == ' ' || *p == '\t') {
+        while (*p == ' ' || *p == '\t') ++p;
+    }
+    if (*p != '(' && *p != '<') return false;
+    const bool pointer = *p == '<';
+    const char close = pointer ? '>' : ')';
+    // At most nine digits, which need no check against 2^32.
+    char* const digits = p + 1;
+    std::uint32_t value = 0;
+    char* q = digits;
+    for (; q < digits + 9; ++q) {
+        const unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    if (*q != close) return false;
+    char* comment = q + 1;
+    while (*comment == ' ' || *comment == '\t') ++comment;
+    if (*comment == ':') ++comment;
+
+    *nameEnd = '\0';
+    *cr = '\0';
+    entry.tagFile = name;
+    entry.locationKind = pointer ? kFilePointer : kLineNumber;
+    entry.locationText = digits;
+    entry.location = value;
+    entry.keyText = comment;
+    entry.lengthsKnown = true;
+    entry.tagFileLength = static_cast<std::uint32_t>(nameEnd - name);
+    entry.keyTextLength = static_cast<std::uint32_t>(cr - comment);
+    return true;
+}
+
 EntryRead parseIndexText(char* line, char* text, Entry& entry) {
     char* key = skipSet(line, kBlanks);
     if (commentOrEmpty(*key)) return kSkippedRead;
@@ -182,8 +229,8 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
 
 TextTagLineParts measureTextTagLine(Entry& entry) {
     TextTagLineParts parts{};
-    parts.nameLength = cutAtCr(entry.tagFile);
-    parts.textLength = cutAtCr(entry.keyText);
+    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
+    parts.textLength = entry.lengthsKnown ? entry.keyTextLength : cutAtCr(entry.keyText);
     // Room for the line's longest form.
     parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;
     return parts;

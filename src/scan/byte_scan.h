@@ -31,6 +31,14 @@ inline std::size_t cutAtCr(char* text) {
 // The common sets.
 inline constexpr const char* kBlanks = " \t";
 
+// The offset of the first CR, LF or NUL among the `size` bytes at `data`, or
+// `size` when there is none. Nothing past them is read.
+std::size_t findLineBreak(const char* data, std::size_t size);
+// The offset of the first byte that may end a file name in a list line
+// (":", blank, tab, "(", "<" or CR) among the `size` bytes at `data`, or
+// `size` when there is none. Nothing past them is read.
+std::size_t findNameBreak(const char* data, std::size_t size);
+
 // Sets bit k of masks[w] when byte 64 * w + k of `data` is `byte`, for the
 // `words` times 64 bytes at `data`, the best way this processor has.
 void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* masks);

@@ -24,6 +24,17 @@ inline constexpr std::size_t kLineLimit = kLineBufferSize - 1;
 // the bytes it holds, so a pipe is read as a file is.
 LineRead readLine(InputFile& input, char* buffer);
 
+// The next line where it lies in the input's buffer, when all of it is there
+// and it is of the common kind, which readLine reads as it stands: its first
+// byte is neither NUL nor Ctrl-Z, and its first CR, LF or NUL is a CR that an
+// LF follows, within 1999 bytes. Gives the line and its length, CR LF
+// included, or null; nothing is taken. The bytes are the input's own: a
+// parser may cut them in place before takeWholeLine takes them.
+char* peekWholeLine(InputFile& input, std::size_t* length);
+// Takes the `length` bytes of the line that peekWholeLine gave, as readLine
+// would have read them.
+void takeWholeLine(InputFile& input, std::size_t length);
+
 // How a reader's loop ends on what readLine gave other than a line: 0 at
 // the end of the input, kReadError when a read failed.
 inline ExitCode endOfReading(LineRead read) { return read == LineRead::Failed ? kReadError : kSuccess; }
