@@ -1,5 +1,6 @@
 #include "formats/text_line.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -40,6 +41,35 @@ char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
 // A line whose first byte after its blanks is ";" is a comment; one that
 // ends there is empty.
 bool commentOrEmpty(char first) { return first == ';' || first == '\r'; }
+
+// The eight bytes at `at` less '0' each, the first in the low byte.
+std::uint64_t digitWord(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word - 0x3030303030303030u;
+}
+
+// How many of the eight bytes at `at` are digits before the first that is
+// not; false when all eight are. A byte below '0' borrows from the bytes
+// after it and one above '9' carries into them, never into the bytes before.
+bool countDigits(const char* at, std::size_t* count) {
+    const std::uint64_t less = digitWord(at);
+    const std::uint64_t other = (less | (less + 0x7676767676767676u)) & 0x8080808080808080u;
+    if (other == 0) return false;
+    *count = static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    return true;
+}
+
+// The value of the `count` digits (fewer than eight) at `at`, the eight
+// bytes there readable: the digits moved to the top of a word, below them
+// zeros, and then summed in pairs, fours and eights.
+std::uint32_t valueOfDigits(const char* at, std::size_t count) {
+    if (count == 0) return 0;
+    std::uint64_t v = digitWord(at) << (8 * (8 - count));
+    v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+}
 
 // Scans the location after the name into the entry; false when it is not
 // closed or its digits are no number. `scan` tells where the name and the
@@ -104,6 +134,11 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
     char* const digits = p + 1;
     std::uint32_t value = 0;
     char* q = digits;
+    std::size_t counted = 0;
+    if (line + length - digits >= 8 && countDigits(digits, &counted)) {
+        value = valueOfDigits(digits, counted);
+        q = digits + counted;
+    }
     for (; q < digits + 9; ++q) {
         const unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
         if (digit > 9) break;
@@ -172,9 +207,9 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
-    parts.nameLength = cutAtCr(entry.tagFile);
+    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
-    const char* const textEnd = text + cutAtCr(text);
+    const char* const textEnd = entry.lengthsKnown ? entry.keyText + entry.keyTextLength : text + cutAtCr(text);
 
     char* key = parts.key;
     std::size_t keyLength = 0;

@@ -198,6 +198,11 @@ TEST(TagLineInPlace, GivesTheLineParsersEntryOrLeavesTheLineAlone) {
         "N (5) x\r\n", "N (x)\r\n", "N 5\r\n", "N\t(999999999)\r\n", "N\t(0999999999)\r\n", ";(5)\r\n",
         "  ;(5)\r\n", "SIXTEEN.BYTES.TX(1)\r\n", "SEVENTEEN.BYTES.T(1)\r\n", "FIFTEEN.BYTES.T(1)\r\n",
         "A:LONG.NAME.WITH.A.DRIVE.AND.MORE.THAN.THIRTY.TWO.BYTES(77):y\r\n", "N(1)::\r\n", "N(1): :\r\n",
+        // Locations with room after them, of every count of digits.
+        "N():comment\r\n", "N(7):comment\r\n", "N(0000012):comment\r\n", "N(1234567):comment\r\n",
+        "N(12345678):comment\r\n", "N(123456789):comment\r\n", "N(4294967295):comment\r\n",
+        "N(4294967296):comment\r\n", "N<90817263>:comment\r\n", "N(12/34):comment\r\n", "N(12:34):comment\r\n",
+        "N(12\x82\xa0):comment\r\n", "N(12 ):comment\r\n",
     };
     for (const std::string& text : lines) {
         SCOPED_TRACE(hex(text));
