@@ -7,6 +7,7 @@
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
 #include "system/digits.h"
+#include "system/short_copy.h"
 #include "scan/location_scan.h"
 #include "scan/sjis.h"
 
@@ -30,7 +31,7 @@ char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
     if (length != 0) {
         *out++ = ' ';
         *out++ = ':';
-        std::memcpy(out, text, length);
+        copyShort(out, text, length);
         out += length;
     }
     *out++ = '\r';
@@ -247,7 +248,7 @@ char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char
     *out++ = ' ';
     *out++ = '=';
     *out++ = ' ';
-    std::memcpy(out, entry.tagFile, parts.nameLength);
+    copyShort(out, entry.tagFile, parts.nameLength);
     out += parts.nameLength;
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);
     return putTextAndLineEnd(out, parts.rest, parts.restLength);
@@ -272,7 +273,7 @@ TextTagLineParts measureTextTagLine(Entry& entry) {
 }
 
 char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out) {
-    std::memcpy(out, entry.tagFile, parts.nameLength);
+    copyShort(out, entry.tagFile, parts.nameLength);
     out += parts.nameLength;
     if (entry.locationText[0] != '\0') out = putLocation(out, entry);
     return putTextAndLineEnd(out, entry.keyText, parts.textLength);
