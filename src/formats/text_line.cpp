@@ -111,11 +111,27 @@ EntryRead parseTagText(char* line, Entry& entry) {
     return parsed ? kEntryRead : refused(Refusal::BadLocation);
 }
 
-bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
-    char* const cr = line + length - 2;
-    char* name = line;
-    while (*name == ' ' || *name == '\t') ++name;
-    if (commentOrEmpty(*name)) return false;
+namespace {
+
+char* skipBlanks(char* at) {
+    while (*at == ' ' || *at == '\t') ++at;
+    return at;
+}
+
+// A location in brackets in a line parsed in place, whose CR is at `cr`.
+struct BracketedLocation {
+    char* nameEnd;  // where the name ends: the bracket, or the blanks before it
+    char* digits;
+    char* close;    // the closing bracket
+    std::uint32_t value;
+    std::uint16_t kind;
+};
+
+// Finds the name that starts at `name` and the location in brackets after
+// it, as scanLocation and readLocationDigits find them; false for a line of
+// any other form (no bracket, a bare number, digits that are no number of at
+// most nine digits, or no closing bracket right after them).
+__attribute__((always_inline)) inline bool findBracketedLocation(char* name, char* cr, BracketedLocation& found) {
     // The name runs to the first "(" or "<", a ":" as its second byte being
     // a drive letter's; a blank before the bracket ends it too.
     char* p = name;
@@ -124,19 +140,17 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
         if (*p != ':' || p != name + 1) break;
         ++p;
     }
-    char* nameEnd = p;
-    if (*p == ' ' || *p == '\t') {
-        while (*p == ' ' || *p == '\t') ++p;
-    }
+    found.nameEnd = p;
+    p = skipBlanks(p);
     if (*p != '(' && *p != '<') return false;
     const bool pointer = *p == '<';
-    const char close = pointer ? '>' : ')';
+    found.kind = pointer ? kFilePointer : kLineNumber;
     // At most nine digits, which need no check against 2^32.
     char* const digits = p + 1;
     std::uint32_t value = 0;
     char* q = digits;
     std::size_t counted = 0;
-    if (line + length - digits >= 8 && countDigits(digits, &counted)) {
+    if (cr + 2 - digits >= 8 && countDigits(digits, &counted)) {
         value = valueOfDigits(digits, counted);
         q = digits + counted;
     }
@@ -145,21 +159,70 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
         if (digit > 9) break;
         value = value * 10 + digit;
     }
-    if (*q != close) return false;
-    char* comment = q + 1;
-    while (*comment == ' ' || *comment == '\t') ++comment;
+    if (*q != (pointer ? '>' : ')')) return false;
+    found.digits = digits;
+    found.close = q;
+    found.value = value;
+    return true;
+}
+
+void takeLocation(const BracketedLocation& found, Entry& entry) {
+    entry.locationKind = found.kind;
+    entry.locationText = found.digits;
+    entry.location = found.value;
+}
+
+}  // namespace
+
+bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
+    char* const cr = line + length - 2;
+    char* name = skipBlanks(line);
+    if (commentOrEmpty(*name)) return false;
+    BracketedLocation found{};
+    if (!findBracketedLocation(name, cr, found)) return false;
+    char* comment = skipBlanks(found.close + 1);
     if (*comment == ':') ++comment;
 
-    *nameEnd = '\0';
+    *found.nameEnd = '\0';
     *cr = '\0';
     entry.tagFile = name;
-    entry.locationKind = pointer ? kFilePointer : kLineNumber;
-    entry.locationText = digits;
-    entry.location = value;
+    takeLocation(found, entry);
     entry.keyText = comment;
     entry.lengthsKnown = true;
-    entry.tagFileLength = static_cast<std::uint32_t>(nameEnd - name);
+    entry.tagFileLength = static_cast<std::uint32_t>(found.nameEnd - name);
     entry.keyTextLength = static_cast<std::uint32_t>(cr - comment);
+    return true;
+}
+
+bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& entry) {
+    char* const cr = line + length - 2;
+    char* key = skipBlanks(line);
+    if (commentOrEmpty(*key) || takesNoLocation(key)) return false;
+    char* const keyEnd = key + findKeyBreak(key, static_cast<std::size_t>(cr - key) + 1);
+    char* equals = keyEnd;
+    if (*equals == ' ' || *equals == '\t') equals = skipBlanks(equals + 1);
+    if (*equals != '=') return false;
+    char* name = skipBlanks(equals + 1);
+    if (*name == '\r') return false;
+    BracketedLocation found{};
+    if (!findBracketedLocation(name, cr, found)) return false;
+    // The rest begins at the first blank, tab, CR or ":" after the bracket,
+    // past the ":", and keeps the line's CR LF.
+    char* rest = found.close + 1;
+    rest += findRestBreak(rest, static_cast<std::size_t>(cr - rest) + 1);
+    if (*rest == ':') ++rest;
+
+    *keyEnd = '\0';
+    *found.nameEnd = '\0';
+    const auto keyLength = static_cast<std::size_t>(keyEnd - key);
+    const auto restLength = static_cast<std::size_t>(line + length - rest);
+    std::memcpy(text, key, keyLength);
+    text[keyLength] = ' ';
+    std::memcpy(text + keyLength + 1, rest, restLength);
+    text[keyLength + 1 + restLength] = '\0';
+    entry.tagFile = name;
+    takeLocation(found, entry);
+    entry.keyText = text;
     return true;
 }
 

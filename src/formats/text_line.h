@@ -36,6 +36,12 @@ EntryRead parseTagText(char* line, Entry& entry);
 // the result is false and neither the line nor the entry is touched.
 bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry);
 
+// The same for an index line of the common kind, as above: a key, "=", a
+// name and a location in brackets give the entry that parseIndexText gives,
+// its text made in `text`; for any other line the result is false and
+// neither the line, `text` nor the entry is touched.
+bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& entry);
+
 // An index line: KEY = FILE and a location. Gives Entry, Skipped or Refused
 // with NoEquals or BadLocation.
 EntryRead parseIndexText(char* line, char* text, Entry& entry);

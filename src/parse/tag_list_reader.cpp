@@ -3,7 +3,6 @@
 #include "formats/text_line.h"
 #include "parse/line_report.h"
 #include "parse/text_lines.h"
-#include "scan/line_reader.h"
 
 namespace qev {
 
@@ -13,27 +12,10 @@ EntryRead parseTagLine(ListReader& reader, Entry& entry) {
     return read;
 }
 
-namespace {
-
-// The next line parsed where it lies in the input's buffer, when it is of the
-// common kind and gives an entry; false, with nothing read, for any other.
-bool takeTagLineInPlace(ListReader& reader, Entry& entry) {
-    if (reader.tolerant || reader.lines.utf8) return false;
-    std::size_t length = 0;
-    char* line = peekWholeLine(reader.input, &length);
-    if (line == nullptr || !parseTagTextInPlace(line, length, entry)) return false;
-    takeWholeLine(reader.input, length);
-    ++reader.currentLine;
-    reader.lineOffset = reader.input.lineStart;
-    reader.lineEnded = true;
-    return true;
-}
-
-}  // namespace
-
 EntryRead nextTagLine(ListReader& reader, Entry& entry) {
     for (;;) {
-        if (takeTagLineInPlace(reader, entry)) return {.status = EntryStatus::Entry};
+        auto inPlace = [&](char* line, std::size_t length) { return parseTagTextInPlace(line, length, entry); };
+        if (takeLineInPlace(reader, inPlace)) return {.status = EntryStatus::Entry};
         EntryRead read = readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
         read = parseTagLine(reader, entry);

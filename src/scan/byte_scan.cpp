@@ -35,34 +35,6 @@ char* findFirstOf(char* at, const char* set) { return at + std::strcspn(at, set)
 
 namespace {
 
-// The first of the `size` bytes at `data` that is one of `Set`, or `size`.
-// Sixteen bytes a step where the processor has them, the last step over the
-// last sixteen bytes again (so that nothing past them is read), and byte by
-// byte for fewer than sixteen.
-template <char... Set>
-std::size_t findFirstOfSet(const char* data, std::size_t size) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    if (size >= 16) {
-        auto hits = [](const char* from) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            __m128i any = _mm_setzero_si128();
-            ((any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Set)))), ...);
-            return static_cast<unsigned>(_mm_movemask_epi8(any));
-        };
-        for (; at + 16 <= size; at += 16)
-            if (const unsigned found = hits(data + at); found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
-        if (at == size) return size;
-        // The last bytes, as the end of a step over the last sixteen.
-        const unsigned found = hits(data + size - 16) >> (16 - (size - at));
-        return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
-    }
-#endif
-    for (; at < size; ++at)
-        if (((data[at] == Set) || ...)) return at;
-    return size;
-}
-
 void byteMasksPlain(const char* data, std::size_t words, char byte, std::uint64_t* masks) {
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t mask = 0;
@@ -122,14 +94,6 @@ void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* ma
                                 : maskWayAvailable(MaskWay::Sse2) ? MaskWay::Sse2
                                                                   : MaskWay::Plain;
     byteMasksBy(best, data, words, byte, masks);
-}
-
-std::size_t findLineBreak(const char* data, std::size_t size) {
-    return findFirstOfSet<'\r', '\n', '\0'>(data, size);
-}
-
-std::size_t findNameBreak(const char* data, std::size_t size) {
-    return findFirstOfSet<':', ' ', '\t', '(', '<', '\r'>(data, size);
 }
 
 std::size_t offsetsAfter(const char* data, std::size_t size, char byte, std::uint32_t* after) {

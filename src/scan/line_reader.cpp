@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scan/byte_scan.h"
-
 namespace qev {
 namespace {
 
@@ -48,25 +46,6 @@ bool takeBufferedLine(InputFile& input, char* buffer) {
 }
 
 }  // namespace
-
-char* peekWholeLine(InputFile& input, std::size_t* length) {
-    if (input.failed || input.begin >= input.end) return nullptr;
-    char* from = reinterpret_cast<char*>(input.buffer.get() + input.begin);
-    if (from[0] == 26) return nullptr;
-    std::size_t held = input.end - input.begin;
-    if (held > kLineLimit) held = kLineLimit;
-    const std::size_t at = findLineBreak(from, held);
-    // A NUL at the start is found here too.
-    if (at + 1 >= held || from[at] != '\r' || from[at + 1] != '\n') return nullptr;
-    *length = at + 2;
-    return from;
-}
-
-void takeWholeLine(InputFile& input, std::size_t length) {
-    input.lineStart = tellInput(input);
-    input.begin += length;
-    input.crEndsAt = UINT64_MAX;
-}
 
 LineRead readLine(InputFile& input, char* buffer) {
     if (takeBufferedLine(input, buffer)) {

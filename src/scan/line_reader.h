@@ -3,7 +3,9 @@
 #define QEV_SCAN_LINE_READER_H
 
 #include <cstddef>
+#include <cstdint>
 
+#include "scan/byte_scan.h"
 #include "system/exit_code.h"
 #include "system/file_stream.h"
 
@@ -30,10 +32,26 @@ LineRead readLine(InputFile& input, char* buffer);
 // LF follows, within 1999 bytes. Gives the line and its length, CR LF
 // included, or null; nothing is taken. The bytes are the input's own: a
 // parser may cut them in place before takeWholeLine takes them.
-char* peekWholeLine(InputFile& input, std::size_t* length);
+inline char* peekWholeLine(InputFile& input, std::size_t* length) {
+    if (input.failed || input.begin >= input.end) return nullptr;
+    char* from = reinterpret_cast<char*>(input.buffer.get() + input.begin);
+    if (from[0] == 26) return nullptr;
+    std::size_t held = input.end - input.begin;
+    if (held > kLineBufferSize - 1) held = kLineBufferSize - 1;
+    const std::size_t at = findLineBreak(from, held);
+    // A NUL at the start is found here too.
+    if (at + 1 >= held || from[at] != '\r' || from[at + 1] != '\n') return nullptr;
+    *length = at + 2;
+    return from;
+}
+
 // Takes the `length` bytes of the line that peekWholeLine gave, as readLine
 // would have read them.
-void takeWholeLine(InputFile& input, std::size_t length);
+inline void takeWholeLine(InputFile& input, std::size_t length) {
+    input.lineStart = tellInput(input);
+    input.begin += length;
+    input.crEndsAt = UINT64_MAX;
+}
 
 // How a reader's loop ends on what readLine gave other than a line: 0 at
 // the end of the input, kReadError when a read failed.

@@ -1,15 +1,17 @@
-// Text TAG list lines parsed where they lie in the input's buffer, beside the
-// same lines read into the line buffer and parsed there: both must give the
-// same entries, the same refusals and the same places, whatever the lines
-// hold and wherever they fall in the buffer.
+// Text TAG list and index lines parsed where they lie in the input's buffer,
+// beside the same lines read into the line buffer and parsed there: both must
+// give the same entries, the same refusals and the same places, whatever the
+// lines hold and wherever they fall in the buffer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/text_line.h"
+#include "parse/index_list_reader.h"
 #include "parse/list_reader.h"
 #include "parse/tag_list_reader.h"
 #include "parse/text_lines.h"
@@ -58,34 +60,38 @@ Seen seen(const ListReader& reader, EntryRead read, const Entry& entry) {
 }
 
 // The lines as the line buffer gives them, one by one.
-EntryRead nextTagLineInLineBuffer(ListReader& reader, Entry& entry) {
+EntryRead nextLineInLineBuffer(ListReader& reader, Entry& entry) {
     for (;;) {
         EntryRead read = readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
-        read = parseTagLine(reader, entry);
+        read = reader.kind == IndexList ? parseIndexLine(reader, entry) : parseTagLine(reader, entry);
         if (read.status != EntryStatus::Skipped) return read;
     }
 }
 
 struct Reading {
     std::vector<Seen> items;
-    std::size_t inPlace = 0;  // entries whose lengths the reader found
+    std::size_t inPlace = 0;  // entries parsed in place
 };
 
-Reading readList(const std::string& path, bool inPlace) {
+Reading readList(const std::string& path, ListKind kind, bool inPlace) {
     Reading reading;
     auto reader = std::make_unique<ListReader>();
     if (!openListReader(*reader, path.c_str())) {
         ADD_FAILURE() << "cannot open " << path;
         return reading;
     }
-    reader->kind = TagList;
+    reader->kind = kind;
     for (;;) {
         Entry entry;
-        const EntryRead read = inPlace ? nextEntry(*reader, entry) : nextTagLineInLineBuffer(*reader, entry);
+        const EntryRead read = inPlace ? nextEntry(*reader, entry) : nextLineInLineBuffer(*reader, entry);
         reading.items.push_back(seen(*reader, read, entry));
-        if (inPlace && read.status == EntryStatus::Entry && entry.lengthsKnown) {
+        // A line parsed in place leaves the line buffer alone.
+        const auto at = reinterpret_cast<std::uintptr_t>(entry.tagFile);
+        const auto buffer = reinterpret_cast<std::uintptr_t>(reader->lineBuffer);
+        if (inPlace && read.status == EntryStatus::Entry && (at < buffer || at >= buffer + sizeof reader->lineBuffer))
             ++reading.inPlace;
+        if (inPlace && read.status == EntryStatus::Entry && entry.lengthsKnown) {
             EXPECT_EQ(entry.tagFileLength, std::strlen(entry.tagFile)) << hex(entry.tagFile);
             EXPECT_EQ(entry.keyTextLength, std::strlen(entry.keyText)) << hex(entry.keyText);
         }
@@ -100,9 +106,35 @@ std::string sized(const std::string& head, std::size_t size) {
     return head + std::string(size - head.size() - 2, 'x') + "\r\n";
 }
 
-// Lines of every kind that the line reader and the parser tell apart.
+// Lines of every kind that the line reader and the parsers tell apart, as
+// TAG list lines and as index lines.
 std::string awkwardLines() {
     const std::string lines[] = {
+        "KEY = A.TXT (1)\r\n",
+        "KEY                  = DOC020.TXT (0004944) :rest of it\r\n",
+        "KEY=A.TXT(2)more\r\n",
+        "KEY\t=\tA.TXT\t<3>\t:\tx\r\n",
+        "KEY = A.TXT(4)::two\r\n",
+        "KEY = A.TXT(5) rest\r\n",
+        "KEY = A.TXT(6)\r\n",
+        " KEY = A:B(7)\r\n",
+        "KEY = A.TXT:no location\r\n",
+        "KEY = A.TXT\r\n",
+        "KEY = A.TXT 8\r\n",
+        ">KEY = A.TXT (9)\r\n",
+        "$KEY = A.TXT (9)\r\n",
+        "KEY A.TXT (10)\r\n",
+        "KEY =\r\n",
+        "KEY = \r\n",
+        "KEY\r\n",
+        "= A.TXT (11)\r\n",
+        "KEY = A.TXT (12x)\r\n",
+        "KEY = A.TXT (4294967296)\r\n",
+        "KEY = A.TXT (1\r\n",
+        "\x8c\x9f\x8d\xf5 = \x83\x65.TXT (13) :\x93\xfa\r\n",
+        std::string("KEY = A.TXT (14) :a\0b\r\n", 24),
+        "KEY = A.TXT (15) :x\ry\r\n",
+        "KEY = A.TXT (16)\n",
         "A.TXT(1):a\r\n",
         "FILE.TXT (12) : comment\r\n",
         "FILE.TXT\t<1234>\t:\tx\r\n",
@@ -155,7 +187,7 @@ std::string awkwardLines() {
     return all;
 }
 
-TEST(TagLineInPlace, AgreesWithTheLineBufferOnEveryKindOfLine) {
+TEST(LinesInPlace, AgreeWithTheLineBufferOnEveryKindOfLine) {
     qevtest::ScratchDir dir;
     qevtest::ConsoleCapture console;
     const std::string lines = awkwardLines();
@@ -172,21 +204,33 @@ TEST(TagLineInPlace, AgreesWithTheLineBufferOnEveryKindOfLine) {
         for (std::size_t shift : shifts) list += sized("G.TXT(3):", 20 + shift % 60) + lines.substr(shift % 50);
         list += "L.TXT(9):last line";
         dir.write("list.tgl", list);
-        const Reading general = readList(dir.file("list.tgl"), false);
-        const Reading fast = readList(dir.file("list.tgl"), true);
-        ASSERT_EQ(fast.items.size(), general.items.size()) << "filler " << before;
-        for (std::size_t i = 0; i < fast.items.size(); ++i)
-            ASSERT_EQ(fast.items[i], general.items[i]) << "filler " << before << ", item " << i;
-        inPlace += fast.inPlace;
+        for (ListKind kind : {TagList, IndexList}) {
+            const Reading general = readList(dir.file("list.tgl"), kind, false);
+            const Reading fast = readList(dir.file("list.tgl"), kind, true);
+            ASSERT_EQ(fast.items.size(), general.items.size()) << "filler " << before;
+            for (std::size_t i = 0; i < fast.items.size(); ++i)
+                ASSERT_EQ(fast.items[i], general.items[i]) << "kind " << kind << ", filler " << before << ", item " << i;
+            inPlace += fast.inPlace;
+        }
     }
     EXPECT_GT(inPlace, 0u) << "no line was parsed in place";
 
     // A Ctrl-Z at a line start ends the list either way.
     dir.write("list.tgl", "A.TXT(1):a\r\n\x1a" "B.TXT(2):b\r\nC.TXT(3):c\r\n");
-    const Reading general = readList(dir.file("list.tgl"), false);
-    const Reading fast = readList(dir.file("list.tgl"), true);
-    EXPECT_EQ(fast.items, general.items);
-    EXPECT_EQ(fast.items.size(), 2u);
+    for (ListKind kind : {TagList, IndexList}) {
+        const Reading general = readList(dir.file("list.tgl"), kind, false);
+        const Reading fast = readList(dir.file("list.tgl"), kind, true);
+        EXPECT_EQ(fast.items, general.items);
+        EXPECT_EQ(fast.items.size(), 2u);
+    }
+}
+
+void expectSameEntry(const Entry& entry, const Entry& expected) {
+    EXPECT_EQ(std::string(entry.tagFile), expected.tagFile);
+    EXPECT_EQ(std::string(entry.keyText), expected.keyText);
+    EXPECT_EQ(entry.locationText[0] != '\0', expected.locationText[0] != '\0');
+    EXPECT_EQ(entry.location, expected.location);
+    EXPECT_EQ(entry.locationKind, expected.locationKind);
 }
 
 TEST(TagLineInPlace, GivesTheLineParsersEntryOrLeavesTheLineAlone) {
@@ -218,14 +262,39 @@ TEST(TagLineInPlace, GivesTheLineParsersEntryOrLeavesTheLineAlone) {
             continue;
         }
         ASSERT_EQ(result.status, EntryStatus::Entry);
-        EXPECT_EQ(std::string(entry.tagFile), expected.tagFile);
-        EXPECT_EQ(std::string(entry.keyText), expected.keyText);
-        EXPECT_EQ(entry.locationText[0] != '\0', expected.locationText[0] != '\0');
-        EXPECT_EQ(entry.location, expected.location);
-        EXPECT_EQ(entry.locationKind, expected.locationKind);
+        expectSameEntry(entry, expected);
         EXPECT_TRUE(entry.lengthsKnown);
         EXPECT_EQ(entry.tagFileLength, std::strlen(entry.tagFile));
         EXPECT_EQ(entry.keyTextLength, std::strlen(entry.keyText));
+    }
+}
+
+TEST(IndexLineInPlace, GivesTheLineParsersEntryOrLeavesTheLineAlone) {
+    const std::string lines[] = {
+        "KEY = A.TXT (1)\r\n", "KEY = A.TXT (1) :rest\r\n", "KEY=A.TXT(1)rest\r\n", "KEY = A.TXT(1):\r\n",
+        "KEY = A.TXT(1) \t:x\r\n", "KEY\t=\tA.TXT\t<0000012>\r\n", "KEY  =  A:B(3)\r\n", "KEY = A:B:C(3)\r\n",
+        "  KEY = N(12345678):comment\r\n", "KEY = N(123456789):comment\r\n", "KEY = N(1234567890)\r\n",
+        "KEY = N()\r\n", "KEY = N(1>\r\n", "KEY = N 5\r\n", "KEY = N\r\n", "KEY = N:x\r\n", "KEY =\r\n",
+        "KEY = \r\n", "KEY\r\n", "KEY X = N(1)\r\n", ">KEY = N(1)\r\n", "$KEY = N(1)\r\n", "; = N(1)\r\n",
+        "=N(1)\r\n", "A.LONG.KEY.OF.MORE.THAN.SIXTEEN.BYTES = A.LONG.NAME.OF.MORE.THAN.SIXTEEN(1):r\r\n",
+    };
+    for (const std::string& text : lines) {
+        SCOPED_TRACE(hex(text));
+        std::vector<char> general(text.begin(), text.end());
+        general.push_back('\0');
+        std::vector<char> inPlace(text.begin(), text.end());
+        char expectedText[kIndexTextSize] = {};
+        char madeText[kIndexTextSize] = {};
+        Entry expected;
+        const EntryRead result = parseIndexText(general.data(), expectedText, expected);
+        Entry entry;
+        if (!parseIndexTextInPlace(inPlace.data(), inPlace.size(), madeText, entry)) {
+            EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), text) << "the line is left as it was";
+            EXPECT_EQ(madeText[0], '\0');
+            continue;
+        }
+        ASSERT_EQ(result.status, EntryStatus::Entry);
+        expectSameEntry(entry, expected);
     }
 }
 
