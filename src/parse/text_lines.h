@@ -18,10 +18,11 @@ EntryRead readTextLine(ListReader& reader);
 // Takes the next line where it lies in the input's buffer when it is of the
 // common kind and `parse(line, length)` makes the entry of it, with what
 // readTextLine keeps of it; false, with nothing read, for any other line, for
-// a UTF-8 list and when reading tolerantly.
+// a UTF-8 list, when reading tolerantly and while each line is kept
+// (keepLineText).
 template <typename Parse>
 bool takeLineInPlace(ListReader& reader, Parse parse) {
-    if (reader.tolerant || reader.lines.utf8) return false;
+    if (reader.tolerant || reader.lines.utf8 || reader.keepLineText) return false;
     std::size_t length = 0;
     char* line = peekWholeLine(reader.input, &length);
     if (line == nullptr || !parse(line, length)) return false;
