@@ -229,4 +229,18 @@ void setUpFileTarget(int* argc, char*** argv) {
     qev::startConsole();
 }
 
+bool takenInPlace(const std::uint8_t* data, std::size_t length) {
+    if (length < 2 || data[length - 2] != '\r' || data[length - 1] != '\n') return false;
+    for (std::size_t i = 0; i + 2 < length; ++i)
+        if (data[i] == '\r' || data[i] == '\n' || data[i] == 0) return false;
+    return true;
+}
+
+void expectSameEntry(const qev::Entry& inPlace, const qev::Entry& general) {
+    if (std::strcmp(inPlace.tagFile, general.tagFile) != 0 || std::strcmp(inPlace.keyText, general.keyText) != 0 ||
+        (inPlace.locationText[0] == '\0') != (general.locationText[0] == '\0') ||
+        inPlace.location != general.location || inPlace.locationKind != general.locationKind)
+        std::abort();
+}
+
 }  // namespace qev::fuzz

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/entry.h"
+
 namespace qev::fuzz {
 
 // Replaces the console writes (descriptors 1 and 2) by a sink and makes the
@@ -54,6 +56,15 @@ int nullDevice();
 // has left one open.
 void trackDescriptors();
 void expectAllClosed();
+
+// The line as a parser in place takes it (see formats/text_line.h): the
+// `length` bytes at `data` end in CR LF and hold no other CR, LF or NUL.
+bool takenInPlace(const std::uint8_t* data, std::size_t length);
+
+// Aborts, as a finding, when two entries of the same line differ in what a
+// writer uses: the name, the text, whether there is a location, its value
+// and its kind.
+void expectSameEntry(const qev::Entry& inPlace, const qev::Entry& general);
 
 // The set-up of a target that works on files: a quiet console, the scratch
 // directory entered, the program confined to it, and the console started.

@@ -1,11 +1,15 @@
 // One text index line through parseIndexLine. The TAG file name must stay
-// inside the line buffer and the entry's text inside the index text.
+// inside the line buffer and the entry's text inside the index text. A line
+// of the kind that is parsed where it lies is also parsed so, in a buffer of
+// its own length: the entry must be the same, and a line refused there must
+// be left as it was.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "fuzz_support.h"
+#include "formats/text_line.h"
 #include "parse/index_list_reader.h"
 #include "system/console.h"
 
@@ -44,6 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (!insideBuffer(entry.locationText, reader->lineBuffer, qev::kLineBufferSize))
             std::abort();
+    }
+    if (qev::fuzz::takenInPlace(data, length)) {
+        std::unique_ptr<char[]> line(new char[length]);
+        std::memcpy(line.get(), data, length);
+        auto text = std::make_unique<char[]>(qev::kIndexTextSize);
+        qev::Entry inPlace;
+        if (qev::parseIndexTextInPlace(line.get(), length, text.get(), inPlace)) {
+            if (result != qev::EntryStatus::Entry) std::abort();
+            qev::fuzz::expectSameEntry(inPlace, entry);
+        } else if (std::memcmp(line.get(), data, length) != 0) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -1,11 +1,15 @@
 // One text TAG list line through parseTagLine. The entry's texts must stay
 // inside the line buffer (or be one of the reader's own texts) and end there.
+// A line of the kind that is parsed where it lies is also parsed so, in a
+// buffer of its own length: the entry must be the same, and a line refused
+// there must be left as it was.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "fuzz_support.h"
+#include "formats/text_line.h"
 #include "parse/tag_list_reader.h"
 #include "system/console.h"
 
@@ -44,6 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !insideLine(*reader, entry.locationText))
             std::abort();
         if (entry.locationKind != qev::kLineNumber && entry.locationKind != qev::kFilePointer) std::abort();
+    }
+    if (qev::fuzz::takenInPlace(data, length)) {
+        std::unique_ptr<char[]> line(new char[length]);
+        std::memcpy(line.get(), data, length);
+        qev::Entry inPlace;
+        if (qev::parseTagTextInPlace(line.get(), length, inPlace)) {
+            if (result != qev::EntryStatus::Entry) std::abort();
+            qev::fuzz::expectSameEntry(inPlace, entry);
+            if (!inPlace.lengthsKnown || inPlace.tagFileLength != std::strlen(inPlace.tagFile) ||
+                inPlace.keyTextLength != std::strlen(inPlace.keyText))
+                std::abort();
+        } else if (std::memcmp(line.get(), data, length) != 0) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -18,6 +18,12 @@ struct Entry {
     const char* locationText = nullptr;  // the digits as written; empty when there is no location
     std::uint16_t locationKind = 0;  // 0 a line number, 1 a file pointer
     std::uint32_t location = 0;
+    // Set by a reader that found where tagFile and keyText end as it cut the
+    // line: their lengths, with no CR in either. A writer then measures
+    // nothing. False for every other entry.
+    bool lengthsKnown = false;
+    std::uint32_t tagFileLength = 0;
+    std::uint32_t keyTextLength = 0;
 };
 
 // The name of the entries that jump to another list; it never has a

@@ -29,6 +29,19 @@ inline constexpr std::size_t kIndexTextSize = 2001;
 // BadLocation.
 EntryRead parseTagText(char* line, Entry& entry);
 
+// The same for a line of the common kind, where it lies: `length` bytes that
+// end in CR LF and hold no other CR, no LF and no NUL, the byte after them
+// not needed. A line of a name, a location in brackets and a comment gives
+// the entry that parseTagText gives, with lengthsKnown; for any other line
+// the result is false and neither the line nor the entry is touched.
+bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry);
+
+// The same for an index line of the common kind, as above: a key, "=", a
+// name and a location in brackets give the entry that parseIndexText gives,
+// its text made in `text`; for any other line the result is false and
+// neither the line, `text` nor the entry is touched.
+bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& entry);
+
 // An index line: KEY = FILE and a location. Gives Entry, Skipped or Refused
 // with NoEquals or BadLocation.
 EntryRead parseIndexText(char* line, char* text, Entry& entry);

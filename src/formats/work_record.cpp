@@ -26,9 +26,15 @@ struct WorkRecordParts {
 
 WorkRecordParts measureWorkRecord(Entry& entry) {
     WorkRecordParts parts;
-    parts.nameSize = cutAtCr(entry.tagFile) + 1;
-    parts.textLength = std::strlen(entry.keyText);
-    parts.textHasCr = std::memchr(entry.keyText, '\r', parts.textLength) != nullptr;
+    if (entry.lengthsKnown) {
+        // Found by the reader: no CR in either.
+        parts.nameSize = entry.tagFileLength + std::size_t{1};
+        parts.textLength = entry.keyTextLength;
+    } else {
+        parts.nameSize = cutAtCr(entry.tagFile) + 1;
+        parts.textLength = std::strlen(entry.keyText);
+        parts.textHasCr = std::memchr(entry.keyText, '\r', parts.textLength) != nullptr;
+    }
     parts.size = parts.nameSize + kLocationBlockSize + parts.textLength + (parts.textHasCr ? 1 : 3);
     return parts;
 }
@@ -142,6 +148,7 @@ LineRead viewWorkRecordBeyondBuffer(InputFile& work, std::vector<char>& spare, W
 unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {
     char* base = buffer.data();
     entry.tagFile = base;
+    entry.lengthsKnown = false;
     std::size_t nameEnd = std::strlen(base);
     auto* block = reinterpret_cast<unsigned char*>(base + nameEnd + 1);
     unsigned char mark = block[0];

@@ -23,9 +23,9 @@ bool hasLocation(const Entry& entry) { return entry.locationText[0] != '\0'; }
 
 // Makes a text line with `put` straight in the output's buffer when it has
 // room for the line's longest form, else in writer.textLine, written from there.
-template <typename Parts>
-ExitCode putLine(EntryWriter& writer, const Entry& entry, const Parts& parts,
-                 char* (*put)(const Entry&, const Parts&, char*)) {
+// `put` is a template argument, so that it is made in line here.
+template <auto put, typename Parts>
+ExitCode putLine(EntryWriter& writer, const Entry& entry, const Parts& parts) {
     if (unsigned char* room = outputRoom(writer.output, parts.room)) {
         char* start = reinterpret_cast<char*>(room);
         commitOutput(writer.output, static_cast<std::size_t>(put(entry, parts, start) - start));
@@ -40,7 +40,7 @@ ExitCode putLine(EntryWriter& writer, const Entry& entry, const Parts& parts,
 }  // namespace
 
 ExitCode writeTextTagLine(EntryWriter& writer, Entry& entry) {
-    return putLine(writer, entry, measureTextTagLine(entry), putTextTagLine);
+    return putLine<putTextTagLine>(writer, entry, measureTextTagLine(entry));
 }
 
 ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {
@@ -48,7 +48,7 @@ ExitCode writeTextIndexLine(EntryWriter& writer, Entry& entry) {
     measureTextIndexLine(entry, parts);
     // An entry without a key becomes a comment line and is not counted.
     if (!parts.hasKey) --writer.entryCount;
-    return putLine(writer, entry, parts, putTextIndexLine);
+    return putLine<putTextIndexLine>(writer, entry, parts);
 }
 
 namespace {
@@ -126,7 +126,16 @@ ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     if (code != kSuccess) return code;
 
     ++writer.entryCount;
-    printCounter(writer.entryCount, entry.tagFile);
+    if (entry.lengthsKnown) {
+        // The name's length is known: the count shows the most of it that
+        // printCounter would, past its backspaces.
+        const char* shown = entry.tagFile;
+        while (*shown == '\b') ++shown;
+        const std::size_t length = entry.tagFileLength - static_cast<std::size_t>(shown - entry.tagFile);
+        printCounterName(writer.entryCount, shown, length < kShownNameBytes ? length : kShownNameBytes);
+    } else {
+        printCounter(writer.entryCount, entry.tagFile);
+    }
     return kSuccess;
 }
 

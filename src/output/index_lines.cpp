@@ -20,7 +20,7 @@ IndexLinePlan planIndexLine(const Entry& entry) {
     IndexLinePlan plan;
     plan.span = findIndexKey(entry.keyText);
     if (plan.span.length == 0) return plan;
-    plan.nameLength = std::strlen(entry.tagFile);
+    plan.nameLength = entry.lengthsKnown ? entry.tagFileLength : std::strlen(entry.tagFile);
     plan.room = binaryIndexLineRoom(plan.span.length, plan.nameLength);
     return plan;
 }

@@ -29,6 +29,8 @@ EntryRead nextIndexLine(ListReader& reader, Entry& entry) {
         if (code != kSuccess) return {.status = EntryStatus::Failed, .code = code};
     }
     for (;;) {
+        auto inPlace = [&](char* line, std::size_t length) { return parseIndexTextInPlace(line, length, reader.indexText, entry); };
+        if (takeLineInPlace(reader, inPlace)) return {.status = EntryStatus::Entry};
         EntryRead read = reader.binary && reader.tolerant ? readIndexDataLine(reader) : readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
         read = parseIndexLine(reader, entry);

@@ -14,6 +14,8 @@ EntryRead parseTagLine(ListReader& reader, Entry& entry) {
 
 EntryRead nextTagLine(ListReader& reader, Entry& entry) {
     for (;;) {
+        auto inPlace = [&](char* line, std::size_t length) { return parseTagTextInPlace(line, length, entry); };
+        if (takeLineInPlace(reader, inPlace)) return {.status = EntryStatus::Entry};
         EntryRead read = readTextLine(reader);
         if (read.status != EntryStatus::Entry) return read;
         read = parseTagLine(reader, entry);

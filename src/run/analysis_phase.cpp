@@ -24,9 +24,11 @@ ExitCode readEntries(AnalysisPhase phase) {
         if (read.status == EntryStatus::Refused) countRefusal(phase.reader, read.refusal, phase.refused);
         if (read.status != EntryStatus::Entry) continue;
         phase.reader.keepLineText = false;
-        ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
-        if (code != kSuccess) return code;
-        code = writeEntry(phase.writer, phase.entry);
+        if (phase.conversion != None) {
+            const ExitCode code = convertLocation(phase.entry, phase.conversion, phase.location);
+            if (code != kSuccess) return code;
+        }
+        const ExitCode code = writeEntry(phase.writer, phase.entry);
         if (code != kSuccess) return code;
     }
 }

@@ -7,9 +7,14 @@
 #ifndef QEV_SCAN_BYTE_SCAN_H
 #define QEV_SCAN_BYTE_SCAN_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qev {
 
@@ -30,6 +35,55 @@ inline std::size_t cutAtCr(char* text) {
 
 // The common sets.
 inline constexpr const char* kBlanks = " \t";
+
+// The first of the `size` bytes at `data` that is one of `Set`, or `size`.
+// Sixteen bytes a step where the processor has them, the last step over the
+// last sixteen bytes again (so that nothing past them is read), and byte by
+// byte for fewer than sixteen.
+template <char... Set>
+inline std::size_t findFirstOfSet(const char* data, std::size_t size) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        auto hits = [](const char* from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            __m128i any = _mm_setzero_si128();
+            ((any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Set)))), ...);
+            return static_cast<unsigned>(_mm_movemask_epi8(any));
+        };
+        for (; at + 16 <= size; at += 16)
+            if (const unsigned found = hits(data + at); found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+        if (at == size) return size;
+        // The last bytes, as the end of a step over the last sixteen.
+        const unsigned found = hits(data + size - 16) >> (16 - (size - at));
+        return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
+    }
+#endif
+    for (; at < size; ++at)
+        if (((data[at] == Set) || ...)) return at;
+    return size;
+}
+
+// The offset of the first CR, LF or NUL among the `size` bytes at `data`, or
+// `size` when there is none. Nothing past them is read.
+inline std::size_t findLineBreak(const char* data, std::size_t size) {
+    return findFirstOfSet<'\r', '\n', '\0'>(data, size);
+}
+// The offset of the first byte that may end a file name in a list line
+// (":", blank, tab, "(", "<" or CR) among the `size` bytes at `data`, or
+// `size` when there is none. Nothing past them is read.
+inline std::size_t findNameBreak(const char* data, std::size_t size) {
+    return findFirstOfSet<':', ' ', '\t', '(', '<', '\r'>(data, size);
+}
+// The same for the bytes that may end an index line's key (blank, "=",
+// tab or CR), and for those that begin the rest of an index line after its
+// location (blank, tab, CR or ":").
+inline std::size_t findKeyBreak(const char* data, std::size_t size) {
+    return findFirstOfSet<' ', '=', '\t', '\r'>(data, size);
+}
+inline std::size_t findRestBreak(const char* data, std::size_t size) {
+    return findFirstOfSet<' ', '\t', '\r', ':'>(data, size);
+}
 
 // Sets bit k of masks[w] when byte 64 * w + k of `data` is `byte`, for the
 // `words` times 64 bytes at `data`, the best way this processor has.

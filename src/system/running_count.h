@@ -42,6 +42,14 @@ struct CounterDigits {
         if (length != 0 && length < 8 && count == value + 1) {
             std::uint64_t word = 0;
             std::memcpy(&word, digits, sizeof word);
+            // Nine times in ten only the last digit moves.
+            const auto last = static_cast<unsigned>(8 * (length - 1));
+            if (((word >> last) & 0xFFu) != '9') {
+                word += std::uint64_t{1} << last;
+                std::memcpy(digits, &word, sizeof word);
+                value = count;
+                return;
+            }
             if (stepDigits(word, length)) {
                 std::memcpy(digits, &word, sizeof word);
                 value = count;
