@@ -44,6 +44,8 @@ import sys
 import tempfile
 import time
 
+from run_benchmark import watch
+
 TAG_FILES = 50
 TAG_FILE_LINES = 20_000
 LIST_LINES = 500_000
@@ -81,25 +83,13 @@ def measure(argv, cwd, accept, runs):
         with open(os.devnull, "wb") as sink:
             start = time.perf_counter()
             child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=sink, stderr=sink)
-            status_path = "/proc/%d/status" % child.pid
-            while True:
-                try:
-                    with open(status_path, "rb") as status_file:
-                        for line in status_file:
-                            if line.startswith(b"VmHWM:"):
-                                peak = max(peak, int(line.split()[1]) * 1024)
-                                break
-                except OSError:
-                    pass
-                pid, status, usage = os.wait4(child.pid, os.WNOHANG)
-                if pid != 0:
-                    break
-                time.sleep(0.0005)
+            highest, status, usage = watch(child)
             wall = time.perf_counter() - start
         status = os.waitstatus_to_exitcode(status)
         if status not in accept:
             sys.exit("%s ended with status %d" % (" ".join(argv), status))
         cpu = usage.ru_utime + usage.ru_stime
+        peak = max(peak, highest)
         best_wall = wall if best_wall is None else min(best_wall, wall)
         best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
     return best_wall, best_cpu, peak, status

@@ -309,25 +309,30 @@ def peak_memory(step):
     (here this script, with the generated lists), so the peak is read from
     VmHWM in /proc/PID/status, sampled every half millisecond until it ends.
     """
-    peak = 0
     remove_files(step.cwd, step.remove)
     with open(os.path.join(step.cwd, "peak.stdout"), "wb") as out, open(os.path.join(step.cwd, "peak.stderr"), "wb") as err:
         child = subprocess.Popen(PIN + step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        status_path = "/proc/%d/status" % child.pid
-        while True:
-            try:
-                with open(status_path, "rb") as status_file:
-                    for line in status_file:
-                        if line.startswith(b"VmHWM:"):
-                            peak = max(peak, int(line.split()[1]) * 1024)
-                            break
-            except OSError:
-                pass
-            pid, _ = os.waitpid(child.pid, os.WNOHANG)
-            if pid != 0:
-                break
-            time.sleep(0.0005)
-    return peak
+        return watch(child)[0]
+
+
+def watch(child):
+    """Waits for the child, reading its VmHWM every half millisecond; returns the highest read, its
+    wait status and its resource usage."""
+    peak = 0
+    status_path = "/proc/%d/status" % child.pid
+    while True:
+        try:
+            with open(status_path, "rb") as status_file:
+                for line in status_file:
+                    if line.startswith(b"VmHWM:"):
+                        peak = max(peak, int(line.split()[1]) * 1024)
+                        break
+        except OSError:
+            pass
+        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if pid != 0:
+            return peak, status, usage
+        time.sleep(0.0005)
 
 
 def instructions(argv, cwd, remove=(), stdout=None):
