@@ -75,6 +75,8 @@ PLAIN_MEMORY = 4 * MIB
 BINARY_MEMORY = 8 * MIB
 # A held line table costs 4 bytes a line of its TAG file.
 HELD_MEMORY = BINARY_MEMORY + 4 * TAG_FILES * TAG_FILE_LINES
+# qevtool tags may hold the tags it writes, to sort them, and this much besides.
+TAGS_MEMORY = 8 * MIB
 ONE_ENTRY = b"DOC007.TXT(1234):word comment text 17"
 
 WORDS = (b"alpha beta gamma delta epsilon zeta theta iota kappa lambda sigma omega "
@@ -307,25 +309,30 @@ def peak_memory(step):
     (here this script, with the generated lists), so the peak is read from
     VmHWM in /proc/PID/status, sampled every half millisecond until it ends.
     """
-    peak = 0
     remove_files(step.cwd, step.remove)
     with open(os.path.join(step.cwd, "peak.stdout"), "wb") as out, open(os.path.join(step.cwd, "peak.stderr"), "wb") as err:
         child = subprocess.Popen(PIN + step.argv, cwd=step.cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        status_path = "/proc/%d/status" % child.pid
-        while True:
-            try:
-                with open(status_path, "rb") as status_file:
-                    for line in status_file:
-                        if line.startswith(b"VmHWM:"):
-                            peak = max(peak, int(line.split()[1]) * 1024)
-                            break
-            except OSError:
-                pass
-            pid, _ = os.waitpid(child.pid, os.WNOHANG)
-            if pid != 0:
-                break
-            time.sleep(0.0005)
-    return peak
+        return watch(child)[0]
+
+
+def watch(child):
+    """Waits for the child, reading its VmHWM every half millisecond; returns the highest read, its
+    wait status and its resource usage."""
+    peak = 0
+    status_path = "/proc/%d/status" % child.pid
+    while True:
+        try:
+            with open(status_path, "rb") as status_file:
+                for line in status_file:
+                    if line.startswith(b"VmHWM:"):
+                        peak = max(peak, int(line.split()[1]) * 1024)
+                        break
+        except OSError:
+            pass
+        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if pid != 0:
+            return peak, status, usage
+        time.sleep(0.0005)
 
 
 def instructions(argv, cwd, remove=(), stdout=None):
@@ -507,8 +514,28 @@ def paired_row(bench, label, a, b, against, target):
             "note": "cpu %.2fx" % figures["cpu_ratio"][1]}
 
 
-def once_rows(bench, cwd, cases, rng):
-    """The rows that do not depend on the shape of the list: the missing TAG file, qevtool, one entry."""
+def tags_row(bench, cwd, label, source):
+    """qevtool tags of a list against `qevtool dump` of it through `LC_ALL=C sort`, by processor
+    time (the whole pipeline's, its shell's waited-for children included); the peak memory of
+    tags against the size of the tags file it wrote plus TAGS_MEMORY."""
+    tags = Step([bench.qevtool, "tags", source], cwd, stdout="tags.out")
+    pipeline = Step(["sh", "-c", '"$0" dump "$1" | LC_ALL=C sort > sorted.out', bench.qevtool, source], cwd,
+                    remove=["sorted.out"])
+    run_step(tags)
+    entries = sum(1 for line in open(os.path.join(cwd, "tags.out"), "rb") if not line.startswith(b"!_"))
+    written = size_of(cwd, ["tags.out"])
+    figures = rounds([[tags], [pipeline]], bench.runs)
+    peak = peak_memory(tags)
+    return {"label": label, "against": "qevtool dump piped to LC_ALL=C sort", "a": figures["cpu"][0], "b": figures["cpu"][1],
+            "ratio": figures["cpu_ratio"][1], "unit": "s cpu", "target": 1,
+            "note": "%d tags; wall %.2fx; peak %.1f MiB %s %.1f (tags file %.1f + %d)"
+                    % (entries, figures["wall_ratio"][1], peak / MIB, "<" if peak < written + TAGS_MEMORY else ">=",
+                       (written + TAGS_MEMORY) / MIB, written / MIB, TAGS_MEMORY // MIB)}
+
+
+def once_rows(bench, cwd, cases, rng, count):
+    """The rows that do not depend on the shape of the list: the missing TAG file, qevtool, one entry;
+    `count` is the size of the largest list."""
     def wanted(label):
         return not cases or label in cases
 
@@ -553,6 +580,12 @@ def once_rows(bench, cwd, cases, rng):
                                    "readtags -t", 2))
         else:
             rows.append({"label": "find", "target": 2, "skipped": "readtags is not installed"})
+    for label, source in (("tags %s" % power(count), "list%d.lst" % count), ("tags bdx 6x10^4", "tags.bdx")):
+        if wanted(label):
+            if source == "tags.bdx":
+                run_step(Step([qev, "TBI", "keyed.lst", "tags.bdx"], cwd, stdout="setup.stdout"))
+            print("running %s ..." % label, file=sys.stderr)
+            rows.append(tags_row(bench, cwd, label, source))
     if wanted("one entry"):
         if bench.callgrind:
             print("counting the instructions of one entry ...", file=sys.stderr)
@@ -692,7 +725,7 @@ def main():
         for number, shape in enumerate(shapes):
             cwd, rows, instruction_rows, other = shape_rows(bench, shape, tag_paths, count, args.cases, rng)
             if number == 0:
-                once = once_rows(bench, cwd, args.cases, rng)
+                once = once_rows(bench, cwd, args.cases, rng, count)
             results.append((shape, rows, instruction_rows, other))
 
         print()
