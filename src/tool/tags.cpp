@@ -11,6 +11,7 @@
 #include "formats/binary_index.h"
 #include "scan/sjis.h"
 #include "tool/commands.h"
+#include "tool/held_lines.h"
 #include "tool/tool_console.h"
 
 namespace qev::tool {
@@ -18,12 +19,6 @@ namespace {
 
 // The bytes of a TAG file's line that an Emacs tag carries, at most.
 constexpr std::size_t kPatternBytes = 64;
-
-// A tag held for the sort: where its line lies in Tags::held.
-struct HeldTag {
-    std::size_t at = 0;
-    std::size_t length = 0;
-};
 
 struct Section {
     std::string path;
@@ -35,9 +30,9 @@ struct Tags {
     bool utf8 = false;  // keys and texts written in UTF-8
     PlaceFinder finder;
     std::string key;  // the current entry's key, kept for its capacity
-    // vi: every line, one after the other, and where each lies.
-    std::string held;
-    std::vector<HeldTag> lines;
+    // vi: every line, for the sort.
+    std::string line;  // the current one, kept for its capacity
+    HeldLines held;
     // Emacs: a section for each TAG file, in the order first met.
     std::vector<Section> sections;
     std::unordered_map<const FoundFile*, std::size_t> sectionOf;
@@ -97,19 +92,29 @@ std::string pattern(Tags& tags, const Place& place) {
     return converted;
 }
 
+// A vi tag is held short, as KEY<TAB>PATH<TAB>LINE;<LF>, and written out
+// whole: the rest of its line repeats LINE. The short lines sort as the whole
+// ones do: the two forms are the same bytes up to the ";", and two tags that
+// are the same up to it are the same tag.
 void holdViTag(Tags& tags, const Place& place) {
-    const std::string line = std::to_string(place.line);
-    HeldTag tag{tags.held.size(), 0};
-    tags.held += tags.key;
-    tags.held += '\t';
-    tags.held += place.file->path;
-    tags.held += '\t';
-    tags.held += line;
-    tags.held += ";\"\tline:";
-    tags.held += line;
-    tags.held += '\n';
-    tag.length = tags.held.size() - tag.at;
-    tags.lines.push_back(tag);
+    std::string& line = tags.line;
+    line = tags.key;
+    line += '\t';
+    line += place.file->path;
+    line += '\t';
+    line += std::to_string(place.line);
+    line += ";\n";
+    holdLine(tags.held, line);
+}
+
+// The whole line of a vi tag held short.
+void appendViTag(std::string_view held, std::string* out) {
+    held.remove_suffix(2);  // ";" and the line feed
+    const std::string_view number = held.substr(held.rfind('\t') + 1);
+    *out += held;
+    *out += ";\"\tline:";
+    *out += number;
+    *out += '\n';
 }
 
 void holdEmacsTag(Tags& tags, const Place& place) {
@@ -151,13 +156,12 @@ void writeViTags(Tags& tags) {
              "!_TAG_FILE_FORMAT\t2\t/extended format/\n"
              "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
              "!_TAG_PROGRAM_NAME\tqevtool\t//\n");
-    const std::string& held = tags.held;
-    std::stable_sort(tags.lines.begin(), tags.lines.end(), [&held](const HeldTag& a, const HeldTag& b) {
-        return std::string_view(held).substr(a.at, a.length) < std::string_view(held).substr(b.at, b.length);
-    });
+    // Lines that are the same are the same bytes: the order among them is
+    // no matter, so the sort need not be stable.
+    sortHeldLines(tags.held);
     std::string out;
-    for (const HeldTag& tag : tags.lines) {
-        out.append(held, tag.at, tag.length);
+    for (std::size_t i = 0; i < heldLineCount(tags.held); ++i) {
+        appendViTag(heldLine(tags.held, i), &out);
         if (out.size() >= (1u << 16)) {
             writeOut(out);
             out.clear();
