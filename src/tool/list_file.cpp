@@ -15,113 +15,32 @@
 #include "scan/utf8.h"
 #include "system/platform.h"
 #include "system/messages.h"
+#include "tool/text_kind_guess.h"
 #include "tool/tool_console.h"
 
 namespace qev::tool {
 namespace {
 
-bool isIndexCommentLine(const char* line) {
-    return std::string(line) == std::string(sjis(*text::kIndexComment[1])) + "\r\n";
-}
-
-// A first data line of a word and "=" (blanks around it allowed), the word
-// holding none of the bytes that end a TAG file name.
-bool wordAndEquals(char* start) {
-    char* wordEnd = findFirstOf(start, " =\t\r");
-    const std::string_view nameMarks = "(<:";
-    bool nameLike = std::find_first_of(start, wordEnd, nameMarks.begin(), nameMarks.end()) != wordEnd;
-    return *skipSet(wordEnd, kBlanks) == '=' && !nameLike;
-}
-
-// What the data lines read so far give under one kind.
-struct KindCount {
-    std::size_t entries = 0;
-    std::size_t located = 0;  // entries with a location
-};
-
-void countAs(bool index, const std::string& line, KindCount& count) {
-    std::string copy = line;
-    std::vector<char> text(kIndexTextSize);
-    Entry entry;
-    const EntryRead read = index ? parseIndexText(copy.data(), text.data(), entry) : parseTagText(copy.data(), entry);
-    if (read.status != EntryStatus::Entry) return;
-    ++count.entries;
-    if (entry.locationText != nullptr && entry.locationText[0] != '\0') ++count.located;
-}
-
-// More entries win, then more entries with a location, then the first line.
-TextKind decideKind(const KindCount& tag, const KindCount& index, bool firstIndexLike) {
-    if (tag.entries != index.entries) return index.entries > tag.entries ? TextKind::Index : TextKind::Tag;
-    if (tag.located != index.located) return index.located > tag.located ? TextKind::Index : TextKind::Tag;
-    return firstIndexLike ? TextKind::Index : TextKind::Tag;
-}
-
-// The kind of a text list from its first lines (see the header); `whole`
-// when the bytes are the whole list, so that its last line is not cut.
-TextKind detectTextKind(const unsigned char* bytes, std::size_t size, bool whole) {
-    // A line as the parsers take it: at most this long, CR LF included.
-    constexpr std::size_t kLongest = kLineLimit;
-    KindCount tag;
-    KindCount index;
-    bool firstIndexLike = false;
-    std::size_t dataLines = 0;
-    std::size_t at = 0;
-    for (int lineNumber = 1; at < size && dataLines < kGuessLines; ++lineNumber) {
-        std::size_t end = at;
-        while (end < size && bytes[end] != '\n') ++end;
-        // A line that the bytes read cut short is not read.
-        if (end == size && !whole && lineNumber > 1) break;
-        std::string line(reinterpret_cast<const char*>(bytes) + at, std::min(end - at, kLongest - 2));
-        at = end + 1;
-        // A line that ends in LF alone reads as one that ends in CR LF.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line += "\r\n";
-        if (lineNumber == 2 && isIndexCommentLine(line.c_str())) return TextKind::Index;
-        char* start = skipSet(line.data(), kBlanks);
-        if (*start == '\0' || inSet(*start, ";\r\n")) continue;
-        if (dataLines++ == 0) firstIndexLike = wordAndEquals(start);
-        countAs(false, line, tag);
-        countAs(true, line, index);
+// The kind of a text list guessed from its first lines: those of the
+// detection bytes of a stream; for a file, which can be read on without
+// moving the reader, as many as the guess needs, a block at a time.
+TextKind guessKind(const ListFile& list, const unsigned char* head, std::size_t size, bool utf8) {
+    TextKindGuess guess;
+    guess.utf8 = utf8;
+    const bool more = feedKindGuess(guess, std::string_view(reinterpret_cast<const char*>(head), size));
+    const bool whole = size < kDetectionSize;
+    if (!more || list.stream || whole) return endKindGuess(guess, whole);
+    std::string block(kGuessBytes, '\0');
+    auto offset = static_cast<long long>(size);
+    for (;;) {
+        const long n = platform::ops().readAt(list.input().fd, block.data(), block.size(), offset);
+        // The end of the file, or a read that fails: the last line cut short
+        // is not read then.
+        if (n <= 0) return endKindGuess(guess, n == 0);
+        offset += n;
+        if (!feedKindGuess(guess, std::string_view(block.data(), static_cast<std::size_t>(n))))
+            return endKindGuess(guess, false);
     }
-    return decideKind(tag, index, firstIndexLike);
-}
-
-// The first bytes that the kind of a text list is guessed from: more than
-// the detection bytes when the list is a file, whose start can be read
-// again without moving the reader.
-std::string guessBytes(const ListFile& list, const unsigned char* head, std::size_t size, bool* whole) {
-    std::string bytes(reinterpret_cast<const char*>(head), size);
-    *whole = size < kDetectionSize;
-    if (list.stream || *whole) return bytes;
-    bytes.resize(kGuessBytes);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = platform::ops().readAt(list.input().fd, bytes.data() + done, bytes.size() - done,
-                                              static_cast<long long>(done));
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (done < size) done = size;  // a read that fails keeps the detection bytes
-    *whole = done < bytes.size();
-    bytes.resize(done);
-    return bytes;
-}
-
-// The Shift-JIS form of the head of a UTF-8 list, as -U reads it: the byte
-// order mark skipped, each line converted as far as it converts.
-std::string sjisFormOfHead(const unsigned char* head, std::size_t size) {
-    std::string_view bytes(reinterpret_cast<const char*>(head), size);
-    if (startsWithUtf8Bom(head, size)) bytes.remove_prefix(kUtf8Bom.size());
-    std::string form;
-    std::string line;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::size_t take = end == std::string_view::npos ? bytes.size() : end + 1;
-        utf8ToSjis(std::string(bytes.substr(0, take)), &line);
-        form += line;
-        bytes.remove_prefix(take);
-    }
-    return form;
 }
 
 }  // namespace
@@ -248,11 +167,7 @@ bool startList(ListFile& list, TextKind kind, std::string* reason) {
         const unsigned char* nul = std::find(head, head + size, 0);
         if (nul != head + size) list.nulLine = 1 + static_cast<std::uint64_t>(std::count(head, nul, '\n'));
         if (kind == TextKind::Detect) {
-            bool whole = false;
-            std::string bytes = guessBytes(list, head, size, &whole);
-            if (reader.lines.utf8)
-                bytes = sjisFormOfHead(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-            kind = detectTextKind(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), whole);
+            kind = guessKind(list, head, size, reader.lines.utf8);
         }
         list.form = kind == TextKind::Index ? ListForm::TextIndex : ListForm::TextTagList;
     }

@@ -9,8 +9,9 @@
 // bytes are zero is a binary index (formats/input_form.h); anything else is
 // text. A text list is an index when it begins with the comment block of a
 // text index. Otherwise its first data lines (up to kGuessLines of them,
-// within the detection bytes of a stream or the first kGuessBytes of a file)
-// are read as lines of both kinds: the kind under which more of them are
+// within the detection bytes of a stream; of a file, however many comment
+// and empty lines come first, read on kGuessBytes at a time) are read as
+// lines of both kinds: the kind under which more of them are
 // entries wins, then the kind under which more entries have a location; when
 // that too is even, a first data line of a word and "=" makes an index. The
 // caller may also name the kind.
@@ -33,7 +34,7 @@ enum class ListForm { BinaryTagList, BinaryIndex, TextTagList, TextIndex };
 enum class TextKind { Detect, Tag, Index };
 
 inline constexpr std::size_t kGuessLines = 32;
-inline constexpr std::size_t kGuessBytes = 1u << 16;
+inline constexpr std::size_t kGuessBytes = 1u << 16;  // a read of the guess
 
 // How the lists of a run are read, as the command line says: the options
 // -U, --as and --base that the subcommands share.

@@ -9,6 +9,7 @@
 #include "scan/sjis.h"
 #include "system/platform.h"
 #include "tool/entry_text.h"
+#include "tool/places.h"
 #include "tool/tool_support.h"
 
 namespace qevtest {
@@ -267,13 +268,27 @@ TEST(DumpForScripts, RawLeadByteBeforeAnEscapeIsEscaped) {
     EXPECT_EQ(qev::tool::shownOut(std::string("\xE0" "1"), qev::tool::Escape::Field), "\xE0" "1");
 }
 
+// `size` bytes of comment and empty lines, as a hand-kept index may open.
+std::string commentLines(std::size_t size) {
+    const std::string line = "; a comment line\r\n\r\n";
+    std::string lines;
+    while (lines.size() + line.size() + 4 <= size) lines += line;
+    return lines + ";" + std::string(size - lines.size() - 3, '-') + "\r\n";
+}
+
+// A file is read on past its comment lines to its first entries, whatever
+// their length, by find and places as by dump.
 TEST(KindGuess, FirstLinesReadAsBothKinds) {
     ScratchDir scratch(true);
+    writeFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
     struct Case {
         const char* name;
         std::string bytes;
         const char* form;
     };
+    const std::string indexLine = "KEY = A.TXT (3)\r\n";
+    // The detection bytes, then a block read after them.
+    const std::size_t firstReads = 2000 + (1u << 16);
     const Case cases[] = {
         {"key with a bracket", "f(x) = A.TXT (3)\r\n", "index-text"},
         {"key with a colon", "URL:x = A.TXT (3)\r\n", "index-text"},
@@ -281,12 +296,26 @@ TEST(KindGuess, FirstLinesReadAsBothKinds) {
         {"TAG line with =", "A.TXT(3):a = b\r\n", "tag-text"},
         {"plain TAG list", "A.TXT(3):memo\r\n", "tag-text"},
         {"long comments first", std::string(3000, ';') + "\r\nKEY = A.TXT (3)\r\n", "index-text"},
+        {"100 KiB of comments first", commentLines(100 << 10) + indexLine, "index-text"},
+        {"an index line across two reads", commentLines(firstReads - 7) + indexLine, "index-text"},
+        {"an index line ending a read", commentLines(firstReads - indexLine.size()) + indexLine, "index-text"},
+        {"a TAG list after 100 KiB of comments", commentLines(100 << 10) + "A.TXT(3):KEY memo\r\n", "tag-text"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile("list", c.bytes);
         ToolRun run = dump("list", true);
-        ASSERT_FALSE(run.out.empty()) << c.name;
-        EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0])["form"], c.form) << c.name;
+        ASSERT_FALSE(run.out.empty());
+        EXPECT_EQ(nlohmann::json::parse(linesOf(run.out)[0])["form"], c.form);
+        if (c.bytes.find(indexLine) == std::string::npos) continue;
+        run = find("KEY", {"list"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "KEY                  = A.TXT (0000003)\r\n");
+        qev::tool::PlacesOptions places;
+        places.lists.lists = {"list"};
+        run = runTool([&] { return qev::tool::runPlaces(places); });
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "A.TXT:3:1:KEY\n");
     }
 }
 
