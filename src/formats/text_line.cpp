@@ -7,7 +7,6 @@
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
 #include "system/digits.h"
-#include "system/short_copy.h"
 #include "scan/location_scan.h"
 #include "scan/sjis.h"
 
@@ -18,26 +17,6 @@ constexpr std::size_t kIndexKeyWidth = 20;
 
 // The longest location of a text line.
 constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
-
-// Writes a blank and the entry's location at `out`; returns the end of
-// what it wrote.
-char* putLocation(char* out, const Entry& entry) {
-    *out++ = ' ';
-    return putTextLocation(out, entry.locationKind, entry.location);
-}
-
-// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
-char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
-    if (length != 0) {
-        *out++ = ' ';
-        *out++ = ':';
-        copyShort(out, text, length);
-        out += length;
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    return out;
-}
 
 // A line whose first byte after its blanks is ";" is a comment; one that
 // ends there is empty.
@@ -313,7 +292,7 @@ char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char
     *out++ = ' ';
     copyShort(out, entry.tagFile, parts.nameLength);
     out += parts.nameLength;
-    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    if (entry.locationText[0] != '\0') out = putBlankAndLocation(out, entry);
     return putTextAndLineEnd(out, parts.rest, parts.restLength);
 }
 
@@ -333,13 +312,6 @@ TextTagLineParts measureTextTagLine(Entry& entry) {
     // Room for the line's longest form.
     parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;
     return parts;
-}
-
-char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out) {
-    copyShort(out, entry.tagFile, parts.nameLength);
-    out += parts.nameLength;
-    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
-    return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
 
 void formatTextTagLine(Entry& entry, std::string& line) {

@@ -18,6 +18,7 @@
 #include "formats/entry.h"
 #include "system/digits.h"
 #include "system/exit_code.h"
+#include "system/short_copy.h"
 
 namespace qev {
 
@@ -85,7 +86,6 @@ struct TextTagLineParts {
     std::size_t room;
 };
 TextTagLineParts measureTextTagLine(Entry& entry);
-char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out);
 
 // The location of a text line of either list, "(0000012)" for a line
 // number or "<0000012>" for a file pointer (seven digits at least), written
@@ -97,6 +97,36 @@ inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value)
     out = value < 10000000 ? putSevenDigitsOver(out, value) : putDigits(out, value, 7);
     *out++ = pointer ? '>' : ')';
     return out;
+}
+
+// Writes a blank and the entry's location at `out`; returns the end of
+// what it wrote.
+inline char* putBlankAndLocation(char* out, const Entry& entry) {
+    *out++ = ' ';
+    return putTextLocation(out, entry.locationKind, entry.location);
+}
+
+// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
+__attribute__((always_inline)) inline char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
+    if (length != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        copyShort(out, text, length);
+        out += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+// The text TAG list line of an entry measured by measureTextTagLine, put at
+// `out`; returns its end. In line: a writer makes it for every entry.
+__attribute__((always_inline)) inline char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts,
+                                                           char* out) {
+    copyShort(out, entry.tagFile, parts.nameLength);
+    out += parts.nameLength;
+    if (entry.locationText[0] != '\0') out = putBlankAndLocation(out, entry);
+    return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
 
 }  // namespace qev
