@@ -4,10 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
 #include "system/digits.h"
@@ -253,42 +249,6 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
     return kEntryRead;
 }
 
-namespace {
-
-// The index key that most entries have, found and upper-cased in one step
-// of sixteen bytes: the ASCII bytes before the first blank, tab or NUL among
-// the sixteen readable bytes at `text`, stored at `key` (room for sixteen
-// bytes and a NUL). Gives its length, or kNoQuickKey when no such byte ends
-// it there or a byte before it is no ASCII, and the key is to be made byte
-// by byte.
-constexpr std::size_t kNoQuickKey = SIZE_MAX;
-std::size_t quickAsciiKey(const char* text, char* key) {
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
-                                       _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (stopMask == 0) return kNoQuickKey;
-    const auto length = static_cast<unsigned>(std::countr_zero(stopMask));
-    // The high bit of each byte: none may be set before the key's end.
-    if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << length) - 1u)) != 0) return kNoQuickKey;
-    // a to z, compared as signed bytes, which the ASCII bytes all are.
-    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                        _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), bytes));
-    const __m128i upper = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper);
-    key[length] = '\0';
-    return length;
-#else
-    (void)text;
-    (void)key;
-    return kNoQuickKey;
-#endif
-}
-
-}  // namespace
-
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
     parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
@@ -296,11 +256,17 @@ void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
 
     char* key = parts.key;
     // The text's NUL ends it, so that sixteen bytes are there to read when
-    // fifteen come before the NUL.
-    std::size_t keyLength = textEnd - text >= 15 ? quickAsciiKey(text, key) : kNoQuickKey;
+    // fifteen come before the NUL. A key of ASCII bytes alone, the most
+    // common, is made in one step; it ends at a blank, a tab or the NUL, as
+    // the key made byte by byte below, and is shorter than the key's places.
+    std::size_t keyLength = textEnd - text >= 15 ? asciiWordLength16(text) : kNoAsciiWord;
     const char* rest = text;
-    if (keyLength != kNoQuickKey) rest += keyLength;
-    else keyLength = 0;
+    if (keyLength != kNoAsciiWord) {
+        upperAscii16(text, key);
+        rest += keyLength;
+    } else {
+        keyLength = 0;
+    }
     // The key upper-cased as it is copied: a letter a to z alone, a
     // double-byte character as it is (its second byte may be a letter).
     while (*rest != '\0' && *rest != ' ' && *rest != '\t' && keyLength < kIndexKeyWidth) {
