@@ -168,6 +168,7 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
     takeLocation(found, entry);
     entry.keyText = comment;
     entry.lengthsKnown = true;
+    entry.nameLengthKnown = true;
     entry.tagFileLength = static_cast<std::uint32_t>(found.nameEnd - name);
     entry.keyTextLength = static_cast<std::uint32_t>(cr - comment);
     return true;
@@ -200,6 +201,8 @@ bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& en
     std::memcpy(text + keyLength + 1, rest, restLength);
     text[keyLength + 1 + restLength] = '\0';
     entry.tagFile = name;
+    entry.nameLengthKnown = true;
+    entry.tagFileLength = static_cast<std::uint32_t>(found.nameEnd - name);
     takeLocation(found, entry);
     entry.keyText = text;
     return true;
@@ -250,7 +253,7 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
-    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
+    parts.nameLength = entry.nameLengthKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
     const char* const textEnd = entry.lengthsKnown ? entry.keyText + entry.keyTextLength : text + cutAtCr(text);
 
@@ -317,7 +320,7 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
 
 TextTagLineParts measureTextTagLine(Entry& entry) {
     TextTagLineParts parts{};
-    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
+    parts.nameLength = entry.nameLengthKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     parts.textLength = entry.lengthsKnown ? entry.keyTextLength : cutAtCr(entry.keyText);
     // Room for the line's longest form.
     parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;

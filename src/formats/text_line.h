@@ -40,7 +40,8 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry);
 // The same for an index line of the common kind, as above: a key, "=", a
 // name and a location in brackets give the entry that parseIndexText gives,
 // its text made in `text`; for any other line the result is false and
-// neither the line, `text` nor the entry is touched.
+// neither the line, `text` nor the entry is touched. The name's length is
+// known (nameLengthKnown), the text's is not: it keeps the line's CR LF.
 bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& entry);
 
 // An index line: KEY = FILE and a location. Gives Entry, Skipped or Refused

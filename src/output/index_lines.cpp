@@ -29,7 +29,7 @@ IndexLinePlan planIndexLine(const Entry& entry) {
     }
     if (!plan.asciiKey) plan.span = findIndexKey(entry.keyText);
     if (plan.span.length == 0) return plan;
-    plan.nameLength = entry.lengthsKnown ? entry.tagFileLength : std::strlen(entry.tagFile);
+    plan.nameLength = entry.nameLengthKnown ? entry.tagFileLength : std::strlen(entry.tagFile);
     plan.room = binaryIndexLineRoom(plan.span.length, plan.nameLength);
     return plan;
 }
