@@ -91,7 +91,7 @@ TextTagLineParts measureTextTagLine(Entry& entry);
 // The location of a text line of either list, "(0000012)" for a line
 // number or "<0000012>" for a file pointer (seven digits at least), written
 // at `out`; returns its end.
-inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
+__attribute__((always_inline)) inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
     const bool pointer = kind == kFilePointer;
     *out++ = pointer ? '<' : '(';
     // The closing bracket goes over the byte after the seven digits.
@@ -102,7 +102,7 @@ inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value)
 
 // Writes a blank and the entry's location at `out`; returns the end of
 // what it wrote.
-inline char* putBlankAndLocation(char* out, const Entry& entry) {
+__attribute__((always_inline)) inline char* putBlankAndLocation(char* out, const Entry& entry) {
     *out++ = ' ';
     return putTextLocation(out, entry.locationKind, entry.location);
 }
