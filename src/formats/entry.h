@@ -22,6 +22,9 @@ struct Entry {
     // line: their lengths, with no CR in either. A writer then measures
     // nothing. False for every other entry.
     bool lengthsKnown = false;
+    // Set with lengthsKnown, and by a reader that found where tagFile ends
+    // alone: its length, with no CR in it.
+    bool nameLengthKnown = false;
     std::uint32_t tagFileLength = 0;
     std::uint32_t keyTextLength = 0;
 };

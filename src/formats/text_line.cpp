@@ -7,7 +7,6 @@
 #include "scan/byte_scan.h"
 #include "scan/decimal.h"
 #include "system/digits.h"
-#include "system/short_copy.h"
 #include "scan/location_scan.h"
 #include "scan/sjis.h"
 
@@ -18,26 +17,6 @@ constexpr std::size_t kIndexKeyWidth = 20;
 
 // The longest location of a text line.
 constexpr std::size_t kLocationRoom = kMaxNumberLength + 3;
-
-// Writes a blank and the entry's location at `out`; returns the end of
-// what it wrote.
-char* putLocation(char* out, const Entry& entry) {
-    *out++ = ' ';
-    return putTextLocation(out, entry.locationKind, entry.location);
-}
-
-// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
-char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
-    if (length != 0) {
-        *out++ = ' ';
-        *out++ = ':';
-        copyShort(out, text, length);
-        out += length;
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    return out;
-}
 
 // A line whose first byte after its blanks is ";" is a comment; one that
 // ends there is empty.
@@ -189,6 +168,7 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry) {
     takeLocation(found, entry);
     entry.keyText = comment;
     entry.lengthsKnown = true;
+    entry.nameLengthKnown = true;
     entry.tagFileLength = static_cast<std::uint32_t>(found.nameEnd - name);
     entry.keyTextLength = static_cast<std::uint32_t>(cr - comment);
     return true;
@@ -221,6 +201,8 @@ bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& en
     std::memcpy(text + keyLength + 1, rest, restLength);
     text[keyLength + 1 + restLength] = '\0';
     entry.tagFile = name;
+    entry.nameLengthKnown = true;
+    entry.tagFileLength = static_cast<std::uint32_t>(found.nameEnd - name);
     takeLocation(found, entry);
     entry.keyText = text;
     return true;
@@ -271,13 +253,23 @@ EntryRead parseIndexText(char* line, char* text, Entry& entry) {
 }
 
 void measureTextIndexLine(Entry& entry, TextIndexLineParts& parts) {
-    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
+    parts.nameLength = entry.nameLengthKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     char* text = skipSet(entry.keyText, kBlanks);
     const char* const textEnd = entry.lengthsKnown ? entry.keyText + entry.keyTextLength : text + cutAtCr(text);
 
     char* key = parts.key;
-    std::size_t keyLength = 0;
+    // The text's NUL ends it, so that sixteen bytes are there to read when
+    // fifteen come before the NUL. A key of ASCII bytes alone, the most
+    // common, is made in one step; it ends at a blank, a tab or the NUL, as
+    // the key made byte by byte below, and is shorter than the key's places.
+    std::size_t keyLength = textEnd - text >= 15 ? asciiWordLength16(text) : kNoAsciiWord;
     const char* rest = text;
+    if (keyLength != kNoAsciiWord) {
+        upperAscii16(text, key);
+        rest += keyLength;
+    } else {
+        keyLength = 0;
+    }
     // The key upper-cased as it is copied: a letter a to z alone, a
     // double-byte character as it is (its second byte may be a letter).
     while (*rest != '\0' && *rest != ' ' && *rest != '\t' && keyLength < kIndexKeyWidth) {
@@ -313,7 +305,7 @@ char* putTextIndexLine(const Entry& entry, const TextIndexLineParts& parts, char
     *out++ = ' ';
     copyShort(out, entry.tagFile, parts.nameLength);
     out += parts.nameLength;
-    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
+    if (entry.locationText[0] != '\0') out = putBlankAndLocation(out, entry);
     return putTextAndLineEnd(out, parts.rest, parts.restLength);
 }
 
@@ -328,18 +320,11 @@ bool formatTextIndexLine(Entry& entry, std::string& line) {
 
 TextTagLineParts measureTextTagLine(Entry& entry) {
     TextTagLineParts parts{};
-    parts.nameLength = entry.lengthsKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
+    parts.nameLength = entry.nameLengthKnown ? entry.tagFileLength : cutAtCr(entry.tagFile);
     parts.textLength = entry.lengthsKnown ? entry.keyTextLength : cutAtCr(entry.keyText);
     // Room for the line's longest form.
     parts.room = parts.nameLength + kLocationRoom + 2 + parts.textLength + 2;
     return parts;
-}
-
-char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out) {
-    copyShort(out, entry.tagFile, parts.nameLength);
-    out += parts.nameLength;
-    if (entry.locationText[0] != '\0') out = putLocation(out, entry);
-    return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
 
 void formatTextTagLine(Entry& entry, std::string& line) {

@@ -18,6 +18,7 @@
 #include "formats/entry.h"
 #include "system/digits.h"
 #include "system/exit_code.h"
+#include "system/short_copy.h"
 
 namespace qev {
 
@@ -39,7 +40,8 @@ bool parseTagTextInPlace(char* line, std::size_t length, Entry& entry);
 // The same for an index line of the common kind, as above: a key, "=", a
 // name and a location in brackets give the entry that parseIndexText gives,
 // its text made in `text`; for any other line the result is false and
-// neither the line, `text` nor the entry is touched.
+// neither the line, `text` nor the entry is touched. The name's length is
+// known (nameLengthKnown), the text's is not: it keeps the line's CR LF.
 bool parseIndexTextInPlace(char* line, std::size_t length, char* text, Entry& entry);
 
 // An index line: KEY = FILE and a location. Gives Entry, Skipped or Refused
@@ -85,18 +87,47 @@ struct TextTagLineParts {
     std::size_t room;
 };
 TextTagLineParts measureTextTagLine(Entry& entry);
-char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts, char* out);
 
 // The location of a text line of either list, "(0000012)" for a line
 // number or "<0000012>" for a file pointer (seven digits at least), written
 // at `out`; returns its end.
-inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
+__attribute__((always_inline)) inline char* putTextLocation(char* out, std::uint16_t kind, std::uint32_t value) {
     const bool pointer = kind == kFilePointer;
     *out++ = pointer ? '<' : '(';
     // The closing bracket goes over the byte after the seven digits.
     out = value < 10000000 ? putSevenDigitsOver(out, value) : putDigits(out, value, 7);
     *out++ = pointer ? '>' : ')';
     return out;
+}
+
+// Writes a blank and the entry's location at `out`; returns the end of
+// what it wrote.
+__attribute__((always_inline)) inline char* putBlankAndLocation(char* out, const Entry& entry) {
+    *out++ = ' ';
+    return putTextLocation(out, entry.locationKind, entry.location);
+}
+
+// Writes " :" and the `length` bytes of `text` when there are any, then CR LF.
+__attribute__((always_inline)) inline char* putTextAndLineEnd(char* out, const char* text, std::size_t length) {
+    if (length != 0) {
+        *out++ = ' ';
+        *out++ = ':';
+        copyShort(out, text, length);
+        out += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+// The text TAG list line of an entry measured by measureTextTagLine, put at
+// `out`; returns its end. In line: a writer makes it for every entry.
+__attribute__((always_inline)) inline char* putTextTagLine(const Entry& entry, const TextTagLineParts& parts,
+                                                           char* out) {
+    copyShort(out, entry.tagFile, parts.nameLength);
+    out += parts.nameLength;
+    if (entry.locationText[0] != '\0') out = putBlankAndLocation(out, entry);
+    return putTextAndLineEnd(out, entry.keyText, parts.textLength);
 }
 
 }  // namespace qev

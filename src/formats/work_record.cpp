@@ -26,12 +26,11 @@ struct WorkRecordParts {
 
 WorkRecordParts measureWorkRecord(Entry& entry) {
     WorkRecordParts parts;
+    // Found by the reader: no CR in either.
+    parts.nameSize = (entry.nameLengthKnown ? entry.tagFileLength : cutAtCr(entry.tagFile)) + std::size_t{1};
     if (entry.lengthsKnown) {
-        // Found by the reader: no CR in either.
-        parts.nameSize = entry.tagFileLength + std::size_t{1};
         parts.textLength = entry.keyTextLength;
     } else {
-        parts.nameSize = cutAtCr(entry.tagFile) + 1;
         parts.textLength = std::strlen(entry.keyText);
         parts.textHasCr = std::memchr(entry.keyText, '\r', parts.textLength) != nullptr;
     }
@@ -149,6 +148,7 @@ unsigned char decodeWorkRecord(std::vector<char>& buffer, Entry& entry) {
     char* base = buffer.data();
     entry.tagFile = base;
     entry.lengthsKnown = false;
+    entry.nameLengthKnown = false;
     std::size_t nameEnd = std::strlen(base);
     auto* block = reinterpret_cast<unsigned char*>(base + nameEnd + 1);
     unsigned char mark = block[0];

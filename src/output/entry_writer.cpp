@@ -126,7 +126,7 @@ ExitCode writeEntry(EntryWriter& writer, Entry& entry) {
     if (code != kSuccess) return code;
 
     ++writer.entryCount;
-    if (entry.lengthsKnown) {
+    if (entry.nameLengthKnown) {
         // The name's length is known: the count shows the most of it that
         // printCounter would, past its backspaces.
         const char* shown = entry.tagFile;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "scan/byte_scan.h"
+
 namespace qev {
 
 IndexBuildLimits& runIndexBuildLimits() {
@@ -18,15 +20,30 @@ std::unique_ptr<IndexLines> startIndexLines(bool noting, const IndexBuildLimits&
 
 IndexLinePlan planIndexLine(const Entry& entry) {
     IndexLinePlan plan;
-    plan.span = findIndexKey(entry.keyText);
+    // A text whose length the reader found ends in its NUL: sixteen bytes are
+    // there to read when fifteen come before it.
+    if (entry.lengthsKnown && entry.keyTextLength >= 15) {
+        const std::size_t length = asciiWordLength16(entry.keyText);
+        plan.asciiKey = length != kNoAsciiWord && length != 0;
+        if (plan.asciiKey) plan.span = {.start = 0, .length = length};
+    }
+    if (!plan.asciiKey) plan.span = findIndexKey(entry.keyText);
     if (plan.span.length == 0) return plan;
-    plan.nameLength = entry.lengthsKnown ? entry.tagFileLength : std::strlen(entry.tagFile);
+    plan.nameLength = entry.nameLengthKnown ? entry.tagFileLength : std::strlen(entry.tagFile);
     plan.room = binaryIndexLineRoom(plan.span.length, plan.nameLength);
     return plan;
 }
 
 char* putIndexLine(const Entry& entry, const IndexLinePlan& plan, char* line, std::uint16_t* hash) {
-    *hash = copyIndexKey(entry.keyText, plan.span, line);
+    if (plan.asciiKey) {
+        // Upper-cased in one step into the line, which has room for more than
+        // sixteen bytes, then hashed as copyIndexKey hashes it.
+        upperAscii16(entry.keyText, line);
+        line[plan.span.length] = '\0';
+        *hash = indexKeyHash(line);
+    } else {
+        *hash = copyIndexKey(entry.keyText, plan.span, line);
+    }
     // As the work record keeps it: a location is a line number or a file pointer.
     const std::uint16_t kind = entry.locationKind == kLineNumber ? kLineNumber : kFilePointer;
     return putBinaryIndexLineTail(line + plan.span.length, entry.tagFile, plan.nameLength,

@@ -133,6 +133,8 @@ struct IndexLinePlan {
     IndexKeySpan span;
     std::size_t nameLength = 0;
     std::size_t room = 0;
+    // The key is ASCII alone and begins sixteen readable bytes, within which it ends.
+    bool asciiKey = false;
 };
 IndexLinePlan planIndexLine(const Entry& entry);
 

@@ -39,6 +39,7 @@ EntryRead nextEntry(ListReader& reader, Entry& entry) {
     reader.headSize = 0;
     if (reader.failure != kSuccess) return {.status = EntryStatus::Failed, .code = reader.failure};
     entry.lengthsKnown = false;
+    entry.nameLengthKnown = false;
     EntryRead read;
     if (reader.kind == IndexList) read = nextIndexLine(reader, entry);
     else read = reader.binary ? nextTagRecord(reader, entry) : nextTagLine(reader, entry);

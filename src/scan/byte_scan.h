@@ -85,6 +85,46 @@ inline std::size_t findRestBreak(const char* data, std::size_t size) {
     return findFirstOfSet<' ', '\t', '\r', ':'>(data, size);
 }
 
+// A word of ASCII bytes that begins the sixteen readable bytes at `text`:
+// the bytes before the first blank, tab, CR or NUL among them. Gives its
+// length, or kNoAsciiWord when none of those bytes ends it there, when a
+// byte before it is above 0x7F, or when the processor has no steps of
+// sixteen bytes; the word is then to be read byte by byte.
+inline constexpr std::size_t kNoAsciiWord = SIZE_MAX;
+inline std::size_t asciiWordLength16(const char* text) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (stopMask == 0) return kNoAsciiWord;
+    const auto length = static_cast<unsigned>(std::countr_zero(stopMask));
+    // The high bit of each byte: none may be set before the word's end.
+    if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << length) - 1u)) != 0) return kNoAsciiWord;
+    return length;
+#else
+    (void)text;
+    return kNoAsciiWord;
+#endif
+}
+
+// The sixteen bytes at `text`, a to z upper-cased, stored at `out`; for a
+// word that asciiWordLength16 found, on a processor with steps of sixteen bytes.
+inline void upperAscii16(const char* text, char* out) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    // Compared as signed bytes: those above 0x7F fall below 'a'.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), bytes));
+    const __m128i upper = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), upper);
+#else
+    (void)text;
+    (void)out;
+#endif
+}
+
 // Sets bit k of masks[w] when byte 64 * w + k of `data` is `byte`, for the
 // `words` times 64 bytes at `data`, the best way this processor has.
 void byteMasks(const char* data, std::size_t words, char byte, std::uint64_t* masks);

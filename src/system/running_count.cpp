@@ -6,6 +6,7 @@
 #include "system/console.h"
 #include "system/console_state.h"
 #include "system/digits.h"
+#include "system/short_copy.h"
 
 namespace qev {
 namespace {
@@ -19,6 +20,19 @@ constexpr std::uint32_t kMaxCountsPerClock = 1024;
 constexpr std::size_t kCounterRoom = 80;
 static_assert(kCounterRoom >= 3 + 10 + 1 + kShownNameBytes + 7);
 
+// The line of the last running count made, whole: the escape that saves the
+// cursor, the digits, a blank, the name, and the escapes that erase the rest
+// of the line and restore the cursor. The next count is most often one more,
+// its last digit stepped in place; the name goes over the last one's, and
+// the line is copied out in one piece of a fixed size.
+// Before any count is made it holds the line of 0.
+struct CounterLine {
+    // Room for the longest line and the eight bytes stored behind its name.
+    char bytes[kCounterRoom + 16] = {'\x1b', '[', 's', '0', '0', '0', '0', '0', ' '};
+    std::size_t nameAt = 9;  // where the name begins, after the blank
+    std::uint32_t value = 0;
+};
+
 // When the running count was last shown on a terminal, and the digits of
 // the count last written to standard output.
 struct RunningCount {
@@ -31,6 +45,7 @@ struct RunningCount {
     std::uint32_t countsSinceClock = 0;
     std::uint64_t lastClockAt = 0;
     CounterDigits counter;
+    CounterLine line;
 };
 
 RunningCount running;
@@ -69,48 +84,49 @@ bool counterDue() {
     return true;
 }
 
-// Copies `length` bytes, at least one Word and at most two, as a Word at
-// each end (the two may overlap), reading nothing past the end.
-template <typename Word>
-inline void copyTwoWords(char* out, const char* from, std::size_t length) {
-    Word head = 0;
-    Word tail = 0;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
-    std::memcpy(out, &head, sizeof head);
-    std::memcpy(out + length - sizeof tail, &tail, sizeof tail);
+// The erasing escapes and a NUL, stored as one word behind the name.
+constexpr char kEraseRestoreWord[8] = {'\x1b', '[', '0', 'K', '\x1b', '[', 'u', '\0'};
+static_assert(sizeof kEraseRestore + 1 == sizeof kEraseRestoreWord);
+
+// Makes the line's digits anew for `count`: the name, which follows them,
+// is written after this.
+void remakeCounterDigits(CounterLine& line, std::uint32_t count) {
+    running.counter.make(count);
+    std::memcpy(line.bytes, kSave, sizeof kSave);
+    std::memcpy(line.bytes + sizeof kSave, running.counter.digits, running.counter.length);
+    line.nameAt = sizeof kSave + running.counter.length + 1;
+    line.bytes[line.nameAt - 1] = ' ';
 }
 
-// Copies the `length` bytes of a short name in line; a longer one through memcpy.
-inline void copyName(char* out, const char* name, std::size_t length) {
-    if (length >= 8 && length <= 16) {
-        copyTwoWords<std::uint64_t>(out, name, length);
-    } else if (length >= 4 && length < 8) {
-        copyTwoWords<std::uint32_t>(out, name, length);
-    } else if (length < 4) {
-        for (std::size_t i = 0; i < length; ++i) out[i] = name[i];
-    } else {
-        std::memcpy(out, name, length);
-    }
+// Puts the `nameLength` bytes of `name` (at most kShownNameBytes) into the
+// line behind its digits and appends the line to standard output, which has
+// room for kCounterRoom bytes. Calls nothing: the common count is this alone.
+inline void putCounterName(CounterLine& line, const char* name, std::size_t nameLength) {
+    char* const at = line.bytes + line.nameAt;
+    if (nameLength > 32) copyBothEnds<32>(at, name, nameLength);
+    else copyShort(at, name, nameLength);
+    std::memcpy(at + nameLength, kEraseRestoreWord, sizeof kEraseRestoreWord);
+    const std::size_t length = line.nameAt + nameLength + sizeof kEraseRestore;
+    // Copied as 32 bytes, or as the room a line may take, whatever its length.
+    char* const out = console.pending + console.used;
+    if (length <= 32) std::memcpy(out, line.bytes, 32);
+    else std::memcpy(out, line.bytes, kCounterRoom);
+    console.used += length;
 }
 
-// The line of a running count at `out`: the escape that saves the cursor,
-// the digits, a blank, the name, and the escapes that erase the rest of the
-// line and restore the cursor. Returns the end of what it put.
-char* putCounterLine(char* out, const CounterDigits& counter, const char* name, std::size_t nameLength) {
-    std::memcpy(out, kSave, sizeof kSave);
-    out += sizeof kSave;
-    // As the digits were stored: eight bytes for a count of up to eight digits.
-    if (counter.length <= 8)
-        std::memcpy(out, counter.digits, 8);
-    else
-        std::memcpy(out, counter.digits, sizeof counter.digits);
-    out += counter.length;
-    *out++ = ' ';
-    copyName(out, name, nameLength);
-    out += nameLength;
-    std::memcpy(out, kEraseRestore, sizeof kEraseRestore);
-    return out + sizeof kEraseRestore;
+// printCounterName for any count: on a terminal, when standard output must
+// make room first, and when the count is neither the last one nor one more
+// in its last digit alone.
+__attribute__((noinline)) void printCounterAnyhow(std::uint32_t count, const char* name, std::size_t nameLength) {
+    if (console.outTerminal && !counterDue()) return;
+    if (kPendingLimit - console.used < kCounterRoom) makeRoom();
+    CounterLine& line = running.line;
+    char& last = line.bytes[line.nameAt - 2];
+    if (count == line.value + 1 && last != '9') ++last;
+    else if (count != line.value) remakeCounterDigits(line, count);
+    line.value = count;
+    putCounterName(line, name, nameLength);
+    if (console.outTerminal) flushConsole();
 }
 
 }  // namespace
@@ -123,14 +139,20 @@ void printCounter(std::uint32_t count, const char* name) {
 
 void printCounterName(std::uint32_t count, const char* name, std::size_t nameLength) {
     if (console.quiet) return;
-    if (console.outTerminal && !counterDue()) return;
     // Built in place at the end of what standard output holds: this line is
-    // written for every entry and every line of a TAG file.
-    if (kPendingLimit - console.used < kCounterRoom) makeRoom();
-    running.counter.make(count);
-    console.used = static_cast<std::size_t>(
-        putCounterLine(console.pending + console.used, running.counter, name, nameLength) - console.pending);
-    if (console.outTerminal) flushConsole();
+    // written for every entry and every line of a TAG file. Most often the
+    // count is one more than the last, or the same, and only its last digit
+    // moves, if any.
+    CounterLine& line = running.line;
+    char& last = line.bytes[line.nameAt - 2];
+    const std::uint32_t step = count - line.value;
+    if (console.outTerminal || kPendingLimit - console.used < kCounterRoom || step > 1 || (step == 1 && last == '9')) {
+        printCounterAnyhow(count, name, nameLength);
+        return;
+    }
+    last = static_cast<char>(last + static_cast<char>(step));
+    line.value = count;
+    putCounterName(line, name, nameLength);
 }
 
 void CounterDigits::makeAnew(std::uint32_t count) {

@@ -23,7 +23,7 @@ inline void copyBothEnds(char* out, const char* from, std::size_t length) {
 }
 
 // Copies the `length` bytes at `from` to `out`, which do not overlap.
-inline void copyShort(char* out, const char* from, std::size_t length) {
+__attribute__((always_inline)) inline void copyShort(char* out, const char* from, std::size_t length) {
     if (length >= 16) {
         if (length <= 32) copyBothEnds<16>(out, from, length);
         else std::memcpy(out, from, length);

@@ -59,6 +59,18 @@ TEST(TextLine, TextIndexLineKeyUpperCasedByTheByte) {
         {"ab\x82", "AB\x82" + std::string(17, ' '), ""},
         {"aaaaaaaaaaaaaaaaaaa\x82\x61z", std::string(19, 'A') + " ", " :\x82\x61z"},
         {"q\tz", "Q" + std::string(19, ' '), " :\tz"},
+        // Texts of fifteen bytes and more, whose ASCII key is made sixteen
+        // bytes at a time: the bytes around a to z, a key that ends at the
+        // sixteenth byte or later, at a tab, at the text's end, and bytes
+        // above 0x7F after the key and in it.
+        {"az`{@[AZ09 rest of the text", "AZ`{@[AZ09" + std::string(10, ' '), " : rest of the text"},
+        {"abcdefghijklmnop qrs", "ABCDEFGHIJKLMNOP" + std::string(4, ' '), " : qrs"},
+        {"abcdefghijklmno\tmore text here", "ABCDEFGHIJKLMNO" + std::string(5, ' '), " :\tmore text here"},
+        {"abcdefghijklmno", "ABCDEFGHIJKLMNO" + std::string(5, ' '), ""},
+        {" \tkey \x82\x61\x82\x62\x82\x63\x82\x64\x82\x65\x82\x66", "KEY" + std::string(17, ' '),
+         " : \x82\x61\x82\x62\x82\x63\x82\x64\x82\x65\x82\x66"},
+        {"ab\xb1" "cd and more text", "AB\xb1" "CD" + std::string(15, ' '), " : and more text"},
+        {"ab\x82zcd and more text", "AB\x82zCD" + std::string(14, ' '), " : and more text"},
     };
     for (const auto& c : cases) {
         char tagFile[] = "DOC.TXT";

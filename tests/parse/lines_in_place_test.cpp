@@ -91,8 +91,11 @@ Reading readList(const std::string& path, ListKind kind, bool inPlace) {
         const auto buffer = reinterpret_cast<std::uintptr_t>(reader->lineBuffer);
         if (inPlace && read.status == EntryStatus::Entry && (at < buffer || at >= buffer + sizeof reader->lineBuffer))
             ++reading.inPlace;
-        if (inPlace && read.status == EntryStatus::Entry && entry.lengthsKnown) {
+        if (inPlace && read.status == EntryStatus::Entry && entry.nameLengthKnown) {
             EXPECT_EQ(entry.tagFileLength, std::strlen(entry.tagFile)) << hex(entry.tagFile);
+        }
+        if (inPlace && read.status == EntryStatus::Entry && entry.lengthsKnown) {
+            EXPECT_TRUE(entry.nameLengthKnown);
             EXPECT_EQ(entry.keyTextLength, std::strlen(entry.keyText)) << hex(entry.keyText);
         }
         if (read.status == EntryStatus::End || read.status == EntryStatus::Failed) break;
@@ -295,6 +298,9 @@ TEST(IndexLineInPlace, GivesTheLineParsersEntryOrLeavesTheLineAlone) {
         }
         ASSERT_EQ(result.status, EntryStatus::Entry);
         expectSameEntry(entry, expected);
+        EXPECT_TRUE(entry.nameLengthKnown);
+        EXPECT_FALSE(entry.lengthsKnown);
+        EXPECT_EQ(entry.tagFileLength, std::strlen(entry.tagFile));
     }
 }
 
