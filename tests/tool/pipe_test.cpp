@@ -130,7 +130,7 @@ TEST(Pipes, ReaderThatGoesAwayEndsTheRunQuietly) {
     const Case cases[] = {
         {"dump big.tgl", 0},       {"dump big.tgl big.idx", 0}, {"dump --json big.idx", 0},
         {"find key big.idx", 0},   {"find --list big.idx big.idx", 0}, {"places big.tgl", 0},
-        {"check refused.tgl", 1},
+        {"check refused.tgl", 1},  {"tags big.tgl", 0},         {"tags --etags big.idx", 0},
     };
     const std::string tool = QEVTOOL_BINARY_PATH;
     for (const Case& c : cases) {
