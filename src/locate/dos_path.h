@@ -6,7 +6,7 @@
 // directory without regard to ASCII letter case: the exact spelling first,
 // then the other matches in byte order. When the rest of the path is found
 // nowhere below the spelling chosen, the lookup goes back and tries the next
-// one, so DOCS\SUB\SPEC.TXT reaches Docs/sub/Spec.Txt even where a DOCS
+// one, so DOCS\SUB\PLAN.TXT reaches Docs/sub/Plan.Txt even where a DOCS
 // folder without it comes first; the first whole path that exists in that
 // order is used, whatever it is (a folder or a FIFO found at the end is not
 // a reason to go back). A drive prefix such as "D:" is an ordinary first

@@ -303,9 +303,9 @@ TEST(Locations, DosNamesOfTagFilesAreFound) {
          [&](Scratch& s) {
              for (const char* dir : {"DOCS", "DOCS/SUB", "Docs", "Docs/sub"}) s.mkdir(dir);
              s.write("DOCS/SUB/OTHER.TXT", "a\r\nb\r\n");
-             s.write("Docs/sub/Spec.Txt", fourByteLines);
+             s.write("Docs/sub/Plan.Txt", fourByteLines);
          },
-         "DOCS\\SUB\\SPEC.TXT", 4, {}},
+         "DOCS\\SUB\\PLAN.TXT", 4, {}},
         {"exact spelling preferred",
          [&](Scratch& s) {
              s.write("doc.txt", fourByteLines);

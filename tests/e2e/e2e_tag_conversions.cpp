@@ -318,13 +318,13 @@ TEST(TagConversions, FileTimeFromAnotherSpellingOfAFolder) {
     Scratch scratch;
     for (const char* dir : {"DOCS", "DOCS/SUB", "Docs", "Docs/sub"}) scratch.mkdir(dir);
     scratch.write("DOCS/SUB/OTHER.TXT", "other\r\n");
-    scratch.write("Docs/sub/Spec.Txt", "a\r\nb\r\nc\r\n");
-    const time_t when = scratch.touch("Docs/sub/Spec.Txt", 1589723131);
-    scratch.write("IN.LST", crlf({"DOCS\\SUB\\SPEC.TXT(3):third"}));
+    scratch.write("Docs/sub/Plan.Txt", "a\r\nb\r\nc\r\n");
+    const time_t when = scratch.touch("Docs/sub/Plan.Txt", 1589723131);
+    scratch.write("IN.LST", crlf({"DOCS\\SUB\\PLAN.TXT(3):third"}));
     RunResult r = scratch.run({"TBT", "IN.LST", "OUT.KGL"}, {"OUT.KGL"});
     EXPECT_EQ(r.status, 0);
     expectBytes("stderr", successErr(tagKind(), "IN.LST", batchKind(), "OUT.KGL"), r.err);
-    expectBatchList(tableEntry("DOCS\\SUB\\SPEC.TXT", dosTime(when), 2000), 1, tagRecord(1, "third", 6),
+    expectBatchList(tableEntry("DOCS\\SUB\\PLAN.TXT", dosTime(when), 2000), 1, tagRecord(1, "third", 6),
                     scratch.read("OUT.KGL"));
 }
 

@@ -109,7 +109,7 @@ TEST(ResolveDosName, GoesBackToTheNextSpellingOfAFolder) {
     ASSERT_TRUE(dir.ok());
     makeFolders(dir, {"DOCS", "DOCS/SUB", "Docs", "Docs/sub", "ab", "AB", "Ab", "aB", "P", "P/Q", "P/q", "p", "p/Q",
                       "E", "E/item", "e", "f", "n", "n/x", "N", "N/x"});
-    for (const char* name : {"DOCS/SUB/OTHER.TXT", "Docs/sub/Spec.Txt", "Ab/x.txt", "aB/x.txt", "p/Q/R.txt",
+    for (const char* name : {"DOCS/SUB/OTHER.TXT", "Docs/sub/Plan.Txt", "Ab/x.txt", "aB/x.txt", "p/Q/R.txt",
                              "e/ITEM", "F", "f/g.txt", "N/x/y.txt"})
         dir.write(name, name);
     ASSERT_EQ(::mkfifo(dir.file("n/x/Y.TXT").c_str(), 0644), 0);
@@ -119,14 +119,14 @@ TEST(ResolveDosName, GoesBackToTheNextSpellingOfAFolder) {
         std::string expected;
     };
     const Case cases[] = {
-        {"the second spelling of the first folder", "DOCS\\SUB\\SPEC.TXT", "Docs/sub/Spec.Txt"},
+        {"the second spelling of the first folder", "DOCS\\SUB\\PLAN.TXT", "Docs/sub/Plan.Txt"},
         {"the first spelling where it holds the file", "DOCS\\SUB\\OTHER.TXT", "DOCS/SUB/OTHER.TXT"},
         {"exact spelling, then byte order", "ab\\X.TXT", "Ab/x.txt"},
         {"back over two folders", "P\\Q\\R.TXT", "p/Q/R.txt"},
         {"a folder found at the end is used", "E\\ITEM", "E/item"},
         {"a FIFO found at the end is used", "n\\X\\Y.TXT", "n/x/Y.TXT"},
         {"a file where a folder is named leads nowhere", "F\\G.TXT", "f/g.txt"},
-        {"back across a dot dot component", "DOCS\\SUB\\..\\SUB\\SPEC.TXT", "Docs/sub/../sub/Spec.Txt"},
+        {"back across a dot dot component", "DOCS\\SUB\\..\\SUB\\PLAN.TXT", "Docs/sub/../sub/Plan.Txt"},
     };
     for (const Case& c : cases) {
         bool found = false;
