@@ -1,6 +1,7 @@
 #include "locate/tag_file.h"
 
 #include <optional>
+#include <utility>
 
 #include "locate/dos_path.h"
 #include "scan/environment.h"
@@ -49,9 +50,10 @@ std::string findTagFile(const std::string& name) {
     return found ? utf8Path : path;
 }
 
-ExitCode openTagFile(const std::string& name, int* fd) {
-    const std::string path = findTagFile(name);
-    *fd = platform::ops().open(path.c_str(), platform::OpenMode::ReadNoWait);
+ExitCode openTagFile(const std::string& name, int* fd, std::string* path) {
+    std::string found = findTagFile(name);
+    *fd = platform::ops().open(found.c_str(), platform::OpenMode::ReadNoWait);
+    if (path != nullptr) *path = std::move(found);
     if (*fd < 0) return kSuccess;
     platform::FileIdentity identity;
     ExitCode code = kSuccess;

@@ -44,7 +44,8 @@ std::string findTagFile(const std::string& name);
 // Looks a TAG file up by that name and opens it for reading into `fd`, or
 // puts -1 there when it cannot be opened or is no regular file. Returns 0,
 // or 13 when the kind of the open file cannot be read (`fd` is then -1).
-ExitCode openTagFile(const std::string& name, int* fd);
+// `path`, when given, gets the path the name was looked up at.
+ExitCode openTagFile(const std::string& name, int* fd, std::string* path = nullptr);
 
 }  // namespace qev
 

@@ -58,10 +58,9 @@ const FoundFile& findFile(PlaceFinder& finder, const char* tagFile) {
     if (known != finder.files.end()) return known->second;
     FoundFile& file = finder.files[finder.name];
     int fd = -1;
-    if (openTagFile(finder.name, &fd) == kSuccess && fd >= 0) {
+    if (openTagFile(finder.name, &fd, &file.openPath) == kSuccess && fd >= 0) {
         platform::ops().close(fd);
         file.found = true;
-        file.openPath = findTagFile(finder.name);
         file.path = placePath(file.openPath, finder.here);
     }
     return file;
