@@ -212,9 +212,8 @@ void addCheck(CLI::App& app, Commands& commands) {
     checkCommand->add_flag("--files", check.references, "Also check the TAG files the entries point into");
     checkCommand->add_flag("--json", check.json, "One JSON object a line");
     checkCommand->add_flag("--raw", commands.raw, "The lists' own bytes, not the locale's character set");
-    checkCommand->add_flag("-U", check.utf8, "Read a text list as UTF-8, as qev -U reads it");
-    checkCommand->add_option("--base", check.base, "Find the TAG files from DIR instead of the current folder")
-        ->type_name("DIR");
+    addUtf8Option(checkCommand, &check.utf8);
+    addBaseOption(checkCommand, &check.base);
     addKindOption(checkCommand, &check.kind);
     checkCommand->add_option("FILE", check.files, "Lists of any form")->required();
     commands.checkCommand = checkCommand;
@@ -235,9 +234,8 @@ void addDump(CLI::App& app, Commands& commands) {
 // The options of the subcommands that find the TAG files of lists.
 void addListsOptions(CLI::App* command, qev::tool::ListsOptions& lists, bool* raw) {
     command->add_flag("--raw", *raw, "The lists' own bytes, not the locale's character set");
-    command->add_option("--base", lists.base, "Find the TAG files from DIR instead of the current folder")
-        ->type_name("DIR");
-    command->add_flag("-U", lists.utf8, "Read a text list as UTF-8, as qev -U reads it");
+    addBaseOption(command, &lists.base);
+    addUtf8Option(command, &lists.utf8);
     addKindOption(command, &lists.kind);
     command->add_option("LIST", lists.lists, "Lists of any form, or - for standard input")->required();
 }
